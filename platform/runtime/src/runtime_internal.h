@@ -1,0 +1,37 @@
+// Pieces of the stand-in runtime shared between its source files.
+#ifndef AE_RUNTIME_INTERNAL_H
+#define AE_RUNTIME_INTERNAL_H
+
+#include <string>
+
+#include "Stagecraft.h"
+
+namespace rtstub {
+
+// Appends one line to the call log file named by RTSTUB_LOG (if set).
+void CallLog(const std::string& line);
+void Violation(const std::string& what);
+
+IAEKernel* StubKernel();
+ae::stagecraft::IStagecraft* StubStagecraft();
+void ResetStagecraft();
+void TerminateWindow(ae::stagecraft::StageWindow* window);
+
+ae::stagecraft::StageWindow* NewWindowImpl(int32_t width, int32_t height);
+bool RecordEvent(ae::stagecraft::StageWindow* window, const char* eventClass, const char* value);
+void RecordKey(ae::stagecraft::StageWindow* window, bool down, uint32_t key, bool repeat);
+void RecordDebug(const std::string& text);
+bool InterfaceMissing(const std::string& name);
+void PlaneSize(uint32_t& width, uint32_t& height);
+
+void* AllocateBlock(std::size_t size, AEMem_Selector selector);
+void FreeBlock(void* p, AEMem_Selector selector);
+IAEKernel::Mutex* NewMutex();
+void DeleteMutex(IAEKernel::Mutex* mutex);
+
+// Integer setting from the environment (process-level scripting), or the default.
+int EnvInt(const char* name, int fallback);
+
+}  // namespace rtstub
+
+#endif  // AE_RUNTIME_INTERNAL_H
