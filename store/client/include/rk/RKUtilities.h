@@ -1,0 +1,48 @@
+// RKUtilities: static helpers shared by the service client.
+#ifndef RK_UTILITIES_H
+#define RK_UTILITIES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "RK_WS.h"
+#include "rk/RKString.h"
+
+class RKUtilities {
+public:
+    RKUtilities() = delete;
+
+    // ---- Text, numbers, time --------------------------------------------------------------
+    // A new array (array new) holding a copy of s; never null (one byte "" for a null or empty s).
+    static char* StrDup(const char* s);
+    // True when s equals "true" ignoring case.
+    static bool Str2Bool(const char* s);
+    // Sort orders 0 to 3 map to 0 to 3; anything else gives 0.
+    static int SortOrder2Int(RK_WS_SortOrder order);
+    // Letters, digits and "-_.!~*'()" pass; every other byte becomes %XX (upper-case hex).
+    static RKString URLEncode(const char* s);
+    // "%Y/%m/%d %H:%M:%S"; the empty text when the time does not fit that form.
+    static RKString TM2Str(const struct tm& t);
+    // Milliseconds of the time of day, wrapping modulo 2^32.
+    static uint32_t MillisecondTime();
+    // FNV-1 steps over the n bytes (read unsigned), starting from seed.
+    static uint32_t Hash(uint32_t seed, const char* data, uint32_t n);
+    // n bytes from OpenSSL's generator (seeded by OpenSSL itself); 1 on success, else failure.
+    static int RandomBytes(char* buf, uint32_t n);
+
+    // ---- Status codes ---------------------------------------------------------------------
+    // Status of a toolkit error code, in the toolkit's original (2.7) numbering.
+    static RK_WS_Status To_RK_WS_Status(int soapError);
+    // Status of a SOAP call that also carries the service's ResponseCode; name is the calling
+    // RK_WS_ function's name, which selects its table of response codes ("" selects none).
+    static RK_WS_Status To_RK_WS_Status(int soapError, int responseCode, const char* name);
+    // The installed toolkit's error code (soap::error) in the numbering To_RK_WS_Status reads.
+    static int LegacySoapError(int installedError);
+    // vsnprintf into buf (at most bufsize bytes with the terminator); returns buf. Stops the process
+    // when buf or format is null or bufsize is below 2.
+    static char* safe_snprintf(char* buf, size_t bufsize, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+};
+
+#endif
