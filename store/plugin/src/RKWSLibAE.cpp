@@ -138,6 +138,7 @@ void RKWSLibAE::StartRequest(const char* name, bool isInit, uint32_t arrayLength
     RK_LogOutput(g_logArea.Get(), kRKLogError, "Failed to launch worker thread: %s!\n", name);
   }
   retValToSet.SetInt(code);
+  if (isInit && code == kStarted) RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLibAE::init left\n");
 }
 
 void RKWSLibAE::init(RKWSLIB_HANDLER_ARGS) { StartRequest("init", true, 2, arguments, retValToSet); }

@@ -1,4 +1,6 @@
 // The three registered classes: method tables, instances and the answers of their handlers.
+#include <algorithm>
+
 #include "PluginFixture.h"
 
 namespace {
@@ -155,6 +157,9 @@ TEST_F(WSLibTest, InitChecksItsArgumentAndCannotStartWithoutAServiceClient) {
       {"callback and request", {Request(true)}, "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Answer("init", c.args), c.answer) << c.name;
+  std::vector<std::string> texts;
+  for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE")) texts.push_back(l.text);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "RKWSLibAE::init left"), 1) << "only the accepted call";
   // The request that passed the checks cannot run: logged as a worker that failed to start,
   // no updates, no callback.
   std::vector<rklogstub::Line> errors;
