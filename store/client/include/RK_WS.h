@@ -17,6 +17,7 @@
 #define RK_WS_H
 
 #include <stdint.h>
+#include <time.h>
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -533,6 +534,95 @@ RK_WS_API RK_WS_Status RK_WS_release(void* record);
    status the client makes of it. The record is tagged as a standard response. */
 RK_WS_API RK_WS_Status RK_WS_returnError(RK_WS_Handle* handle, RK_WS_StandardResponse* result);
 RK_WS_API RK_WS_Status RK_WS_returnTimeout(RK_WS_Handle* handle, RK_WS_StandardResponse* result);
+
+/* ---- Handle, set-up and environments ---------------------------------------------------- */
+
+/* Box-art size number 0 to 12. */
+typedef int32_t RK_WS_BoxArtSize;
+
+/* Service environments: 0 "stgapi", 1 "stg", 2 "production"; any other number (3 "default") asks
+   the service which environment this device belongs to. */
+typedef int32_t RK_WS_EnvNum;
+/* The environment in use, 0 to 2. */
+typedef int32_t RK_WS_EnvID;
+enum {
+    RK_WS_ENV_STGAPI = 0,
+    RK_WS_ENV_STG = 1,
+    RK_WS_ENV_PRODUCTION = 2,
+    RK_WS_ENV_DEFAULT = 3
+};
+
+/* Access type: 1 download, 2 stream; any other number asks the service. */
+typedef int32_t RK_WS_AccessType;
+enum {
+    RK_WS_ACCESS_DOWNLOAD = 1,
+    RK_WS_ACCESS_STREAM = 2
+};
+
+/* What a response cache keeps (RK_WS_SetupParams.CacheData bits). */
+enum RK_WS_CacheDataBits {
+    RK_WS_CACHE_DATA_METADATA = 1, /* catalogue responses */
+    RK_WS_CACHE_DATA_BOXART = 2,   /* box-art images */
+    RK_WS_CACHE_DATA_USERDATA = 4  /* per-user responses and wishlist flags */
+};
+
+/* Set-up of a handle. A null text means that the field is not given. */
+typedef struct RK_WS_SetupParams {
+    const char* APIKey;              /* required */
+    const char* AuthToken;           /* optional */
+    const char* DestinationUniqueID; /* required, at most 350 characters */
+    int32_t DestinationTypeID;
+    const char* UserName;            /* required */
+    const char* Password;            /* required */
+    const char* ServiceBaseURL;      /* not read: the base URL follows from Type and EnvNum */
+    enum ContentType {
+        RK_WS_CONTENT_REGULAR = 0,
+        RK_WS_CONTENT_ADULT = 1
+    } Type;
+    RK_WS_EnvNum EnvNum;
+    int32_t CacheType;               /* 0 none, 1 memory, 2 file */
+    uint32_t CacheData;              /* RK_WS_CacheDataBits */
+    uint32_t CacheLimit;             /* bytes; with a cache 0 (no limit) or at least 358400 */
+    const char* CachePath;           /* folder of the cache files; required for a file cache */
+    const char* ProxyHost;
+    int32_t ProxyPort;
+    const char* ProxyUserName;
+    const char* ProxyPassword;
+    RK_WS_AccessType AccessType;
+    const char* ApplicationRevision;
+    const char* firmwareVersion;
+    const char* modelNumber;
+} RK_WS_SetupParams;
+
+typedef struct RK_WS_EnvItem {
+    int32_t envNum;
+    const char* name;
+} RK_WS_EnvItem;
+
+/* Static data: no tag, never released. */
+typedef struct RK_WS_EnvList {
+    uint32_t count;
+    const RK_WS_EnvItem* items;
+} RK_WS_EnvList;
+
+RK_WS_API RK_WS_Status RK_WS_initialize(RK_WS_Handle* handle, const RK_WS_SetupParams* params);
+RK_WS_API RK_WS_Status RK_WS_duplicate(RK_WS_Handle* copy, const RK_WS_Handle* source);
+RK_WS_API RK_WS_Status RK_WS_getVersion(RK_WS_Version* version);
+RK_WS_API RK_WS_Status RK_WS_getAvailableEnvLists(RK_WS_EnvList* list);
+RK_WS_API RK_WS_Status RK_WS_getDefaultEnvID(RK_WS_Handle* handle, int* envID);
+RK_WS_API RK_WS_Status RK_WS_getDeviceEnv(RK_WS_Handle* handle, int* envID);
+
+/* ---- Response cache ----------------------------------------------------------------------- */
+
+RK_WS_API RK_WS_Status RK_WS_shouldUpdateCache(RK_WS_Handle* handle, const char* utcTime, bool* shouldUpdate);
+RK_WS_API RK_WS_Status RK_WS_getLastCacheLoadTimeUTC(RK_WS_Handle* handle, RK_WS_String* utcTime);
+RK_WS_API RK_WS_Status RK_WS_updateLocalCache(RK_WS_Handle* handle, uint32_t mask);
+RK_WS_API RK_WS_Status RK_WS_clearLocalCache(const char* folder);
+
+/* ---- Plain HTTP requests ------------------------------------------------------------------ */
+
+RK_WS_API RK_WS_Status RK_WS_getServerTime(time_t* utc);
+RK_WS_API RK_WS_Status RK_WS_checkBandwidth(RK_WS_Handle* handle, uint32_t* bitsPerSecond);
 
 #ifdef __cplusplus
 } /* extern "C" */

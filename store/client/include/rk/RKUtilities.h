@@ -9,6 +9,8 @@
 #include "RK_WS.h"
 #include "rk/RKString.h"
 
+struct soap;
+
 class RKUtilities {
 public:
     RKUtilities() = delete;
@@ -43,6 +45,25 @@ public:
     // when buf or format is null or bufsize is below 2.
     static char* safe_snprintf(char* buf, size_t bufsize, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+
+    // ---- Service environments and the device ----------------------------------------------
+    // Base URL (static text, ending in "/") for the content type and environment number; for a
+    // number other than 0 to 2 the service is asked which environment the device belongs to
+    // (ctx and destinationUniqueID must then be given). The empty text when it could not be
+    // reached; envID is set in every other case.
+    static const char* QueryServiceBaseURL(RK_WS_SetupParams::ContentType type, struct soap* ctx,
+                                           const char* destinationUniqueID, int destinationTypeID,
+                                           RK_WS_EnvNum envNum, RK_WS_EnvID& envID);
+    // Hardware address of the first network interface that has one ("%02X-...", six bytes), or
+    // six random bytes in the same form.
+    static RKString GetUniqueIdentifier();
+
+    // ---- Box-art names --------------------------------------------------------------------
+    // Folder on the web host and file-name suffix of a box-art size; "" for an unknown size.
+    static const char* BoxArtSize2FolderSize(RK_WS_BoxArtSize size);
+    static const char* BoxArtSize2ImageSize(RK_WS_BoxArtSize size);
+    // Image file beside path: its folder + prefix + suffix + ".jpg".
+    static RKString GetBoxArtImageFileName(const char* path, const char* prefix, RK_WS_BoxArtSize size);
 };
 
 #endif
