@@ -15,63 +15,46 @@ TEST(RKString, DefaultIsEmptyWithCapacitySeven)
     EXPECT_STREQ("", s.c_str());
 }
 
-struct AssignGrowth {
+struct Growth {
+    bool append;        // append the second text, else assign it
     uint32_t first;     // length assigned first (from capacity 7)
-    uint32_t second;    // length assigned next
+    uint32_t second;    // length assigned or appended next
     uint32_t capacity;  // capacity afterwards
 };
 
-// Buffer size ((c/2 > n/3 ? c + c/2 : n) + 8) rounded down to a multiple of 8; capacity = size - 1.
-const AssignGrowth kAssignGrowth[] = {
-    {0, 7, 7},        // fits
-    {0, 8, 15},       // c=7: 3 > 2 -> 10 + 8 = 18 -> 16
-    {0, 9, 15},       // 3 > 3 fails -> 9 + 8 = 17 -> 16
-    {0, 20, 23},      // 28 -> 24
-    {20, 100, 103},   // c=23: 11 > 33 fails -> 108 -> 104
-    {100, 104, 159},  // c=103: 51 > 34 -> 154 + 8 = 162 -> 160
-    {100, 50, 103},   // shrinking keeps the buffer
+// Assignment: buffer size ((c/2 > n/3 ? c + c/2 : n) + 8) rounded down to a multiple of 8 for n
+// bytes at capacity c; capacity = size - 1. An append that does not fit grows a fresh capacity-7
+// string by the same rule for the total length.
+const Growth kGrowth[] = {
+    {false, 0, 7, 7},        // fits
+    {false, 0, 8, 15},       // c=7: 3 > 2 -> 10 + 8 = 18 -> 16
+    {false, 0, 9, 15},       // 3 > 3 fails -> 9 + 8 = 17 -> 16
+    {false, 0, 20, 23},      // 28 -> 24
+    {false, 20, 100, 103},   // c=23: 11 > 33 fails -> 108 -> 104
+    {false, 100, 104, 159},  // c=103: 51 > 34 -> 154 + 8 = 162 -> 160
+    {false, 100, 50, 103},   // shrinking keeps the buffer
+    {true, 7, 1, 15},        // total 8 -> 16
+    {true, 15, 1, 23},       // capacity 15, total 16: 16 + 8 = 24
+    {true, 10, 3, 15},       // fits in 15
+    {true, 100, 10, 111},    // capacity 103, total 110 -> 118 -> 112 (not c + c/2)
+    {true, 100, 3, 103},     // fits
+    {true, 0, 0, 7},         // appending nothing
 };
 
-TEST(RKString, AssignGrowsByTheRule)
+TEST(RKString, CapacityAfterGrowth)
 {
-    for (const AssignGrowth& c : kAssignGrowth) {
-        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+    for (const Growth& c : kGrowth) {
+        SCOPED_TRACE(testing::Message() << c.first << (c.append ? " + " : " then ") << c.second);
         const std::string a(c.first, 'a'), b(c.second, 'b');
         RKString s;
         s.assign(a.data(), c.first);
-        s.assign(b.data(), c.second);
+        if (c.append)
+            s.append(b.data(), c.second);
+        else
+            s.assign(b.data(), c.second);
         EXPECT_EQ(c.capacity, s.capacity());
-        EXPECT_EQ(b, s.c_str());
-        EXPECT_EQ(c.second, s.length());
-    }
-}
-
-struct AppendGrowth {
-    uint32_t initial;   // length of the text before (assigned from capacity 7)
-    uint32_t added;
-    uint32_t capacity;
-};
-
-// An append that does not fit grows a fresh capacity-7 string for the total length.
-const AppendGrowth kAppendGrowth[] = {
-    {7, 1, 15},     // total 8 -> 16
-    {15, 1, 23},    // capacity 15, total 16: 16 + 8 = 24
-    {10, 3, 15},    // fits in 15
-    {100, 10, 111}, // capacity 103, total 110 -> 118 -> 112
-    {100, 3, 103},  // fits
-    {0, 0, 7},      // appending nothing
-};
-
-TEST(RKString, AppendGrowsFromAFreshString)
-{
-    for (const AppendGrowth& c : kAppendGrowth) {
-        SCOPED_TRACE(testing::Message() << c.initial << " + " << c.added);
-        const std::string a(c.initial, 'a'), b(c.added, 'b');
-        RKString s;
-        s.assign(a.data(), c.initial);
-        s.append(b.data(), c.added);
-        EXPECT_EQ(c.capacity, s.capacity());
-        EXPECT_EQ(a + b, s.c_str());
+        EXPECT_EQ(c.append ? a + b : b, s.c_str());
+        EXPECT_EQ(c.append ? c.first + c.second : c.second, s.length());
     }
 }
 
