@@ -624,6 +624,73 @@ RK_WS_API RK_WS_Status RK_WS_clearLocalCache(const char* folder);
 RK_WS_API RK_WS_Status RK_WS_getServerTime(time_t* utc);
 RK_WS_API RK_WS_Status RK_WS_checkBandwidth(RK_WS_Handle* handle, uint32_t* bitsPerSecond);
 
+/* ---- Catalogue calls ---------------------------------------------------------------------- */
+/* purchaseType: 0 rent, 1 buy, 2 any. typeFilter: 0 any, 1 tv, 2 movies. */
+
+RK_WS_API RK_WS_Status RK_WS_getNavigation(RK_WS_Handle* handle, RK_WS_NavigationArray* result);
+RK_WS_API RK_WS_Status RK_WS_getGenreLabel(RK_WS_Handle* handle, int genreID, RK_WS_GenreLabelResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTitles(RK_WS_Handle* handle, int genreID, const RK_WS_PageInfo* page,
+                                       int purchaseType, RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTitlesByGenreIDs(RK_WS_Handle* handle, uint32_t count, const int* genreIDs,
+                                                 const RK_WS_PageInfo* page, int purchaseType,
+                                                 RK_WS_TitlesResponseArray* result);
+RK_WS_API RK_WS_Status RK_WS_getTitleListing(RK_WS_Handle* handle, int titleID, RK_WS_TitleListingResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListing(RK_WS_Handle* handle, int episodeID,
+                                                 RK_WS_TitleListingResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListByTitleID(RK_WS_Handle* handle, int titleID,
+                                                       RK_WS_TvEpisodeListResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getAllTvEpisodeListings(RK_WS_Handle* handle, int titleID,
+                                                     RK_WS_TitleListingResponseArray* result);
+RK_WS_API RK_WS_Status RK_WS_translateTivoExternalID(RK_WS_Handle* handle, const char* externalID,
+                                                     RK_WS_TranslateTivoExternalIDResponse* result);
+RK_WS_API RK_WS_Status RK_WS_translateSkuID(RK_WS_Handle* handle, int skuID, RK_WS_TranslateSkuIDResponse* result);
+RK_WS_API RK_WS_Status RK_WS_searchForTitle(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
+                                            int typeFilter, const char* query, RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_searchForTitleDetail(RK_WS_Handle* handle, const RK_WS_PageInfo* page,
+                                                  int purchaseType, int typeFilter, const char* query,
+                                                  RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getRecommendedTitles(RK_WS_Handle* handle, int titleID,
+                                                  RK_WS_RecommendedTitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getFileType(RK_WS_Handle* handle, RK_WS_FileTypeResponse* result);
+
+/* ---- Streaming calls ---------------------------------------------------------------------- */
+/* Always on the streaming service, whatever the handle's access type. fileProfile 0 to 10,
+   audioProfile 0 to 5, bonusAssetType 0 (trailer), streamStatus 0 play, 1 stopped, 2 paused,
+   3 resumeplay, 4 errorinplayback. */
+
+RK_WS_API RK_WS_Status RK_WS_checkForPurchasedSku(RK_WS_Handle* handle, int skuID, bool* purchased);
+RK_WS_API RK_WS_Status RK_WS_setAudioDefaultProperty(RK_WS_Handle* handle, int audioProfile,
+                                                     RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getAudioDefaultProperty(RK_WS_Handle* handle, int* audioProfile);
+RK_WS_API RK_WS_Status RK_WS_getStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
+                                                       RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getStreamingBonusAssetLocation(RK_WS_Handle* handle, int bonusAssetID,
+                                                            RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_loadLastStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
+                                                            RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_manageStreamingInstanceStatus(RK_WS_Handle* handle, const char* streamID,
+                                                           int streamStatus, int stopTimeSeconds,
+                                                           RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirector(RK_WS_Handle* handle, int passID, int fileProfile,
+                                                 int audioProfile, RK_WS_THXMediaDirectorResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(RK_WS_Handle* handle, int bonusAssetID,
+                                                           int fileProfile, int bonusAssetType,
+                                                           RK_WS_THXMediaDirectorResponse* result);
+RK_WS_API RK_WS_Status RK_WS_calcOrderTax(RK_WS_Handle* handle, int skuID, RK_WS_OrderTaxResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getBillingInfoAndPPCBalance(RK_WS_Handle* handle,
+                                                         RK_WS_BillingInfoAndPPCBalanceResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTitleListingPurchaseds(RK_WS_Handle* handle, uint32_t count, const int* passIDs,
+                                                       RK_WS_TitleListingPurchasedForPassArray* result);
+RK_WS_API RK_WS_Status RK_WS_removeAllMyPurchases(RK_WS_Handle* handle, const char* password,
+                                                  RK_WS_StandardResponse* result);
+
+/* ---- Calls answered on the device --------------------------------------------------------- */
+
+/* The device's own IPv4 address in dotted-decimal text. */
+RK_WS_API RK_WS_Status RK_WS_getLocalIPAddr(RK_WS_Handle* handle, RK_WS_String* result);
+RK_WS_API RK_WS_Status RK_WS_getDestinationUniqueID(RK_WS_String* result);
+RK_WS_API RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* result);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

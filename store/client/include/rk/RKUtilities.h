@@ -10,6 +10,16 @@
 #include "rk/RKString.h"
 
 struct soap;
+class RK1__StandardResponse;
+class RK1__AuthorizeDeviceResponse;
+class RK1__GetStreamingAssetLocationResponse;
+class RK1__ArrayOfTitleListing;
+class RK1__GetTitlesResponse;
+class RK1__TitleListing;
+class RK1__TitleListingResponse;
+class RK1__TranslatedTivoExternalIdResponse;
+class RK1__GetMyVideosResponse;
+class RK1__RecommendedTitlesResponse;
 
 class RKUtilities {
 public:
@@ -64,6 +74,30 @@ public:
     static const char* BoxArtSize2ImageSize(RK_WS_BoxArtSize size);
     // Image file beside path: its folder + prefix + suffix + ".jpg".
     static RKString GetBoxArtImageFileName(const char* path, const char* prefix, RK_WS_BoxArtSize size);
+
+    // ---- Service responses into result records -------------------------------------------
+    // The target is zeroed and tagged by the caller (with the tags of its embedded arrays); the
+    // source must not be null. Texts become StrDup copies (never null), booleans true when not 0,
+    // arrays get a tagged element block only when the source has elements.
+    static void RK1__StandardResponse2RK_WS_StandardResponse(const RK1__StandardResponse* src,
+                                                             RK_WS_StandardResponse& dst);
+    static void RK1__AuthorizeDeviceResponse2RK_WS_AuthorizeDeviceResponse(
+        const RK1__AuthorizeDeviceResponse* src, RK_WS_AuthorizeDeviceResponse& dst);
+    static void RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(
+        const RK1__GetStreamingAssetLocationResponse* src, RK_WS_StreamingAssetLocationResponse& dst);
+    static void RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(const RK1__ArrayOfTitleListing* src,
+                                                                 RK_WS_TitleListingArray& dst);
+    static void RK1__GetTitlesResponse2RK_WS_TitlesResponse(const RK1__GetTitlesResponse* src,
+                                                            RK_WS_TitlesResponse& dst);
+    static void RK1__TitleListing2RK_WS_TitleListing(const RK1__TitleListing* src, RK_WS_TitleListing& dst);
+    static void RK1__TitleListingResponse2RK_WS_TitleListingResponse(const RK1__TitleListingResponse* src,
+                                                                     RK_WS_TitleListingResponse& dst);
+    static void RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(
+        const RK1__TranslatedTivoExternalIdResponse* src, RK_WS_TranslateTivoExternalIDResponse& dst);
+    static void RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(const RK1__GetMyVideosResponse* src,
+                                                                RK_WS_MyVideosResponse& dst);
+    static void RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(
+        const RK1__RecommendedTitlesResponse* src, RK_WS_RecommendedTitlesResponse& dst);
 };
 
 #endif
