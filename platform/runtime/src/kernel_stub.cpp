@@ -8,10 +8,15 @@
 //   RTSTUB_RUN_RESULT=0|1   what RunStageWindows returns (default 1)
 //   RTSTUB_EXIT_CODE=n      the m_ExitCode the run leaves (default 0)
 //   RTSTUB_RUN_MS=n         the run also ends after n milliseconds (default: only when every
-//                           window has been terminated)
+//                           window has ended: terminated, or sent AEKEY_TERMINATEANIMATION)
+//   RTSTUB_STAGE_SIZE=WxH   stage size of the windows made from the command line (1280x720)
+//   RTSTUB_SCRIPT_STRUCK=1, RTSTUB_EXECUTE_PID=n, RTSTUB_DISPLAY_MODE=n: what the IStagecraft
+//                           queries of the same names answer
 // "IStagecraft" and "IGraphicsDriver" can be withheld with RTSTUB_MISSING=IStagecraft,...
-#include <fcntl.h>
-#include <unistd.h>
+//
+// Besides the calls, the log shows each window made from the command line ("... window <address>
+// <movie>") and the calling thread's scheduling when the kernel is initialised.
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -29,27 +34,6 @@
 using namespace ae::stagecraft;
 
 namespace rtstub {
-
-int EnvInt(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return fallback;
-  char* end = nullptr;
-  long n = std::strtol(v, &end, 10);
-  return (end && *end == '\0') ? static_cast<int>(n) : fallback;
-}
-
-void CallLog(const std::string& line) {
-  static std::mutex m;
-  const char* path = std::getenv("RTSTUB_LOG");
-  if (path == nullptr || *path == '\0') return;
-  std::lock_guard<std::mutex> lock(m);
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = ::write(fd, text.data(), text.size());
-  (void)ignored;
-  ::close(fd);
-}
 
 namespace {
 
@@ -93,11 +77,16 @@ class StagecraftImpl : public IStagecraft {
     int error = EnvInt("RTSTUB_CREATE_ERROR", AEError_OK);
     if (error != AEError_OK) return static_cast<AEError>(error);
     // One window per movie named on the command line.
+    int width = 1280, height = 720;
+    std::sscanf(EnvString("RTSTUB_STAGE_SIZE").c_str(), "%dx%d", &width, &height);
     for (int i = 1; i < argc && static_cast<int>(set.GetSize()) < maxWindows; ++i) {
       size_t n = std::strlen(argv[i]);
       if (n > 4 && std::strcmp(argv[i] + n - 4, ".swf") == 0) {
-        StageWindow* w = NewWindowImpl(1280, 720);
+        StageWindow* w = NewWindowImpl(width, height);
         set.Append(w);
+        char line[64];
+        std::snprintf(line, sizeof line, "IStagecraft::CreateStageWindows window %p ", static_cast<void*>(w));
+        CallLog(line + std::string(argv[i]));
         std::lock_guard<std::mutex> lock(m_);
         running_.insert(w);
         notifiers_[w] = m_pStageWindowNotifier;
@@ -153,7 +142,10 @@ class StagecraftImpl : public IStagecraft {
   bool DispatchEvent(const char* eventClass, const char* value) override {
     return RecordEvent(nullptr, eventClass, value);
   }
-  void DispatchKeyDown(uint32_t key, bool repeat) override { RecordKey(nullptr, true, key, repeat); }
+  void DispatchKeyDown(uint32_t key, bool repeat) override {
+    RecordKey(nullptr, true, key, repeat);
+    if (key == AEKEY_TERMINATEANIMATION) EndAll();
+  }
   void DispatchKeyUp(uint32_t key) override { RecordKey(nullptr, false, key, false); }
   void DispatchMouseButtonDown(MouseButton b, uint16_t x, uint16_t y, bool inside) override {
     Mouse("DispatchMouseButtonDown", b, x, y, inside);
@@ -179,6 +171,11 @@ class StagecraftImpl : public IStagecraft {
   void Terminated(StageWindow* w) {
     std::lock_guard<std::mutex> lock(m_);
     running_.erase(w);
+    cv_.notify_all();
+  }
+  void EndAll() {
+    std::lock_guard<std::mutex> lock(m_);
+    running_.clear();
     cv_.notify_all();
   }
   void Reset() {
@@ -281,7 +278,11 @@ __attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule
 }
 
 __attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int argc, char** argv) {
-  rtstub::CallLog("IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(argc));
+  sched_param param{};
+  int policy = sched_getscheduler(0);
+  sched_getparam(0, &param);
+  rtstub::CallLog("IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(argc) + " policy=" +
+                  std::to_string(policy) + " priority=" + std::to_string(param.sched_priority));
   auto& k = rtstub::TheKernel();
   k.argc_ = argc;
   k.argv_ = argv;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "Stagecraft.h"
+#include "StubSupport.h"
 
 namespace rtstub {
 
 // Appends one line to the call log file named by RTSTUB_LOG (if set).
-void CallLog(const std::string& line);
+using stubsupport::CallLog;
 void Violation(const std::string& what);
 
 IAEKernel* StubKernel();
@@ -30,7 +31,8 @@ IAEKernel::Mutex* NewMutex();
 void DeleteMutex(IAEKernel::Mutex* mutex);
 
 // Integer setting from the environment (process-level scripting), or the default.
-int EnvInt(const char* name, int fallback);
+using stubsupport::EnvInt;
+using stubsupport::EnvString;
 
 }  // namespace rtstub
 

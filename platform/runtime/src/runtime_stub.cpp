@@ -333,7 +333,10 @@ class WindowImpl : public StageWindow {
   bool DispatchEvent(const char* eventClass, const char* value) override {
     return RecordEvent(this, eventClass, value);
   }
-  void DispatchKeyDown(uint32_t key, bool repeat) override { RecordKey(this, true, key, repeat); }
+  void DispatchKeyDown(uint32_t key, bool repeat) override {
+    RecordKey(this, true, key, repeat);
+    if (key == AEKEY_TERMINATEANIMATION) TerminateWindow(this);  // the movie ends
+  }
   void DispatchKeyUp(uint32_t key) override { RecordKey(this, false, key, false); }
   void Terminate() override {
     terminations_.fetch_add(1);

@@ -1,0 +1,30 @@
+// Helpers shared by the platform stand-ins: one call log for all of them and process-level
+// settings read from the environment.
+//
+// Every stand-in appends the calls it receives to the file named by RTSTUB_LOG, one line per
+// call, written with a single append; a test that runs a program as a child process reads the
+// order of all platform calls (runtime, add-on host, registration and extension libraries) from
+// that one file.
+#ifndef STUB_SUPPORT_H
+#define STUB_SUPPORT_H
+
+#include <string>
+
+namespace stubsupport {
+
+// Appends one line to the call log (nothing when RTSTUB_LOG is unset).
+void CallLog(const std::string& line);
+
+// Integer setting from the environment, or the fallback when unset, empty or not a number.
+int EnvInt(const char* name, int fallback);
+
+// Text setting from the environment ("" when unset).
+std::string EnvString(const char* name);
+
+// Looks key up in a list setting of the form "key=value,key=value"; true and value set when
+// the key is there with an integer value.
+bool EnvListInt(const char* name, const std::string& key, int& value);
+
+}  // namespace stubsupport
+
+#endif  // STUB_SUPPORT_H
