@@ -1,0 +1,85 @@
+// Test side of the stand-in add-on host library (libhesto.so.1).
+//
+// Every HOA_* call is recorded (name and arguments as text; out-parameters are not shown) and
+// appended to the common call log (RTSTUB_LOG) as one line: the name and the arguments separated
+// by blanks, e.g. "HOA_APP_DeregisterFromMgr -1". Callback pointers appear by their exported
+// symbol name ("MsgHandlerCallback"), "null" when absent, or their address when unnamed.
+//
+// Each call answers 0 unless a result is scripted for its name; a scripted delay makes the call
+// sleep before it returns. Queries answer from device data that tests may set.
+//
+// The registered callbacks run on the stand-in's own callback thread, as the add-on manager
+// calls them: Fire* hands one call to that thread and waits for its result. Firing is logged as
+// "callback <msg|key|pointer> <arguments>" before and "callback <kind> returned <n>" after the
+// call; a callback that is not registered (or after HOA_APP_DeregisterFromMgr) is not called,
+// the log says "callback <kind> not registered" and Fire* returns -1.
+//
+// Process-level scripting, for programs run as child processes (what a test sets in-process
+// wins over these):
+//   HESTO_RESULT=HOA_APP_SetReady=-1,HOA_MEDIA_GetPlayInfo=-1   results by call name
+//   HESTO_DELAY_MS=HOA_APP_RegisterToMgrEx=200,...              delays by call name
+//   HESTO_PLAYING=n            first word of the play-info record (default 0)
+//   HESTO_DISPLAY_MODE=n       HOA_TV_GetDisplayMode (default 0)
+//   HESTO_LOCALE=ENG           HOA_CTRL_GetLocaleInfo's three letters (default ENG)
+//   HESTO_STORAGE=1=/mnt/flash,16=/mnt/usb1   storages and their paths (default 1=/mnt/flash)
+//   HESTO_NETWORK_TYPE=n, HESTO_NETWORK_STATUS=n, HESTO_WIRELESS_STRENGTH=n   (1, 3, 80)
+//   HESTO_INPUT=path           callbacks to fire: once the application has registered, the
+//                              callback thread reads the lines that are appended to this file
+//                              and fires one callback per line, in order:
+//                                msg <type> <submessage> [payload text to the line end]
+//                                msgx <type> <submessage> <payload as hex bytes>
+//                                key <key> <condition>
+//                                pointer <x> <y> <keyCode> <condition>
+//                              Numbers are decimal, or hexadecimal with 0x.
+#ifndef HESTO_STUB_H
+#define HESTO_STUB_H
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HOA_Api.h"
+
+namespace hestostub {
+
+struct Call {
+  std::string name;
+  std::vector<std::string> args;
+  std::string Line() const;  // as in the call log
+};
+
+// Forgets calls, scripted results and delays and the device data set in-process, and drops the
+// registered callbacks.
+void Reset();
+
+void SetResult(const std::string& call, int result);
+void SetDelay(const std::string& call, std::chrono::milliseconds delay);
+
+// Device data.
+void SetPlayInfo(const HOA_MEDIA_PLAY_INFO_T& info);
+void SetDisplayMode(uint32_t mode);
+void SetLocale(uint32_t locale);  // as HOA_CTRL_GetLocaleInfo answers it
+void SetStorage(const std::map<uint32_t, std::string>& pathByStorageBit);
+void SetNetworkSettings(uint32_t type, const HOA_NETWORK_SETTINGS_T& settings);
+HOA_NETWORK_SETTINGS_T NetworkSettings(uint32_t type);  // as HOA_IO_SetNetworkSettings left them
+void SetNetworkStatus(int type, int status);
+void SetWirelessStrength(signed char strength);
+
+// Observation.
+std::vector<Call> Calls();
+bool Registered();
+HOA_APP_CALLBACKS_T Callbacks();
+std::thread::id CallbackThread();
+
+// Callbacks, run on the callback thread; each returns the callback's result (-1 when absent).
+int FireMessage(MSG_TYPE msg, unsigned int submessage, const std::vector<uint8_t>& payload);
+int FireMessage(MSG_TYPE msg, unsigned int submessage, const std::string& payload);
+int FireKey(unsigned int key, ADDON_KEY_COND_T condition);
+int FirePointer(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T condition);
+
+}  // namespace hestostub
+
+#endif  // HESTO_STUB_H
