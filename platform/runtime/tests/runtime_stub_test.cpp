@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "RuntimeStub.h"
@@ -308,6 +309,23 @@ TEST_F(RuntimeStubTest, KernelInterfacesCanBeWithheld) {
   rt.SetInterfaceMissing("IStagecraft");
   EXPECT_EQ(k->GetInterface("IStagecraft"), nullptr);
   EXPECT_EQ(k->GetInterface("INothing"), nullptr);
+}
+
+TEST_F(RuntimeStubTest, WindowsOfTheCommandLineRunUntilTheTerminateKeyEndsThem) {
+  IStagecraft* sc = rt.Stagecraft();
+  StageWindowSet set;
+  char program[] = "launcher", first[] = "a.swf", option[] = "-sdk", second[] = "b.swf";
+  char* argv[] = {program, first, option, second};
+  ASSERT_EQ(sc->CreateStageWindows(set, 4, argv, 4), AEError_OK);
+  ASSERT_EQ(set.GetSize(), 2u);
+  auto run = std::async(std::launch::async, [&] { return sc->RunStageWindows(set); });
+  set[0]->DispatchKeyDown(AEKEY_TERMINATEANIMATION, false);  // ends that movie only
+  EXPECT_EQ(run.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  sc->DispatchKeyDown(AEKEY_TERMINATEANIMATION, false);  // ends every movie
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(run.get());
+  sc->DestroyStageWindows(set);
+  EXPECT_EQ(set.GetSize(), 0u);
 }
 
 }  // namespace
