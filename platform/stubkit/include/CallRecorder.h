@@ -1,6 +1,7 @@
 // Call log and scripted answers shared by the small platform stand-ins (DRM service, network
 // message queue, player library). Thread-safe; the observer runs outside the lock, on the calling
-// thread, so a test can merge the calls of several stand-ins into one ordered journal.
+// thread, so a test can merge the calls of several stand-ins into one ordered journal. Every call
+// also goes to the process-level call log of all stand-ins (RTSTUB_LOG, see StubSupport.h).
 #ifndef STUBKIT_CALL_RECORDER_H
 #define STUBKIT_CALL_RECORDER_H
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "StubSupport.h"
 
 namespace stubkit {
 
@@ -28,6 +31,7 @@ class CallRecorder {
       if (it != results_.end()) result = it->second;
       observer = observer_;
     }
+    stubsupport::CallLog(name);
     if (observer) observer(name);
     return result;
   }
