@@ -1,0 +1,42 @@
+// Additions to the SOAP toolkit's context, made through its callbacks and plug-in data:
+// - a User-Agent text sent with every request ("gSOAP/2.7" when none is set);
+// - the context's log area ("soap_proxy");
+// - the connect step for https endpoints: a tunnel through the HTTP proxy when one is set, the TLS
+//   handshake bounded to five steps, then server authentication: the chain must verify against the
+//   context's trust store and the endpoint's host name must match the certificate;
+// - the trace: every message sent goes to the area "soap_sent" and every message received to
+//   "soap_recv", whole and with its secrets masked (see RKTraceMask.h).
+// Proxy credentials go only to the proxy: a Proxy-Authorization header is never sent inside TLS.
+#ifndef RK_SOAP_TRANSPORT_H
+#define RK_SOAP_TRANSPORT_H
+
+struct soap;
+
+namespace RKSoapTransport {
+
+// The User-Agent text sent when none is set.
+extern const char kDefaultUserAgent[];  // "gSOAP/2.7"
+
+// Registers the additions on a context (once per context). SOAP_OK or the toolkit's error code.
+int Register(soap* ctx);
+
+// The User-Agent text of the context's requests: not copied, must outlive the context's use; null
+// or empty sends kDefaultUserAgent.
+void SetUserAgent(soap* ctx, const char* userAgent);
+const char* UserAgent(soap* ctx);
+
+// The context's log area id ("soap_proxy"); -1 when not registered.
+int LogArea(soap* ctx);
+
+// Writes one formatted diagnostic line into "soap_test" at level 4.
+void TestTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For tests: replaces every context's connect time-out in the TLS handshake (gSOAP units: seconds
+// when positive, microseconds when negative) until ClearHandshakeTimeout is called, so a stalled
+// handshake fails quickly.
+void SetHandshakeTimeout(int timeout);
+void ClearHandshakeTimeout();
+
+}  // namespace RKSoapTransport
+
+#endif  // RK_SOAP_TRANSPORT_H

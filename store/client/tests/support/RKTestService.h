@@ -1,0 +1,110 @@
+// A small HTTPS test service on 127.0.0.1 for the service client's tests.
+//
+// Trust: TrustTestCa() makes a test CA (once per process, at test time, in a temporary folder)
+// and names its certificate in RKWS_EXTRA_CA_FILE, the client's extra trust anchor setting. A
+// TestService presents a certificate for "localhost" and 127.0.0.1 signed by that CA, or on request
+// one for another host name, or one signed by a CA the client does not know.
+//
+// Behaviour: the service accepts one connection at a time, reads one HTTP request, records it
+// (request line, headers in order, body) and answers with the next scripted Reply (the default
+// reply when none is queued), then closes the connection. A reply can be a canned envelope, a SOAP
+// fault, any HTTP status, a gzip or chunked body, a slow answer or no answer at all. Options make
+// the service stall the TLS handshake (it accepts TCP and never speaks TLS) or act as an HTTP proxy
+// that accepts one CONNECT before the TLS connection.
+//
+// Every wait is bounded; the destructor stops the service and unblocks a connection in progress.
+//
+//   rktest::TrustTestCa();
+//   rktest::TestService service;
+//   service.Enqueue(rktest::Reply::Envelope(rktest::Soap11("<x:Response .../>")));
+//   ... point the client at service.Url("/api/StreamAPI.asmx") ...
+//   ASSERT_TRUE(service.WaitForRequests(1));
+//   service.Requests()[0].Header("SOAPAction");
+#ifndef RK_TEST_SERVICE_H
+#define RK_TEST_SERVICE_H
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rktest {
+
+// Makes the test CA (once per process) and sets RKWS_EXTRA_CA_FILE to its certificate file.
+// Returns the file's path.
+std::string TrustTestCa();
+
+// SOAP 1.1 and SOAP 1.2 envelopes around body content (and optional header content).
+std::string Soap11(const std::string& body, const std::string& header = "");
+std::string Soap12(const std::string& body, const std::string& header = "");
+
+// Gzip form of a text.
+std::string Gzip(const std::string& text);
+
+struct Reply {
+  int status = 200;
+  std::string reason = "OK";
+  std::string contentType = "text/xml; charset=utf-8";
+  std::string body;
+  bool gzip = false;      // send the body gzip-compressed (Content-Encoding: gzip)
+  bool chunked = false;   // send the body in chunks (Transfer-Encoding: chunked)
+  int delayMs = 0;        // wait this long before answering
+  bool silent = false;    // never answer; hold the connection until the client goes
+  std::vector<std::pair<std::string, std::string>> extraHeaders;
+
+  static Reply Envelope(const std::string& envelope);                    // 200 with the envelope
+  static Reply SoapFault(const std::string& code, const std::string& text);  // 500 with a SOAP 1.1 fault
+  static Reply HttpError(int status, const std::string& reason);         // status with an HTML page
+};
+
+struct Request {
+  std::string requestLine;                                    // "POST /api/X.asmx HTTP/1.1"
+  std::vector<std::pair<std::string, std::string>> headers;   // in the order received
+  std::string body;
+  std::string Header(const std::string& name) const;          // "" when absent (name ignores case)
+  bool HasHeader(const std::string& name) const;
+  std::vector<std::string> HeaderNames() const;
+};
+
+enum class Certificate { Good, WrongHost, UnknownRoot };
+
+struct Options {
+  Certificate certificate = Certificate::Good;
+  bool stallHandshake = false;  // accept TCP, never answer the TLS handshake
+  bool proxy = false;           // expect "CONNECT host:port" first and grant it
+};
+
+class TestService {
+ public:
+  explicit TestService(Options options = Options());
+  ~TestService();
+  TestService(const TestService&) = delete;
+  TestService& operator=(const TestService&) = delete;
+
+  int Port() const;
+  // "https://localhost:PORT" + path
+  std::string Url(const std::string& path) const;
+  // "localhost:PORT"
+  std::string HostPort() const;
+
+  void Enqueue(Reply reply);
+  void SetDefaultReply(Reply reply);
+
+  std::vector<Request> Requests() const;
+  // The raw head of each CONNECT request (proxy mode).
+  std::vector<std::string> ConnectRequests() const;
+  // Connections accepted so far.
+  int Connections() const;
+  // Wait until that many requests (connections) have arrived; false after the time-out.
+  bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+  bool WaitForConnections(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace rktest
+
+#endif  // RK_TEST_SERVICE_H
