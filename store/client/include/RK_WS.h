@@ -612,6 +612,9 @@ RK_WS_API RK_WS_Status RK_WS_getAvailableEnvLists(RK_WS_EnvList* list);
 RK_WS_API RK_WS_Status RK_WS_getDefaultEnvID(RK_WS_Handle* handle, int* envID);
 RK_WS_API RK_WS_Status RK_WS_getDeviceEnv(RK_WS_Handle* handle, int* envID);
 
+/* The service configuration (account services); RK_WS_checkBandwidth reads its test URL. */
+RK_WS_API RK_WS_Status RK_WS_getConfig(RK_WS_Handle* handle, RK_WS_ConfigResponse* result);
+
 /* ---- Response cache ----------------------------------------------------------------------- */
 
 RK_WS_API RK_WS_Status RK_WS_shouldUpdateCache(RK_WS_Handle* handle, const char* utcTime, bool* shouldUpdate);
@@ -652,6 +655,58 @@ RK_WS_API RK_WS_Status RK_WS_searchForTitleDetail(RK_WS_Handle* handle, const RK
 RK_WS_API RK_WS_Status RK_WS_getRecommendedTitles(RK_WS_Handle* handle, int titleID,
                                                   RK_WS_RecommendedTitlesResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getFileType(RK_WS_Handle* handle, RK_WS_FileTypeResponse* result);
+
+/* ---- Account, wishlist and purchase calls ------------------------------------------------ */
+/* Through the account service of the handle's access type (1 download, otherwise streaming).
+   sortOrder 0 to 3; typeFilter 0 any, 1 tv, 2 movies; purchaseType 0 rent, 1 buy, 2 any;
+   watchStatus 0 WatchNow, 1 RentAgain, 2 NotAvailable, 3 Undefined. */
+
+/* On success the handle signs its following requests with the new token (authorize) or with an
+   empty one (deactivate), and the cached user data is dropped. */
+RK_WS_API RK_WS_Status RK_WS_authorizeDevice(RK_WS_Handle* handle, int pin, RK_WS_AuthorizeDeviceResponse* result);
+RK_WS_API RK_WS_Status RK_WS_deactivateDevice(RK_WS_Handle* handle, RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkAuthToken(RK_WS_Handle* handle, bool* valid);
+RK_WS_API RK_WS_Status RK_WS_getCountryID(RK_WS_Handle* handle, int* countryID);
+RK_WS_API RK_WS_Status RK_WS_getEmailAddress(RK_WS_Handle* handle, RK_WS_EmailAddressResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getBillingInfo(RK_WS_Handle* handle, RK_WS_BillingInfoResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getPrePaidCardBalance(RK_WS_Handle* handle, RK_WS_PrePaidCardBalanceResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getSettingsPageInfo(RK_WS_Handle* handle, RK_WS_SettingsPageInfoResponse* result);
+RK_WS_API RK_WS_Status RK_WS_doPurchaseSavedBilling(RK_WS_Handle* handle, int skuID, const char* ipAddress,
+                                                    bool usePrepaidFund, RK_WS_PurchaseResponse* result);
+RK_WS_API RK_WS_Status RK_WS_assignGiftCertificateToUser(RK_WS_Handle* handle, const char* code,
+                                                         RK_WS_GiftCertificateResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationEnabled(RK_WS_Handle* handle,
+                                                           RK_WS_AdultVerificationEnabledResponse* result);
+/* The PIN goes out as at least four digits ("%04d"). */
+RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationPin(RK_WS_Handle* handle, int pin,
+                                                       RK_WS_AdultVerificationPinResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkRentalExpiration(RK_WS_Handle* handle, int passID,
+                                                   RK_WS_RentalExpirationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getWishlistItems(RK_WS_Handle* handle, RK_WS_SortOrder sortOrder,
+                                              const RK_WS_PageInfo* page, int typeFilter,
+                                              RK_WS_WishlistResponse* result);
+RK_WS_API RK_WS_Status RK_WS_addItemToWishlist(RK_WS_Handle* handle, int titleID, RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_removeItemFromWishlist(RK_WS_Handle* handle, int titleID,
+                                                    RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_removeAllItemsFromWishlist(RK_WS_Handle* handle, RK_WS_StandardResponse* result);
+/* Answered from the cached wishlist flag when there is one, else from the title's listing. */
+RK_WS_API RK_WS_Status RK_WS_checkTitleInWishlist(RK_WS_Handle* handle, int titleID, bool* inWishlist);
+/* One bool per asked title, in the order asked: whether it is on the wishlist (read page by page). */
+RK_WS_API RK_WS_Status RK_WS_checkTitlesInWishlist(RK_WS_Handle* handle, uint32_t count, const int* titleIDs,
+                                                   int typeFilter, RK_WS_BoolArray* result);
+RK_WS_API RK_WS_Status RK_WS_getMyVideos(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
+                                         int typeFilter, int watchStatus, RK_WS_MyVideosResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkForPurchasedTitle(RK_WS_Handle* handle, int titleID, bool* purchased);
+
+/* ---- Box art ------------------------------------------------------------------------------ */
+/* prefix: the title's box-art prefix, a plain name (no "/", "\\", ".." or control characters). */
+
+/* A local file path of the image (file cache with box art), else its web address. */
+RK_WS_API RK_WS_Status RK_WS_getBoxArtImage(RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix,
+                                            RK_WS_String* image);
+/* The image's bytes (kind 0). */
+RK_WS_API RK_WS_Status RK_WS_getBoxArtImageData(RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix,
+                                                RK_WS_Image* image);
 
 /* ---- Streaming calls ---------------------------------------------------------------------- */
 /* Always on the streaming service, whatever the handle's access type. fileProfile 0 to 10,
