@@ -49,19 +49,6 @@ bool SplitTestURL(const RKString& url, RKString& host, RKString& path) {
   return true;
 }
 
-// Sets a context's HTTP proxy aside while it lives.
-class ProxySetAside {
-public:
-  explicit ProxySetAside(soap* ctx) : m_Soap(ctx), m_Host(ctx->proxy_host) { ctx->proxy_host = nullptr; }
-  ~ProxySetAside() { m_Soap->proxy_host = m_Host; }
-  ProxySetAside(const ProxySetAside&) = delete;
-  ProxySetAside& operator=(const ProxySetAside&) = delete;
-
-private:
-  soap* m_Soap;
-  const char* m_Host;
-};
-
 RK_WS_Status Measure(soap* ctx, const RKString& url, const RKString& host, const RKString& path,
                      uint32_t& bitsPerSecond) {
   const int defaultPort = strncasecmp(url.c_str(), "https:", 6) == 0 ? 443 : 80;

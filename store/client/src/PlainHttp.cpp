@@ -138,3 +138,7 @@ void PlainHttpExchange::Close() {
   m_Soap->fclose(m_Soap);
   m_Soap->socket = SOAP_INVALID_SOCKET;
 }
+
+ProxySetAside::ProxySetAside(soap* ctx) : m_Soap(ctx), m_Host(ctx->proxy_host) { ctx->proxy_host = nullptr; }
+
+ProxySetAside::~ProxySetAside() { m_Soap->proxy_host = m_Host; }

@@ -63,4 +63,18 @@ private:
   size_t m_HeadLength;
 };
 
+// Sets a context's HTTP proxy aside while it lives, for requests whose request line names only the
+// path and so must go to the host directly.
+class ProxySetAside {
+public:
+  explicit ProxySetAside(soap* ctx);
+  ~ProxySetAside();
+  ProxySetAside(const ProxySetAside&) = delete;
+  ProxySetAside& operator=(const ProxySetAside&) = delete;
+
+private:
+  soap* m_Soap;
+  const char* m_Host;
+};
+
 #endif  // RKWS_PLAIN_HTTP_H

@@ -74,6 +74,11 @@ public:
     static const char* BoxArtSize2ImageSize(RK_WS_BoxArtSize size);
     // Image file beside path: its folder + prefix + suffix + ".jpg".
     static RKString GetBoxArtImageFileName(const char* path, const char* prefix, RK_WS_BoxArtSize size);
+    // Fill an image record (kind 0) with a copy of data (no bytes for empty data), or with the whole
+    // content of a file; false, with no bytes, when the file is empty or cannot be read in full.
+    // Bytes the record held before are freed.
+    static void SetImageByData(RK_WS_Image& image, const RKString& data);
+    static bool SetImageByFile(RK_WS_Image& image, const RKString& path);
 
     // ---- Service responses into result records -------------------------------------------
     // The target is zeroed and tagged by the caller (with the tags of its embedded arrays); the
