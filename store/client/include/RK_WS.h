@@ -577,7 +577,10 @@ typedef struct RK_WS_SetupParams {
     const char* ServiceBaseURL;      /* not read: the base URL follows from Type and EnvNum */
     enum ContentType {
         RK_WS_CONTENT_REGULAR = 0,
-        RK_WS_CONTENT_ADULT = 1
+        RK_WS_CONTENT_ADULT = 1,
+        /* The field is a 32-bit number: a caller may give any value. */
+        RK_WS_CONTENT_TYPE_LOWEST = -0x7FFFFFFF - 1,
+        RK_WS_CONTENT_TYPE_HIGHEST = 0x7FFFFFFF
     } Type;
     RK_WS_EnvNum EnvNum;
     int32_t CacheType;               /* 0 none, 1 memory, 2 file */

@@ -18,15 +18,13 @@ const int kHttpsPort = 443;
 const int kHttpPort = 80;
 
 // The environment the service names for this device: 0 or 1, and 2 for any other answer.
-RK_WS_EnvID AskEnvironment(PlainHttpExchange& http, const RKString& encodedID, int destinationTypeID,
+RK_WS_EnvID AskEnvironment(PlainHttpExchange& http, const RKString& encodedID, const char* typeID,
                            const char* webHost) {
-  char request[1024];
-  std::snprintf(request, sizeof request, "GET /device/env/?d=%s&dt=%d HTTP/1.1\r\n", encodedID.c_str(),
-                destinationTypeID);
+  const RKString request = RKString("GET /device/env/?d=") + encodedID + "&dt=" + typeID + " HTTP/1.1\r\n";
   RKString length;
   const char* body = nullptr;
   size_t inHead = 0;
-  if (encodedID.length() > 900 || http.Send(request) != RK_WS_OK || http.SendClosingBlock(webHost) != RK_WS_OK ||
+  if (http.Send(request.c_str()) != RK_WS_OK || http.SendClosingBlock(webHost) != RK_WS_OK ||
       http.ReadHead() != RK_WS_OK || !http.HasStatus(kStatusOK) || !http.Header("Content-Length", length) ||
       length != "1" || !http.FillBody(1) || !http.BodyInHead(body, inHead))
     return RK_WS_ENV_PRODUCTION;
@@ -57,7 +55,7 @@ const char* RKUtilities::QueryServiceBaseURL(RK_WS_SetupParams::ContentType type
 
   PlainHttpExchange http(ctx);
   if (http.Connect(url.c_str(), hostName.c_str(), port) != RK_WS_OK) return "";
-  envID = AskEnvironment(http, encodedID, destinationTypeID, webHost);
+  envID = AskEnvironment(http, encodedID, number, webHost);
   http.Close();
 
   const char* baseURL = ServiceHosts::BaseURL(type, envID);

@@ -40,12 +40,12 @@ rktest::Reply Answer(const std::string& body, int status = 200, const std::strin
 class EnvironmentQueryTest : public ::testing::Test {
 protected:
   void TearDown() override { RK_WS_release(&handle_); }
-  RK_WS_Status Init(int type = 0) {
+  RK_WS_Status Init(int type = 0, const char* device = "AB-CD 12/ü") {
     RK_WS_release(&handle_);
     RK_WS_SetupParams p = rktest::ValidSetup();
     p.EnvNum = RK_WS_ENV_DEFAULT;
     p.Type = static_cast<RK_WS_SetupParams::ContentType>(type);
-    p.DestinationUniqueID = "AB-CD 12/ü";
+    p.DestinationUniqueID = device;
     return RK_WS_initialize(&handle_, &p);
   }
   int DeviceEnv() {
@@ -91,6 +91,18 @@ TEST_F(EnvironmentQueryTest, TheRequest) {
   EXPECT_EQ("GET /device/env/?d=AB-CD%2012%2F%C3%BC&dt=7 HTTP/1.1", request.requestLine);
   EXPECT_EQ("RKWSLib", request.Header("User-Agent"));
   EXPECT_EQ(service->HostPort(), request.Header("Host"));
+}
+
+TEST_F(EnvironmentQueryTest, TheLongestDeviceIdentifierGoesOutWhole) {
+  const std::string device(350, '/');
+  std::string encoded;
+  for (int i = 0; i < 350; ++i) encoded += "%2F";
+  const size_t before = service->Requests().size();
+  service->Enqueue(Answer("1"));
+  ASSERT_EQ(RK_WS_OK, Init(0, device.c_str()));
+  EXPECT_EQ(1, DeviceEnv());
+  ASSERT_TRUE(service->WaitForRequests(before + 1));
+  EXPECT_EQ("GET /device/env/?d=" + encoded + "&dt=7 HTTP/1.1", service->Requests().back().requestLine);
 }
 
 TEST_F(EnvironmentQueryTest, AdultCatalogueTakesTheAdultRow) {

@@ -21,6 +21,11 @@ int OpenDescriptors() {
 
 class PlainHttpTest : public ::testing::Test {
 protected:
+  // A failed connect leaves its error record on the context, as every toolkit call does.
+  void TearDown() override {
+    soap_destroy(&ctx_);
+    soap_end(&ctx_);
+  }
   RK_WS_Status Exchange(PlainHttpExchange& http) {
     const std::string url = "http://" + server_.HostPort() + "/x";
     RK_WS_Status status = http.Connect(url.c_str(), "127.0.0.1", server_.Port());
