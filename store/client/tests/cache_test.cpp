@@ -12,29 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
 #include "rk/CacheMgr.h"
 #include "rk/RKFile.h"
 #include "rk/RKUtilities.h"
 
 namespace {
 
-class TempFolder {
-public:
-  TempFolder() {
-    char name[] = "/tmp/rkws_cache_XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-void Touch(const std::string& path) { std::ofstream(path) << "jpeg"; }
 
 RKString Bytes(const std::string& s) { return RKString(s.data(), static_cast<uint32_t>(s.size())); }
 
@@ -68,8 +53,12 @@ private:
   sqlite3* db_ = nullptr;
 };
 
-class CacheFileTest : public ::testing::Test {
+class CacheFileTest : public TempFolderTest {
 protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    db_ = Path("1_2_3_4_5_7_0_1.rk");
+  }
   RK_WS_CacheParam2 Param(unsigned data, unsigned limit = 0, int type = RK_WS_CACHE_FILE) {
     RK_WS_CacheParam2 p;
     p.CacheType = type;
@@ -81,8 +70,7 @@ protected:
   void OpenAll(unsigned limit = 0) { ASSERT_EQ(0, cache_.Open(Param(7, limit))); }
   long long Rows(const std::string& table) { return RawDB(db_).Number("SELECT COUNT(*) FROM " + table); }
 
-  TempFolder dir_;
-  std::string db_ = dir_.File("1_2_3_4_5_7_0_1.rk");
+  std::string db_;
   CacheMgr cache_;
 };
 
@@ -261,6 +249,7 @@ TEST_F(CacheFileTest, UserDataOverflowAlsoEmptiesBothTables) {
 class BoxArtEvictionTest : public CacheFileTest {
 protected:
   void SetUp() override {
+    CacheFileTest::SetUp();
     ASSERT_EQ(0, cache_.Open(Param(RK_WS_CACHE_DATA_BOXART, 409600)));
     ASSERT_EQ(409600u, cache_.BoxArtLimit());
   }
@@ -269,7 +258,7 @@ protected:
   }
   // Stores an entry with its image file, as the box-art download does.
   bool Store(const char* prefix, int dim, unsigned size = 100000) {
-    Touch(Image(prefix, dim));
+    WriteFile(Image(prefix, dim), "jpeg");
     return cache_.WriteBoxArt(prefix, dim, size, "Tue, 01 Mar 2011 10:00:00 GMT", 0, "");
   }
 };
@@ -287,7 +276,7 @@ TEST_F(BoxArtEvictionTest, EvictsEverySizeOfTheOldestPrefixesWithAllTheirFiles) 
   EXPECT_FALSE(Exists(Image("P0", 6)));
   EXPECT_TRUE(Exists(Image("KEEP", 1)));
   EXPECT_TRUE(Exists(Image("NEW", 1)));
-  EXPECT_EQ(dir_.File("P0135.jpg"), Image("P0", 6));
+  EXPECT_EQ(Path("P0135.jpg"), Image("P0", 6));
 }
 
 TEST_F(BoxArtEvictionTest, NeverEvictsTheEntryBeingWritten) {
@@ -380,7 +369,7 @@ TEST_F(CacheFileTest, WishlistFlagsInOneGo) {
 }
 
 TEST_F(CacheFileTest, GarbageFileIsNotOpened) {
-  std::ofstream(db_) << std::string(4096, 'G');
+  WriteFile(db_, std::string(4096, 'G'));
   EXPECT_EQ(SQLITE_NOTADB, cache_.Open(Param(7)));
   EXPECT_FALSE(cache_.Enabled());
   EXPECT_FALSE(cache_.WriteMetaData("n", "k", "v"));
