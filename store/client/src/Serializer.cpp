@@ -49,7 +49,13 @@ int Serializer::EndPut() { return soap_end_send(this); }
 
 int Serializer::BeginGet() {
   soap_begin(this);
-  return soap_begin_recv(this);
+  const int result = soap_begin_recv(this);
+  // A compressed text whose start cannot be inflated leaves the toolkit's inflate state open.
+  if (result != SOAP_OK && zlib_state == SOAP_ZLIB_INFLATE && d_stream) {
+    inflateEnd(d_stream);
+    zlib_state = SOAP_ZLIB_NONE;
+  }
+  return result;
 }
 
 int Serializer::EndGet() { return soap_end_recv(this); }
