@@ -87,10 +87,14 @@ int Decipher(const RKString& stored, RKString& value) {
   return value.empty() ? CfgXMLFile::kDamaged : CfgXMLFile::kOk;
 }
 
-RKString Encipher(const RKString& value) {
+// The stored form of value; false when no key could be drawn or the encryption failed.
+bool Encipher(const RKString& value, RKString& stored) {
   EVPCipher cipher(EVPCipher::AES_128_CBC);
   const RKString keyText = cipher.GeneratePswd();
-  return CfgXMLFile::PackEncryptedValue(cipher.Encrypt(value, keyText), keyText);
+  const RKString cipherText = cipher.Encrypt(value, keyText);
+  if (keyText.empty() || (!value.empty() && cipherText.empty())) return false;
+  stored = CfgXMLFile::PackEncryptedValue(cipherText, keyText);
+  return true;
 }
 
 }  // namespace
@@ -141,7 +145,8 @@ int CfgXMLFile::Write(const RKString& key, const RKString& value, bool encipher)
   RKString text;
   if (ReadFileText(m_FileName, text) == kOk) Parse(serializer, text, array);
 
-  const RKString stored = encipher ? Encipher(value) : value;
+  RKString stored = value;
+  if (encipher && !Encipher(value, stored)) return kCipherError;
   ConfigItem* entry = FindEntry(array, key);
   if (!entry) entry = AddEntry(serializer, array, key);
   if (!entry) return kFileError;

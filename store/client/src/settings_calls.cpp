@@ -10,7 +10,8 @@
 
 namespace {
 
-// Status of each CfgXMLFile result code, indexed by the code.
+// Status of each CfgXMLFile result code, indexed by the code; any other code (kCipherError) is a
+// generic failure.
 constexpr RK_WS_Status kStatusOfResult[] = {
     RK_WS_OK,                     // kOk
     RK_WS_ERR_INVALID_PARAMETER,  // kEmptyKey

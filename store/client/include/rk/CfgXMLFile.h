@@ -14,6 +14,7 @@ public:
     kFileError = 2,  // the file could not be opened, read or written
     kNotFound = 3,   // empty file, no entries, or no such key
     kDamaged = 4,    // an enciphered value fails its length, check-digit or decryption test
+    kCipherError = 5,  // a value could not be enciphered (nothing is written)
   };
 
   explicit CfgXMLFile(const RKString& path);
