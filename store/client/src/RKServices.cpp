@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -84,6 +85,31 @@ void AddUsernameToken(soap* ctx, const RKString& user, const RKString& password)
   token->wsu__Created = const_cast<char*>(created);
   security->UsernameToken = token;
   ctx->header->wsse__Security = security;
+}
+
+// gSOAP 2.8 reports every fault it receives as SOAP_FAULT, and an answer that holds neither the
+// expected element nor a fault as its HTTP status (200). The client's statuses tell them apart as
+// the toolkit's earlier versions did: by the fault code, and as a tag mismatch.
+struct FaultCode {
+  const char* localName;
+  int error;
+};
+const FaultCode kFaultCodes[] = {
+    {"Server", SOAP_SVR_FAULT}, {"Receiver", SOAP_SVR_FAULT},   {"Client", SOAP_CLI_FAULT},
+    {"Sender", SOAP_CLI_FAULT}, {"MustUnderstand", SOAP_MUSTUNDERSTAND}, {"VersionMismatch", SOAP_VERSIONMISMATCH},
+};
+
+int ClassifyError(soap* ctx, int error) {
+  if (error >= 200 && error <= 299) return ctx->error = SOAP_TAG_MISMATCH;
+  if (error != SOAP_FAULT || !ctx->fault) return error;
+  const char* code = *soap_faultcode(ctx);
+  if (!code) return error;
+  const char* colon = std::strchr(code, ':');
+  const char* localName = colon ? colon + 1 : code;
+  for (const FaultCode& entry : kFaultCodes) {
+    if (std::strcmp(localName, entry.localName) == 0) return ctx->error = entry.error;
+  }
+  return error;
 }
 
 }  // namespace
@@ -170,7 +196,7 @@ template class RKService<DownloadAPISoap12Proxy>;
 #define RKWS_DEFINE_TRACED_OPERATION(Class, proxyName, op)                      \
   int Class::op(_RK1__##op* request, _RK1__##op##Response* response) {          \
     ProxyTrace trace(this, proxyName "::" #op);                                 \
-    return Proxy::op(request, response);                                        \
+    return ClassifyError(this, Proxy::op(request, response));                   \
   }
 
 RealTimeBrowse::RealTimeBrowse() : RKService("RealTimeBrowse.asmx", RKDeviceSettingsEntry::Catalogue) {}

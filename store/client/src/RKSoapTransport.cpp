@@ -13,11 +13,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "RKTraceMask.h"
+#include "rk/RKTraceMask.h"
 #include "RK_Log.h"
 #include "rk/RKSoapLog.h"
 #include "stdsoap2.h"
@@ -51,6 +52,7 @@ struct TransportData {
   int (*fsend)(soap*, const char*, size_t) = nullptr;
   size_t (*frecv)(soap*, char*, size_t) = nullptr;
   int (*fclose)(soap*) = nullptr;
+  int (*fpreparefinalrecv)(soap*) = nullptr;
   // The message being sent and the one being received, logged whole once complete.
   std::string sent;
   std::string received;
@@ -87,8 +89,15 @@ int PostHeader(soap* s, const char* key, const char* value) {
     value = d->userAgent && *d->userAgent ? d->userAgent : RKSoapTransport::kDefaultUserAgent;
   }
   if (key && std::strcmp(key, "Accept-Encoding") == 0) value = kAcceptEncoding;
-  // Inside TLS the request goes to the service, not to the proxy.
-  if (key && std::strcmp(key, "Proxy-Authorization") == 0 && s->ssl) return SOAP_OK;
+  if (s->ssl && s->proxy_host) {
+    // Inside a tunnel the request goes to the service, not to the proxy: the request line names
+    // the path only, and the proxy's credentials stay out.
+    if (key && std::strcmp(key, "Proxy-Authorization") == 0) return SOAP_OK;
+    const char* uri = key && !value ? std::strstr(key, " http") : nullptr;
+    const char* scheme = uri ? std::strstr(uri, "://") : nullptr;
+    const char* path = scheme ? std::strchr(scheme + 3, '/') : nullptr;
+    if (path) return d->fposthdr(s, (std::string(key, uri + 1) + path).c_str(), nullptr);
+  }
   return d->fposthdr(s, key, value);
 }
 
@@ -104,6 +113,13 @@ size_t Receive(soap* s, char* data, size_t n) {
   size_t got = d->frecv(s, data, n);
   Append(d->received, data, got);
   return got;
+}
+
+// The end of a received message.
+int ReceiveEnd(soap* s) {
+  TransportData* d = Data(s);
+  FlushTrace(d);
+  return d->fpreparefinalrecv ? d->fpreparefinalrecv(s) : SOAP_OK;
 }
 
 int Close(soap* s) {
@@ -203,6 +219,64 @@ SOAP_SOCKET OpenTunnel(soap* s, TransportData* d, SOAP_SOCKET sk, const char* ho
   return sk;
 }
 
+// A socket BIO that sends with MSG_NOSIGNAL, as the context's own sends do: a peer that has gone
+// away makes a TLS write fail instead of raising the broken-pipe signal, which would end the
+// process. The socket stays open when the BIO goes; the toolkit closes it.
+int BioSocket(BIO* b) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(b))); }
+
+int BioWrite(BIO* b, const char* data, size_t length, size_t* written) {
+  BIO_clear_retry_flags(b);
+  ssize_t n = send(BioSocket(b), data, length, MSG_NOSIGNAL);
+  if (n >= 0) {
+    *written = static_cast<size_t>(n);
+    return 1;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) BIO_set_retry_write(b);
+  return 0;
+}
+
+int BioRead(BIO* b, char* data, size_t length, size_t* readBytes) {
+  BIO_clear_retry_flags(b);
+  ssize_t n = recv(BioSocket(b), data, length, 0);
+  if (n > 0) {
+    *readBytes = static_cast<size_t>(n);
+    return 1;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(b);
+  return 0;
+}
+
+long BioControl(BIO* b, int command, long, void* ptr) {
+  switch (command) {
+    case BIO_C_GET_FD:
+      if (ptr) *static_cast<int*>(ptr) = BioSocket(b);
+      return BioSocket(b);
+    case BIO_CTRL_FLUSH:
+    case BIO_CTRL_DUP:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+BIO* NewSocketBio(SOAP_SOCKET sk) {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "socket, no SIGPIPE");
+    if (m) {
+      BIO_meth_set_write_ex(m, BioWrite);
+      BIO_meth_set_read_ex(m, BioRead);
+      BIO_meth_set_ctrl(m, BioControl);
+    }
+    return m;
+  }();
+  BIO* bio = method ? BIO_new(method) : nullptr;
+  if (bio) {
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(sk)));
+    BIO_set_init(bio, 1);
+  }
+  return bio;
+}
+
 bool IsAddressLiteral(const char* host) {
   unsigned char buf[sizeof(in6_addr)];
   return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
@@ -215,7 +289,7 @@ SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host) {
     return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", "no TLS context");
   }
   SSL* ssl = SSL_new(s->ctx);
-  BIO* bio = ssl ? BIO_new_socket(static_cast<int>(sk), BIO_NOCLOSE) : nullptr;
+  BIO* bio = ssl ? NewSocketBio(sk) : nullptr;
   if (!bio) {
     SSL_free(ssl);
     return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", "SSL_new failed");
@@ -312,11 +386,13 @@ int CreatePlugin(soap* s, soap_plugin* p, void*) {
   d->fsend = s->fsend;
   d->frecv = s->frecv;
   d->fclose = s->fclose;
+  d->fpreparefinalrecv = s->fpreparefinalrecv;
   s->fopen = Open;
   s->fposthdr = PostHeader;
   s->fsend = Send;
   s->frecv = Receive;
   s->fclose = Close;
+  s->fpreparefinalrecv = ReceiveEnd;
   p->id = kPluginId;
   p->data = d;
   p->fcopy = CopyPlugin;

@@ -1,4 +1,4 @@
-#include "RKTraceMask.h"
+#include "rk/RKTraceMask.h"
 
 #include <strings.h>
 #include <zlib.h>

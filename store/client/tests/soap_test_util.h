@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +20,10 @@ namespace soaptest {
 // "http://" service host "/api/"
 inline std::string ApiNamespace() { return "http://" RKWS_SERVICE_HOST "/api/"; }
 
-// The process-wide TLS set-up, made once, trusting the test CA.
+// The process-wide TLS set-up, made once, trusting the test CA from then on.
 inline void PrepareTls() {
   static AutoSSL ssl;
-  rktest::TrustTestCa();
+  static const std::string caFile = rktest::TrustTestCa();
 }
 
 // What a handle holds: the set-up record, the three services and the router, set up against a
@@ -34,8 +35,9 @@ struct Services {
   DownloadAPI download;
   StreamDownloadAPI router;
 
+  // `adjust` may change the record before the services are set up with it.
   explicit Services(const rktest::TestService& service, RK_WS_AccessType accessType = 2,
-                    const char* userAgent = "") {
+                    const std::function<void(RK_WS_SetupParams2&)>& adjust = nullptr) {
     PrepareTls();
     params.APIKey = "api-key-1";
     params.DestinationUniqueID = "00-11-22-33-44-55";
@@ -44,8 +46,8 @@ struct Services {
     params.Password = "pass:word&1";
     params.AuthToken = "";
     params.ServiceBaseURL = service.Url("/api/").c_str();
-    params.UserAgent = userAgent;
     params.AccessType = accessType;
+    if (adjust) adjust(params);
     EXPECT_EQ(0, Setup_SSL_Client_CACerts(&catalogue));
     EXPECT_EQ(0, Setup_SSL_Client_CACerts(&streaming));
     EXPECT_EQ(0, Setup_SSL_Client_CACerts(&download));
@@ -60,6 +62,28 @@ struct Services {
 inline void EndCall(soap* ctx) {
   soap_destroy(ctx);
   soap_end(ctx);
+}
+
+// One call of an operation on a service or the router: makes the request (filled by `fill`),
+// prepares the header, sends, hands the response to `check` and frees what the call allocated.
+template <class Service, class Request, class Response, class Fill, class Check>
+int Call(Service& service, const char* operation, int (Service::*op)(Request*, Response*), Fill fill, Check check) {
+  soap& ctx = service;
+  Request request;
+  Response response;
+  request.soap_default(&ctx);
+  service.Setup(operation);
+  fill(&ctx, request);
+  int rc = (service.*op)(&request, &response);
+  check(response);
+  EndCall(&ctx);
+  return rc;
+}
+
+// The same without a look at the response.
+template <class Service, class Request, class Response, class Fill>
+int Call(Service& service, const char* operation, int (Service::*op)(Request*, Response*), Fill fill) {
+  return Call(service, operation, op, fill, [](const Response&) {});
 }
 
 // Start tag of the first element named `qname` ("" when there is none).

@@ -27,25 +27,11 @@ struct OperationCase {
   std::vector<std::pair<std::string, std::string>> fields;  // request children and their text
 };
 
-template <class Service, class Request, class Response>
-int Send(Service& service, const char* operation, int (Service::*call)(Request*, Response*),
-         const std::function<void(soap*, Request&)>& fill) {
-  Request request;
-  Response response;
-  request.soap_default(&service);
-  service.Setup(operation);
-  fill(&service, request);
-  int rc = (service.*call)(&request, &response);
-  soaptest::EndCall(&service);
-  return rc;
-}
-
 const std::vector<OperationCase>& Cases() {
   static const std::vector<OperationCase> cases = {
       {"getTitlesByNavigation",
        [](soaptest::Services& s) {
-         return Send<RealTimeBrowse, _RK1__getTitlesByNavigation, _RK1__getTitlesByNavigationResponse>(
-             s.catalogue, "getTitlesByNavigation", &RealTimeBrowse::getTitlesByNavigation,
+         return soaptest::Call(s.catalogue, "getTitlesByNavigation", &RealTimeBrowse::getTitlesByNavigation,
              [](soap*, _RK1__getTitlesByNavigation& r) {
                r.GenreID = 12;
                r.CurrentPageNumber = 2;
@@ -57,8 +43,7 @@ const std::vector<OperationCase>& Cases() {
        {{"RK1:GenreID", "12"}, {"RK1:CurrentPageNumber", "2"}, {"RK1:ItemsPerPage", "0"}, {"RK1:PurchaseType", "buy"}}},
       {"searchForTitle",
        [](soaptest::Services& s) {
-         return Send<RealTimeBrowse, _RK1__searchForTitle, _RK1__searchForTitleResponse>(
-             s.catalogue, "searchForTitle", &RealTimeBrowse::searchForTitle, [](soap* ctx, _RK1__searchForTitle& r) {
+         return soaptest::Call(s.catalogue, "searchForTitle", &RealTimeBrowse::searchForTitle, [](soap* ctx, _RK1__searchForTitle& r) {
                r.Query = soap_strdup(ctx, "star & <wars>");
                r.ItemsPerPage = 25;
                r.CurrentPageNumber = 1;
@@ -71,8 +56,7 @@ const std::vector<OperationCase>& Cases() {
         {"RK1:PurchaseType", "any"}, {"RK1:TitleType", "movies"}}},
       {"getTitlesByGenreArray",
        [](soaptest::Services& s) {
-         return Send<RealTimeBrowse, _RK1__getTitlesByGenreArray, _RK1__getTitlesByGenreArrayResponse>(
-             s.catalogue, "getTitlesByGenreArray", &RealTimeBrowse::getTitlesByGenreArray,
+         return soaptest::Call(s.catalogue, "getTitlesByGenreArray", &RealTimeBrowse::getTitlesByGenreArray,
              [](soap* ctx, _RK1__getTitlesByGenreArray& r) {
                r.GenreIDs = soap_new_RK1__ArrayOfInt(ctx);
                r.GenreIDs->__sizeint_ = 2;
@@ -88,8 +72,7 @@ const std::vector<OperationCase>& Cases() {
         {"RK1:ItemsPerPage", "10"}, {"RK1:PurchaseType", "rent"}}},
       {"getStreamingAssetLocation",
        [](soaptest::Services& s) {
-         return Send<StreamAPI, _RK1__getStreamingAssetLocation, _RK1__getStreamingAssetLocationResponse>(
-             s.streaming, "getStreamingAssetLocation", &StreamAPI::getStreamingAssetLocation,
+         return soaptest::Call(s.streaming, "getStreamingAssetLocation", &StreamAPI::getStreamingAssetLocation,
              [](soap*, _RK1__getStreamingAssetLocation& r) {
                r.PassID = 99;
                r.FileProfile = RK1__FileProfile__HIGH_USCOREDEFINITION_USCOREREALD_USCORE3D;
@@ -99,15 +82,13 @@ const std::vector<OperationCase>& Cases() {
        {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION_REALD_3D"}}},
       {"removeAllMyPurchases",
        [](soaptest::Services& s) {
-         return Send<StreamAPI, _RK1__removeAllMyPurchases, _RK1__removeAllMyPurchasesResponse>(
-             s.streaming, "removeAllMyPurchases", &StreamAPI::removeAllMyPurchases,
+         return soaptest::Call(s.streaming, "removeAllMyPurchases", &StreamAPI::removeAllMyPurchases,
              [](soap* ctx, _RK1__removeAllMyPurchases& r) { r.password = soap_strdup(ctx, ""); });
        },
        "/api/StreamAPI.asmx", "RK1:StreamDeviceRequestSettings", "", {{"RK1:password", ""}}},
       {"setAudioDefaultProperty",
        [](soaptest::Services& s) {
-         return Send<StreamAPI, _RK1__setAudioDefaultProperty, _RK1__setAudioDefaultPropertyResponse>(
-             s.streaming, "setAudioDefaultProperty", &StreamAPI::setAudioDefaultProperty,
+         return soaptest::Call(s.streaming, "setAudioDefaultProperty", &StreamAPI::setAudioDefaultProperty,
              [](soap*, _RK1__setAudioDefaultProperty& r) {
                r.AudioSetting = RK1__AudioProfile__Dolby_USCOREDigital_USCOREPlus_USCORE51;
              });
@@ -116,8 +97,7 @@ const std::vector<OperationCase>& Cases() {
        {{"RK1:AudioSetting", "Dolby_Digital_Plus_51"}}},
       {"getMyVideos",
        [](soaptest::Services& s) {
-         return Send<DownloadAPI, _RK1__getMyVideos, _RK1__getMyVideosResponse>(
-             s.download, "getMyVideos", &DownloadAPI::getMyVideos, [](soap*, _RK1__getMyVideos& r) {
+         return soaptest::Call(s.download, "getMyVideos", &DownloadAPI::getMyVideos, [](soap*, _RK1__getMyVideos& r) {
                r.CurrentPageNumber = 1;
                r.ItemsPerPage = 8;
                r.TitleType = RK1__TitleTypeFilter__tv;
@@ -129,8 +109,7 @@ const std::vector<OperationCase>& Cases() {
         {"RK1:TitleType", "tv"}, {"RK1:WatchStatusFilter", "Undefined"}}},
       {"getWishlistItems (download)",
        [](soaptest::Services& s) {
-         return Send<DownloadAPI, _RK1__getWishlistItems, _RK1__getWishlistItemsResponse>(
-             s.download, "getWishlistItems", &DownloadAPI::getWishlistItems, [](soap*, _RK1__getWishlistItems& r) {
+         return soaptest::Call(s.download, "getWishlistItems", &DownloadAPI::getWishlistItems, [](soap*, _RK1__getWishlistItems& r) {
                r.sortOrder = 2;
                r.CurrentPageNumber = 3;
                r.ItemsPerPage = 4;
@@ -140,8 +119,7 @@ const std::vector<OperationCase>& Cases() {
        {{"RK1:sortOrder", "2"}, {"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "4"}, {"RK1:TitleType", "any"}}},
       {"checkAdultVerificationPin (no PIN)",
        [](soaptest::Services& s) {
-         return Send<StreamAPI, _RK1__checkAdultVerificationPin, _RK1__checkAdultVerificationPinResponse>(
-             s.streaming, "checkAdultVerificationPin", &StreamAPI::checkAdultVerificationPin,
+         return soaptest::Call(s.streaming, "checkAdultVerificationPin", &StreamAPI::checkAdultVerificationPin,
              [](soap*, _RK1__checkAdultVerificationPin&) {});
        },
        "/api/StreamAPI.asmx", "RK1:StreamDeviceRequestSettings", "", {}},
@@ -299,7 +277,7 @@ TEST_F(WireTest, PasswordGoesAsDigestOfNonceCreatedAndPassword) {
 }
 
 TEST_F(WireTest, UserAgentIsTheHandlesTextWhenSet) {
-  soaptest::Services services(service, 2, "RKSDK: 1.0|2.0 RKMODEL:BX-1");
+  soaptest::Services services(service, 2, [](RK_WS_SetupParams2& p) { p.UserAgent = "RKSDK: 1.0|2.0 RKMODEL:BX-1"; });
   EXPECT_EQ("RKSDK: 1.0|2.0 RKMODEL:BX-1", SendAndRecord(Cases()[0], services).Header("User-Agent"));
 }
 
@@ -323,13 +301,8 @@ TEST_F(WireTest, RouterChoosesTheServiceByAccessType) {
                              Route{0, "/api/StreamAPI.asmx", "RK1:StreamDeviceRequestSettings"}}) {
     SCOPED_TRACE(route.accessType);
     soaptest::Services services(service, route.accessType);
-    soap& ctx = services.router;
-    auto* request = soap_new__RK1__authorizeDevice(&ctx);
-    auto* response = soap_new__RK1__authorizeDeviceResponse(&ctx);
-    services.router.Setup("authorizeDevice");
-    request->Pin = 0;
-    EXPECT_EQ(SOAP_OK, services.router.authorizeDevice(request, response));
-    soaptest::EndCall(&ctx);
+    EXPECT_EQ(SOAP_OK, soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
+                                      [](soap*, _RK1__authorizeDevice& r) { r.Pin = 0; }));
     ASSERT_TRUE(service.WaitForRequests(++sent));
     rktest::Request recorded = service.Requests().back();
     EXPECT_EQ(std::string("POST ") + route.path + " HTTP/1.1", recorded.requestLine);

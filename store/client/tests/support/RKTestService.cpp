@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -292,6 +294,7 @@ struct TestService::Impl {
   std::vector<Request> requests;
   std::vector<std::string> connects;
   int connections = 0;
+  int served = 0;
 
   void Run() {
     while (!stop.load()) {
@@ -307,6 +310,11 @@ struct TestService::Impl {
       Serve(fd);
       activeFd.store(-1);
       close(fd);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++served;
+      }
+      changed.notify_all();
     }
   }
 
@@ -366,7 +374,7 @@ struct TestService::Impl {
     bool chunked = false;
     if (!ParseRequest(data.substr(0, headEnd + 2), request, length, chunked)) return;
     std::string body = data.substr(headEnd + 4);
-    while (body.size() < length) {
+    while (body.size() < length && !NextReplyHangsUp()) {
       if (!SslReadSome(ssl, fd, stop, body)) return;
     }
     request.body = body.substr(0, length);
@@ -382,6 +390,7 @@ struct TestService::Impl {
       }
     }
     changed.notify_all();
+    if (reply.hangUp) return;
     if (reply.silent) {
       std::string ignored;
       while (!stop.load() && SslReadSome(ssl, fd, stop, ignored)) ignored.clear();
@@ -392,6 +401,11 @@ struct TestService::Impl {
     }
     SslWriteAll(ssl, fd, stop, Render(reply));
     SSL_shutdown(ssl);
+  }
+
+  bool NextReplyHangsUp() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.empty() ? defaultReply.hangUp : queue.front().hangUp;
   }
 
   static std::string Render(const Reply& reply) {
@@ -415,6 +429,7 @@ struct TestService::Impl {
 };
 
 TestService::TestService(Options options) : m_impl(new Impl) {
+  signal(SIGPIPE, SIG_IGN);
   m_impl->options = options;
   const KeyAndCert& identity = ThePki().For(options.certificate);
   m_impl->ctx = SSL_CTX_new(TLS_server_method());
@@ -481,9 +496,14 @@ bool TestService::WaitForRequests(size_t count, std::chrono::milliseconds timeou
   return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->requests.size() >= count; });
 }
 
-bool TestService::WaitForConnections(int count, std::chrono::milliseconds timeout) const {
+int TestService::Served() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->served;
+}
+
+bool TestService::WaitForServed(int count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(m_impl->mutex);
-  return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->connections >= count; });
+  return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->served >= count; });
 }
 
 }  // namespace rktest

@@ -13,6 +13,8 @@
 // that accepts one CONNECT before the TLS connection.
 //
 // Every wait is bounded; the destructor stops the service and unblocks a connection in progress.
+// The service sets the process to ignore SIGPIPE, as servers do, so that a client that goes away
+// cannot end the test process through the service's writes.
 //
 //   rktest::TrustTestCa();
 //   rktest::TestService service;
@@ -51,6 +53,7 @@ struct Reply {
   bool chunked = false;   // send the body in chunks (Transfer-Encoding: chunked)
   int delayMs = 0;        // wait this long before answering
   bool silent = false;    // never answer; hold the connection until the client goes
+  bool hangUp = false;    // close the connection as soon as the request head has arrived
   std::vector<std::pair<std::string, std::string>> extraHeaders;
 
   static Reply Envelope(const std::string& envelope);                    // 200 with the envelope
@@ -96,9 +99,12 @@ class TestService {
   std::vector<std::string> ConnectRequests() const;
   // Connections accepted so far.
   int Connections() const;
-  // Wait until that many requests (connections) have arrived; false after the time-out.
+  // Connections the service has finished with (answered, refused or given up).
+  int Served() const;
+  // Wait until that many requests have arrived (connections have been served); false after the
+  // time-out. A request is recorded once its head and body have arrived (its head, for hangUp).
   bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
-  bool WaitForConnections(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+  bool WaitForServed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
  private:
   struct Impl;
