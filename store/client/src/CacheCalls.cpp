@@ -1,53 +1,53 @@
 // Calls of the C API around the response cache.
+#include <cstring>
+
 #include "RK_WS.h"
+#include "ServiceCall.h"
 #include "rk/RKFile.h"
 #include "rk/RKHandleImpl.h"
-#include "rk/RKSoapLog.h"
 #include "rk/RKUtilities.h"
 
 namespace {
 
-RK_WS_Status StatusOf(int soapError) { return RKUtilities::To_RK_WS_Status(RKUtilities::LegacySoapError(soapError)); }
+using namespace rkcall;
 
-RKLogOutputConfig ProxyTrace() { return RKLogOutputConfig{GetSoapProxyLogArea(), 4}; }
+struct ShouldUpdateCache : Call<ShouldUpdateCache, Catalogue::shouldUpdateCache, bool> {
+  static constexpr const char* kFunction = "RK_WS_shouldUpdateCache";
+  static constexpr StatusRule kStatus = StatusRule::Toolkit;
+  static constexpr LogLine kLog = LogLine::Result;
+
+  ShouldUpdateCache(bool* result, const char* utcTime) : Call(result), m_UTCTime(utcTime) {}
+  bool Valid() const { return Given(m_UTCTime); }
+  void Fill(soap& ctx, Request& request) const { request.UTCTime = soap_strdup(&ctx, m_UTCTime); }
+  void Convert(const Response& response) { result() = response.shouldUpdateCacheResult == 1; }
+  int LogValue() const { return result() ? 1 : 0; }
+
+private:
+  const char* m_UTCTime;
+};
+
+struct GetLastCacheLoadTimeUTC : Call<GetLastCacheLoadTimeUTC, Catalogue::getLastCacheLoadTimeUTC, RK_WS_String> {
+  using Call::Call;
+  static constexpr const char* kFunction = "RK_WS_getLastCacheLoadTimeUTC";
+  static constexpr StatusRule kStatus = StatusRule::Toolkit;
+  static constexpr LogLine kLog = LogLine::RetAndText;
+  static constexpr const char* kLogLabel = "utctime";
+
+  void Convert(const Response& response) {
+    result().text = RKUtilities::StrDup(response.getLastCacheLoadTimeUTCResult);
+    result().length = static_cast<uint32_t>(std::strlen(result().text));
+  }
+  const char* LogText() const { return result().text ? result().text : ""; }
+};
 
 }  // namespace
 
 RK_WS_Status RK_WS_shouldUpdateCache(RK_WS_Handle* handle, const char* utcTime, bool* shouldUpdate) {
-  if (!shouldUpdate) return RK_WS_ERR_INVALID_PARAMETER;
-  *shouldUpdate = false;
-  if (!handle || !handle->instance || !utcTime || !*utcTime) return RK_WS_ERR_INVALID_PARAMETER;
-  RealTimeBrowse& service = handle->instance->m_RealTimeBrowse;
-  service.Setup("shouldUpdateCache");
-  _RK1__shouldUpdateCache* request = soap_new__RK1__shouldUpdateCache(&service);
-  _RK1__shouldUpdateCacheResponse* response = soap_new__RK1__shouldUpdateCacheResponse(&service);
-  request->UTCTime = soap_strdup(&service, utcTime);
-  const int error = service.shouldUpdateCache(request, response);
-  if (error == SOAP_OK) *shouldUpdate = response->shouldUpdateCacheResult == 1;
-  soap_destroy(&service);
-  soap_end(&service);
-  RKLogOutputwithConfig(ProxyTrace(), "%s, result:%d\n", "RK_WS_shouldUpdateCache", *shouldUpdate ? 1 : 0);
-  return StatusOf(error);
+  return Run<ShouldUpdateCache>(handle, shouldUpdate, utcTime);
 }
 
 RK_WS_Status RK_WS_getLastCacheLoadTimeUTC(RK_WS_Handle* handle, RK_WS_String* utcTime) {
-  if (!utcTime) return RK_WS_ERR_INVALID_PARAMETER;
-  RK_WS_tagRecord(*utcTime, RK_WS_TAG_STRING);
-  if (!handle || !handle->instance) return RK_WS_ERR_INVALID_PARAMETER;
-  RealTimeBrowse& service = handle->instance->m_RealTimeBrowse;
-  service.Setup("getLastCacheLoadTimeUTC");
-  _RK1__getLastCacheLoadTimeUTC* request = soap_new__RK1__getLastCacheLoadTimeUTC(&service);
-  _RK1__getLastCacheLoadTimeUTCResponse* response = soap_new__RK1__getLastCacheLoadTimeUTCResponse(&service);
-  const int error = service.getLastCacheLoadTimeUTC(request, response);
-  if (error == SOAP_OK) {
-    utcTime->text = RKUtilities::StrDup(response->getLastCacheLoadTimeUTCResult);
-    utcTime->length = static_cast<uint32_t>(std::strlen(utcTime->text));
-  }
-  soap_destroy(&service);
-  soap_end(&service);
-  RKLogOutputwithConfig(ProxyTrace(), "%s, ret:%d,utctime:%s\n", "RK_WS_getLastCacheLoadTimeUTC", error,
-                        utcTime->text ? utcTime->text : "");
-  return StatusOf(error);
+  return Run<GetLastCacheLoadTimeUTC>(handle, utcTime);
 }
 
 RK_WS_Status RK_WS_updateLocalCache(RK_WS_Handle* handle, uint32_t mask) {

@@ -78,6 +78,12 @@ void LogResult(const char* function, int value)
     RKLogOutputwithConfig(ProxyTrace(), "%s, result:%d\n", function, value);
 }
 
+void LogRetAndText(const char* function, int soapError, const char* label, const char* text)
+{
+    RKLogOutputwithConfig(ProxyTrace(), "%s, ret:%d,%s:%s\n", function, RKUtilities::LegacySoapError(soapError),
+                          label, text);
+}
+
 bool ReadCachedResponse(CacheInterface& cache, CacheTable table, const char* name, const RKString& key,
                         Serializer& serializer, void* (*read)(void* response, soap* serializer), void* response)
 {

@@ -111,8 +111,8 @@ enum class CacheTable { None, Service, User };
 enum class StatusRule { Toolkit, WithResponseCode };
 
 // The log line: none; "%s, ret:%d"; "%s, ret:%d,<kLogLabel>:%d" with LogValue();
-// "%s, result:%d" with LogValue().
-enum class LogLine { None, Ret, RetAndValue, Result };
+// "%s, result:%d" with LogValue(); "%s, ret:%d,<kLogLabel>:%s" with LogText().
+enum class LogLine { None, Ret, RetAndValue, Result, RetAndText };
 
 template <class Record, class = void>
 struct HasResponseCode : std::false_type {};
@@ -175,6 +175,7 @@ public:
     }
     int StatusCode() const { return self().ResponseCode(); }
     int LogValue() const { return self().ResponseCode(); }
+    const char* LogText() const { return ""; }
 
 protected:
     Result& result() const { return *m_Result; }
@@ -209,6 +210,7 @@ RK_WS_Status StatusOf(int soapError, int responseCode, const char* name);
 void LogRet(const char* function, int soapError);
 void LogRetAndValue(const char* function, int soapError, const char* label, int value);
 void LogResult(const char* function, int value);
+void LogRetAndText(const char* function, int soapError, const char* label, const char* text);
 
 // Reads the row of a cached call into response; false for no row, an empty one, or one that cannot
 // be read back completely.
@@ -307,6 +309,9 @@ RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
         break;
     case LogLine::Result:
         LogResult(C::kFunction, call.LogValue());
+        break;
+    case LogLine::RetAndText:
+        LogRetAndText(C::kFunction, error, C::kLogLabel, call.LogText());
         break;
     }
     return C::kStatus == StatusRule::Toolkit ? StatusOf(error) : StatusOf(error, call.StatusCode(), C::kStatusName);

@@ -1,6 +1,6 @@
-// Scripted stand-ins for two service calls that handle set-up and the bandwidth test make, for test
-// programs that exercise those without a SOAP service. They are weak: where the library's own
-// calls are linked in, those win.
+// A scripted stand-in for the configuration call that the bandwidth test makes, for test programs
+// that exercise it without a SOAP service. It is weak: where the library's own call is linked in,
+// that one wins.
 #ifndef RKWS_TESTS_CALL_STAND_INS_H
 #define RKWS_TESTS_CALL_STAND_INS_H
 
@@ -23,16 +23,6 @@ inline ConfigScript& Config() {
   return script;
 }
 
-struct FileTypeScript {
-  RK_WS_Status status = RK_WS_ERR_CONNECT;
-  int accessType = 0;
-  int calls = 0;
-};
-inline FileTypeScript& FileType() {
-  static FileTypeScript script;
-  return script;
-}
-
 }  // namespace rktest
 
 extern "C" __attribute__((weak)) RK_WS_Status RK_WS_getConfig(RK_WS_Handle* handle, RK_WS_ConfigResponse* result) {
@@ -49,15 +39,6 @@ extern "C" __attribute__((weak)) RK_WS_Status RK_WS_getConfig(RK_WS_Handle* hand
   }
   result->count = static_cast<uint32_t>(script.items.size());
   return RK_WS_OK;
-}
-
-extern "C" __attribute__((weak)) RK_WS_Status RK_WS_getFileType(RK_WS_Handle* handle, RK_WS_FileTypeResponse* result) {
-  rktest::FileTypeScript& script = rktest::FileType();
-  ++script.calls;
-  RK_WS_tagRecord(*result, RK_WS_TAG_FILE_TYPE_RESPONSE);
-  if (!handle || !handle->instance) return RK_WS_ERR_INVALID_PARAMETER;
-  if (script.status == RK_WS_OK) result->AccessType = script.accessType;
-  return script.status;
 }
 
 #endif  // RKWS_TESTS_CALL_STAND_INS_H

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "CallStandIns.h"
 #include "HandleTestSupport.h"
 #include "RKTestService.h"
 #include "RKWSConfig.h"
@@ -132,6 +131,27 @@ TEST_F(CacheCallsTest, RefreshKeepsTheCatalogueUntilItsLoadTimeChanges) {
   RKString lastModified, data;
   ASSERT_TRUE(Cache().ReadBoxArt("ABC", 1, size, lastModified, needUpdate, data));
   EXPECT_EQ(1u, needUpdate);
+}
+
+TEST_F(CacheCallsTest, SetupAsksForTheAccessTypeWhenNoneIsGiven) {
+  RK_WS_SetupParams p = rktest::ValidSetup();
+  p.AccessType = 0;
+  const size_t before = service->Requests().size();
+  service->Enqueue(Answer("getFileType", "<RK1:File_AccessType>DOWNLOAD</RK1:File_AccessType>"));
+  ASSERT_EQ(RK_WS_OK, RK_WS_initialize(&handle_, &p));
+  EXPECT_EQ(RK_WS_ACCESS_DOWNLOAD, handle_.instance->m_Params.AccessType);
+  EXPECT_NE(std::string::npos, LastRequest(before).body.find("<RK1:getFileType"));
+
+  RK_WS_release(&handle_);
+  service->Enqueue(rktest::Reply::HttpError(500, "Internal Server Error"));
+  ASSERT_EQ(RK_WS_OK, RK_WS_initialize(&handle_, &p));
+  EXPECT_EQ(0, handle_.instance->m_Params.AccessType);
+
+  RK_WS_release(&handle_);
+  p.AccessType = RK_WS_ACCESS_STREAM;
+  const size_t asked = service->Requests().size();
+  ASSERT_EQ(RK_WS_OK, RK_WS_initialize(&handle_, &p));
+  EXPECT_EQ(asked, service->Requests().size());
 }
 
 TEST_F(CacheCallsTest, ClearLocalCacheRemovesImagesDatabasesAndTemporaryFiles) {

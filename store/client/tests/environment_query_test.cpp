@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "CallStandIns.h"
 #include "HandleTestSupport.h"
 #include "RKTestService.h"
 #include "rk/RKHandleImpl.h"

@@ -187,26 +187,11 @@ TEST_F(HandleTest, SetupRecordCopiesAndDefaults) {
   EXPECT_TRUE(Params().ProxyPassword.empty());
 }
 
-TEST_F(HandleTest, AccessTypeFromTheServiceWhenNoneIsGiven) {
+TEST_F(HandleTest, AccessTypeIsNoneWhenTheServiceCannotTell) {
   RK_WS_SetupParams p = rktest::ValidSetup();
   p.AccessType = 0;
-  rktest::FileType() = rktest::FileTypeScript();  // the service cannot be reached
   ASSERT_EQ(RK_WS_OK, Init(p));
   EXPECT_EQ(0, Params().AccessType);
-
-  const int before = rktest::FileType().calls;
-  rktest::FileType().status = RK_WS_OK;
-  rktest::FileType().accessType = RK_WS_ACCESS_DOWNLOAD;
-  p.AccessType = 5;
-  ASSERT_EQ(RK_WS_OK, Init(p));
-  if (rktest::FileType().calls == before) GTEST_SKIP() << "the library's own getFileType is linked in";
-  EXPECT_EQ(RK_WS_ACCESS_DOWNLOAD, Params().AccessType);
-
-  p.AccessType = RK_WS_ACCESS_STREAM;
-  const int asked = rktest::FileType().calls;
-  ASSERT_EQ(RK_WS_OK, Init(p));
-  EXPECT_EQ(asked, rktest::FileType().calls);
-  EXPECT_EQ(RK_WS_ACCESS_STREAM, Params().AccessType);
 }
 
 TEST(HandleSetupTexts, UserAgent) {
