@@ -1,10 +1,13 @@
 // Response cache: reads (hit, miss) and writes through CacheMgr against the same SQL run directly
-// with SQLite, on a file and in memory; and three threads, each with its own cache object, on one
-// file. Prints the ratio of each pair and the operations that a busy database turned into misses
-// (the program fails when there is one).
+// with SQLite, on a file and in memory; and three threads, each with its own service handle (a
+// handle and two copies of it) on one cache file. Prints the ratio of each pair and the operations
+// that a busy database turned into misses (the program fails when there is one).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "rk/CacheMgr.h"
+#include "rk/RKHandleImpl.h"
 
 namespace {
 
@@ -146,22 +150,59 @@ RKWS_PAIR(write, Op::Write);
 
 // ---- Three handles on one file ----------------------------------------------------------------
 
-// Each thread writes its own rows and reads them back through its own cache object; a write that
-// fails or a read that misses a row just written was turned away by a busy database.
+RK_WS_Handle g_handles[3] = {};
+
+// A handle with a file cache in the folder and two copies of it. The service hosts are a loopback
+// port that refuses connections, so that the set-up asks nothing of any network.
+bool MakeHandles() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  const std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  for (const char* name : {"RKWS_HOST_STAGING_API", "RKWS_HOST_STAGING", "RKWS_HOST_PRODUCTION",
+                           "RKWS_HOST_ADULT_STAGING", "RKWS_HOST_ADULT_PRODUCTION"})
+    setenv(name, host.c_str(), 1);
+
+  RK_WS_SetupParams p = {};
+  p.APIKey = "bench";
+  p.DestinationUniqueID = "00-11-22-33-44-55";
+  p.UserName = "user";
+  p.Password = "password";
+  p.EnvNum = RK_WS_ENV_STGAPI;
+  p.AccessType = RK_WS_ACCESS_STREAM;
+  p.CacheType = RK_WS_CACHE_FILE;
+  p.CacheData = 7;
+  const std::string folder = g_folder + "/handles";
+  p.CachePath = folder.c_str();
+  return RK_WS_initialize(&g_handles[0], &p) == RK_WS_OK && RK_WS_duplicate(&g_handles[1], &g_handles[0]) == RK_WS_OK &&
+         RK_WS_duplicate(&g_handles[2], &g_handles[0]) == RK_WS_OK;
+}
+
+// Each thread writes its own rows and reads them back through the cache of its own handle; a write
+// that fails or a read that misses a row just written was turned away by a busy database.
 void BM_ThreeHandlesOneFile(benchmark::State& state) {
-  CacheMgr cache;
-  const bool opened = cache.Open(Param(RK_WS_CACHE_FILE, DatabasePath("shared.rk"))) == 0;
+  RK_WS_HandleImpl* handle = g_handles[state.thread_index()].instance;
+  CacheInterface* cache = handle ? handle->m_Cache : nullptr;
+  if (!cache) {
+    state.SkipWithError("no handle");
+    return;
+  }
   const std::string prefix = "thread" + std::to_string(state.thread_index()) + "-";
   const RKString value(kValue.data(), static_cast<uint32_t>(kValue.size()));
   RKString out;
-  double misses = opened ? 0 : 1;
+  double misses = 0;
   int i = 0;
   for (auto _ : state) {
     const RKString key((prefix + std::to_string(i++ % 50)).c_str());
-    if (!cache.WriteMetaData("getTitles", key, value)) ++misses;
-    if (!cache.ReadMetaData("getTitles", key, out)) ++misses;
+    if (!cache->WriteMetaData("getTitles", key, value)) ++misses;
+    if (!cache->ReadMetaData("getTitles", key, out)) ++misses;
     bool flag = false;
-    if (!cache.WriteWishlistFlag(i, true) || !cache.ReadWishlistFlag(i, flag) || !flag) ++misses;
+    if (!cache->WriteWishlistFlag(i, true) || !cache->ReadWishlistFlag(i, flag) || !flag) ++misses;
   }
   state.counters["busy_misses"] = misses;  // summed over the threads
 }
@@ -202,11 +243,13 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/rkws_cache_bench_XXXXXX";
   if (!mkdtemp(folder)) return 1;
   g_folder = folder;
+  const bool handles = MakeHandles();
+  if (!handles) std::printf("the three handles could not be set up\n");
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const bool clean = reporter.Summary();
-  for (const char* name : {"single.rk", "shared.rk"}) unlink(DatabasePath(name).c_str());
-  rmdir(folder);
-  return clean ? 0 : 1;
+  for (RK_WS_Handle& handle : g_handles) RK_WS_release(&handle);
+  std::system(("rm -rf '" + g_folder + "'").c_str());
+  return clean && handles ? 0 : 1;
 }
