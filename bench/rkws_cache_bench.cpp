@@ -2,18 +2,17 @@
 // with SQLite, on a file and in memory; and three threads, each with its own service handle (a
 // handle and two copies of it) on one cache file. Prints the ratio of each pair and the operations
 // that a busy database turned into misses (the program fails when there is one).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "HandleTestSupport.h"
+#include "PlainHttpServer.h"
 #include "rk/CacheMgr.h"
 #include "rk/RKHandleImpl.h"
 
@@ -155,26 +154,8 @@ RK_WS_Handle g_handles[3] = {};
 // A handle with a file cache in the folder and two copies of it. The service hosts are a loopback
 // port that refuses connections, so that the set-up asks nothing of any network.
 bool MakeHandles() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  const std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  for (const char* name : {"RKWS_HOST_STAGING_API", "RKWS_HOST_STAGING", "RKWS_HOST_PRODUCTION",
-                           "RKWS_HOST_ADULT_STAGING", "RKWS_HOST_ADULT_PRODUCTION"})
-    setenv(name, host.c_str(), 1);
-
-  RK_WS_SetupParams p = {};
-  p.APIKey = "bench";
-  p.DestinationUniqueID = "00-11-22-33-44-55";
-  p.UserName = "user";
-  p.Password = "password";
-  p.EnvNum = RK_WS_ENV_STGAPI;
-  p.AccessType = RK_WS_ACCESS_STREAM;
+  rktest::PointServiceHostsAtRefusingPeers(PlainHttpServer::ClosedPort());
+  RK_WS_SetupParams p = rktest::ValidSetup();
   p.CacheType = RK_WS_CACHE_FILE;
   p.CacheData = 7;
   const std::string folder = g_folder + "/handles";
