@@ -32,10 +32,12 @@ RK_WS_Status PlainHttpExchange::Connect(const char* url, const char* host, int p
   m_Head[0] = '\0';
   m_Soap->error = SOAP_OK;
   SOAP_SOCKET socket = m_Soap->fopen(m_Soap, url, host, port);
-  if (!soap_valid_socket(socket) || m_Soap->error != SOAP_OK) return RK_WS_ERR_CONNECT;
+  if (!soap_valid_socket(socket)) return RK_WS_ERR_CONNECT;
   m_Soap->socket = socket;
   m_Connected = true;
-  return RK_WS_OK;
+  if (m_Soap->error == SOAP_OK) return RK_WS_OK;
+  Close();
+  return RK_WS_ERR_CONNECT;
 }
 
 RK_WS_Status PlainHttpExchange::Send(const char* text) {
