@@ -285,9 +285,8 @@ bool IsAddressLiteral(const char* host) {
 // The TLS handshake, bounded to kHandshakeSteps steps that want to read, write or connect, then the
 // checks of the server's certificate against the context's trust store and the endpoint's host.
 SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host) {
-  if (!s->ctx && s->fsslauth && s->fsslauth(s)) {
-    return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", "no TLS context");
-  }
+  // Only a context prepared by Setup_SSL_Client_CACerts knows whom to trust.
+  if (!s->ctx) return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", "no TLS client context");
   SSL* ssl = SSL_new(s->ctx);
   BIO* bio = ssl ? NewSocketBio(sk) : nullptr;
   if (!bio) {

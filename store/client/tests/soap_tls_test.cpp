@@ -157,6 +157,33 @@ TEST_F(TlsConnectTest, ConnectTimeOutOfTheContextBoundsTheHandshake) {
                services.catalogue.soap_fault_string());
 }
 
+// Trust comes only from Setup_SSL_Client_CACerts: a context without it connects to no one.
+TEST_F(TlsConnectTest, ContextWithoutTlsSetUpIsRefused) {
+  rktest::TestService service;
+  soaptest::PrepareTls();
+  RK_WS_SetupParams2 params;
+  params.ServiceBaseURL = service.Url("/api/").c_str();
+  RealTimeBrowse catalogue;
+  catalogue.SetParams(&params);
+  EXPECT_EQ(SOAP_SSL_ERROR, CallFileType(catalogue));
+  ASSERT_TRUE(service.WaitForServed(1));
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+// Without a proxy host, the proxy port and credentials are not used: the request goes directly.
+TEST_F(TlsConnectTest, ProxySettingsWithoutHostHaveNoEffect) {
+  rktest::TestService service;
+  soaptest::Services services(service, 2, [](RK_WS_SetupParams2& p) {
+    p.ProxyPort = 3128;
+    p.ProxyUserName = "proxy-user";
+    p.ProxyPassword = "proxy-pass";
+  });
+  EXPECT_EQ(SOAP_OK, CallFileType(services.catalogue));
+  ASSERT_TRUE(service.WaitForRequests(1));
+  EXPECT_EQ("POST /api/RealTimeBrowse.asmx HTTP/1.1", service.Requests()[0].requestLine);
+  EXPECT_FALSE(service.Requests()[0].HasHeader("Proxy-Authorization"));
+}
+
 // A service that goes away while the request is being written makes the call fail; it must not
 // raise the broken-pipe signal, which would end the process.
 TEST_F(TlsConnectTest, PeerThatHangsUpDuringTheRequestGivesAnErrorNotASignal) {
