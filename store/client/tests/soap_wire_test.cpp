@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "soap_test_util.h"
@@ -286,6 +287,39 @@ TEST_F(WireTest, NewTokenIsSentFromTheNextRequestOn) {
   services.params.AuthToken = "token-after-authorization";
   std::string body = SendAndRecord(Cases()[3], services).body;
   EXPECT_EQ("token-after-authorization", Text(body, "RK1:AuthToken"));
+}
+
+// Records that extend another record carry their own type whenever they are written (the response
+// cache stores answers so); the others are written without one.
+TEST(SchemaTest, DerivedRecordsAreWrittenWithTheirType) {
+  soap ctx(SOAP_C_UTFSTRING);
+  soap_set_namespaces(&ctx, namespaces);
+  std::ostringstream out;
+  ctx.os = &out;
+  RK1__TitleListing listing;
+  listing.soap_default(&ctx);
+  RK1__TitleListing* items[] = {&listing};
+  RK1__ArrayOfTitleListing titles;
+  titles.soap_default(&ctx);
+  titles.__sizeTitleListing = 1;
+  titles.TitleListing = items;
+  RK1__GetTitlesResponse page;
+  page.soap_default(&ctx);
+  page.Titles = &titles;
+  _RK1__getTitlesByNavigationResponse response;
+  response.soap_default(&ctx);
+  response.getTitlesByNavigationResult = &page;
+  ASSERT_EQ(SOAP_OK, soap_begin_send(&ctx));
+  response.soap_serialize(&ctx);
+  ASSERT_EQ(SOAP_OK, response.soap_put(&ctx, "RKWSLib", nullptr));
+  ASSERT_EQ(SOAP_OK, soap_end_send(&ctx));
+  ctx.os = nullptr;
+  std::string xml = out.str();
+  EXPECT_EQ("", Attribute(StartTag(xml, "RKWSLib"), "xsi:type"));
+  EXPECT_EQ("RK1:GetTitlesResponse", Attribute(StartTag(xml, "RK1:getTitlesByNavigationResult"), "xsi:type"));
+  EXPECT_EQ("", Attribute(StartTag(xml, "RK1:Titles"), "xsi:type"));
+  EXPECT_EQ("", Attribute(StartTag(xml, "RK1:TitleListing"), "xsi:type"));
+  EXPECT_EQ("0", Text(xml, "RK1:TitleID"));
 }
 
 // The router sends the shared account operations to the service of the handle's access type.
