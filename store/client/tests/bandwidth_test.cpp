@@ -1,22 +1,45 @@
-// The bandwidth test: a timed download from the test URL of the service configuration, from a
-// loopback HTTP peer.
+// The bandwidth test: a timed download from the test URL that the service configuration names
+// (from a loopback HTTPS service), from a loopback HTTP peer.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "CallStandIns.h"
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
+#include "RKTestService.h"
+#include "RKWSConfig.h"
 #include "rk/RKHandleImpl.h"
 
 namespace {
 
-class RefusingHostsEnvironment : public ::testing::Environment {
+rktest::TestService* service = nullptr;
+
+class ServiceEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { rktest::PointServiceHostsAtRefusingPeers(PlainHttpServer::ClosedPort()); }
+  void SetUp() override {
+    rktest::TrustTestCa();
+    service = new rktest::TestService;
+    rktest::PointServiceHostsAt(service->HostPort());
+  }
+  void TearDown() override {
+    delete service;
+    service = nullptr;
+  }
 };
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RefusingHostsEnvironment);
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+
+// The service configuration with the items (key, value).
+rktest::Reply Config(const std::vector<std::pair<std::string, std::string>>& items) {
+  std::string set;
+  for (const auto& item : items)
+    set += "<RK1:Configuration Key=\"" + item.first + "\"><RK1:Value>" + item.second + "</RK1:Value></RK1:Configuration>";
+  return rktest::Reply::Envelope(rktest::Soap11("<RK1:getConfigResponse xmlns:RK1=\"http://" RKWS_SERVICE_HOST
+                                                "/api/\"><RK1:getConfigResult><RK1:ResponseCode>0</RK1:ResponseCode>"
+                                                "<RK1:ConfigurationSet>" + set +
+                                                "</RK1:ConfigurationSet></RK1:getConfigResult></RK1:getConfigResponse>"));
+}
 
 std::string Answer(const std::string& status, const std::string& body) {
   return "HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
@@ -25,16 +48,24 @@ std::string Answer(const std::string& status, const std::string& body) {
 
 class BandwidthTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    rktest::Config() = rktest::ConfigScript();
+  void SetUp() override { Init(nullptr); }
+  void Init(const char* proxyHost) {
+    RK_WS_release(&handle_);
     RK_WS_SetupParams p = rktest::ValidSetup();
-    p.ProxyHost = "proxy.invalid";
+    p.ProxyHost = proxyHost;
     p.ProxyPort = 3128;
     ASSERT_EQ(RK_WS_OK, RK_WS_initialize(&handle_, &p));
   }
   void TearDown() override { RK_WS_release(&handle_); }
+  // The configuration the service answers next: the URL under the key between two other items.
   void ConfigURL(const std::string& url, const std::string& key = "BandwithCheckURL") {
-    rktest::Config().items = {{"OtherKey", "http://other/"}, {key, url}, {"BandwithCheckURL", "http://second/"}};
+    service->Enqueue(Config({{"OtherKey", "http://other/"}, {key, url}, {"BandwithCheckURL", "http://second/"}}));
+  }
+  // Configuration requests the service has received.
+  size_t ConfigRequests() {
+    size_t n = 0;
+    for (const rktest::Request& request : service->Requests()) n += request.body.find("<RK1:getConfig") != std::string::npos;
+    return n;
   }
   std::string TestURL(const std::string& path = "files/test.bin") {
     return "http://" + server_.HostPort() + "/" + path;
@@ -43,9 +74,6 @@ protected:
     bps = 77;
     return RK_WS_checkBandwidth(&handle_, &bps);
   }
-  // True when the configuration came from the scripted stand-in (not from a service).
-  bool Scripted() const { return rktest::Config().calls > 0; }
-
   PlainHttpServer server_;
   RK_WS_Handle handle_ = {};
 };
@@ -56,7 +84,6 @@ TEST_F(BandwidthTest, MeasuresTheFirst204800BytesOfTheTestFile) {
   server_.Answer({Answer("200 OK", megabyte)});
   uint32_t bps = 0;
   ASSERT_EQ(RK_WS_OK, Check(bps));
-  if (!Scripted()) GTEST_SKIP() << "the library's own getConfig is linked in";
   EXPECT_GT(bps, 0u);
   EXPECT_LE(bps, 204800u * 8000u);
   EXPECT_EQ("GET /files/test.bin HTTP/1.1\r\nHost: " + server_.HostPort() + "\r\nUser-Agent: RKWSLib\r\n\r\n",
@@ -65,12 +92,14 @@ TEST_F(BandwidthTest, MeasuresTheFirst204800BytesOfTheTestFile) {
 
   // The URL is kept: the configuration is not asked again.
   server_.Answer({Answer("200 OK", std::string(5000, 's'))});
+  const size_t asked = ConfigRequests();
   ASSERT_EQ(RK_WS_OK, Check(bps));
-  EXPECT_EQ(1, rktest::Config().calls);
+  EXPECT_EQ(asked, ConfigRequests());
   EXPECT_EQ(2u, server_.Requests(2).size());
 }
 
 TEST_F(BandwidthTest, TheProxyIsSetAsideForTheTestAndPutBack) {
+  Init("proxy.invalid");
   soap& ctx = handle_.instance->m_RealTimeBrowse;
   ASSERT_STREQ("proxy.invalid", ctx.proxy_host);
   handle_.instance->m_Params.BandwidthCheckURL = TestURL().c_str();
@@ -127,13 +156,10 @@ TEST_F(BandwidthTest, MalformedTestURLs) {
 
 TEST_F(BandwidthTest, TheConfigurationNamesTheTestURL) {
   uint32_t bps = 0;
-  rktest::Config().status = RK_WS_ERR_CONNECT;
-  EXPECT_EQ(RK_WS_ERR_CONNECT, Check(bps));
-  if (!Scripted()) GTEST_SKIP() << "the library's own getConfig is linked in";
+  service->Enqueue(rktest::Reply::HttpError(503, "Service Unavailable"));
+  EXPECT_EQ(-4503, Check(bps));  // the configuration's own status
 
-  rktest::Config().status = RK_WS_OK;
-  ConfigURL(TestURL(), "BandwidthCheckURL");  // only the service's own spelling counts
-  rktest::Config().items.pop_back();
+  service->Enqueue(Config({{"BandwidthCheckURL", TestURL()}, {"Other", "x"}}));  // only the service's spelling counts
   EXPECT_EQ(RK_WS_ERR_NO_BANDWIDTH_URL, Check(bps));
 
   ConfigURL(TestURL("lower/case"), "bandwithcheckurl");

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "CallStandIns.h"
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "TempFolder.h"

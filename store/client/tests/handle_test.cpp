@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "CallStandIns.h"
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "TempFolder.h"
