@@ -237,8 +237,10 @@ TEST_F(SettingsTest, PlainValuesReadEncipheredAreDamaged) {
 }
 
 TEST_F(SettingsTest, CheckDigitsThatPassWithAFailingDecryptionAreDamaged) {
+  // Fixed keys: with a random one, decryption under the other key would pass its padding check
+  // now and then.
   EVPCipher cipher(EVPCipher::AES_128_CBC);
-  const RKString key = cipher.GeneratePswd();
+  const RKString key("K2QX9MD4RZ6WT3A7K2QX9MD4RZ6WT3A7");
   const RKString otherKey("AA77KK22QQXX99MMDD44RRZZ66WWTT33");
   const RKString cipherText = cipher.Encrypt(RKString("user@example.com"), key);
   ASSERT_TRUE(cipher.Decrypt(cipherText, otherKey).empty());
