@@ -2,6 +2,8 @@
 #ifndef RKWS_TESTS_HANDLE_TEST_SUPPORT_H
 #define RKWS_TESTS_HANDLE_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -17,6 +19,30 @@ const char* const kHostVariables[] = {"RKWS_HOST_STAGING_API", "RKWS_HOST_STAGIN
 inline void PointServiceHostsAt(const std::string& hostPort) {
   for (const char* name : kHostVariables) setenv(name, hostPort.c_str(), 1);
 }
+
+// One peer (the HTTPS test service or a plain HTTP server) for a whole test program, with every
+// service host pointed at it. Before the peer starts, trust(), when given, runs (e.g. TrustTestCa).
+//   rktest::TestService* service = nullptr;
+//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+//       new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
+template <class Server>
+class PeerEnvironment : public ::testing::Environment {
+ public:
+  explicit PeerEnvironment(Server** peer, std::string (*trust)() = nullptr) : peer_(peer), trust_(trust) {}
+  void SetUp() override {
+    if (trust_ != nullptr) trust_();
+    *peer_ = new Server;
+    PointServiceHostsAt((*peer_)->HostPort());
+  }
+  void TearDown() override {
+    delete *peer_;
+    *peer_ = nullptr;
+  }
+
+ private:
+  Server** peer_;
+  std::string (*trust_)();
+};
 
 // Five distinct loopback hosts that refuse every connection on port, so that the five base URLs
 // can be told apart and no request leaves the machine: 127.0.0.1 to 127.0.0.5.

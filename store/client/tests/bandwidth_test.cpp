@@ -16,19 +16,8 @@ namespace {
 
 rktest::TestService* service = nullptr;
 
-class ServiceEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    rktest::TrustTestCa();
-    service = new rktest::TestService;
-    rktest::PointServiceHostsAt(service->HostPort());
-  }
-  void TearDown() override {
-    delete service;
-    service = nullptr;
-  }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
 
 // The service configuration with the items (key, value).
 rktest::Reply Config(const std::vector<std::pair<std::string, std::string>>& items) {

@@ -17,18 +17,8 @@ namespace {
 PlainHttpServer* server = nullptr;
 
 // The web host is read once per process: point it at the peer before the first handle.
-class WebHostEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    server = new PlainHttpServer;
-    rktest::PointServiceHostsAt(server->HostPort());
-  }
-  void TearDown() override {
-    delete server;
-    server = nullptr;
-  }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<PlainHttpServer>(&server));
 
 const char kLastModified[] = "Tue, 01 Mar 2011 10:00:00 GMT";
 

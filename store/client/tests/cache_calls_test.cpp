@@ -15,19 +15,8 @@ namespace {
 
 rktest::TestService* service = nullptr;
 
-class ServiceEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    rktest::TrustTestCa();
-    service = new rktest::TestService;
-    rktest::PointServiceHostsAt(service->HostPort());
-  }
-  void TearDown() override {
-    delete service;
-    service = nullptr;
-  }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServiceEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
 
 // A catalogue answer: <RK1:op>Response holding <RK1:op>Result.
 rktest::Reply Answer(const std::string& op, const std::string& result) {

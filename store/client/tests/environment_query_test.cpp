@@ -13,19 +13,8 @@ namespace {
 rktest::TestService* service = nullptr;
 
 // The web host is read once per process: point it at the test service before the first handle.
-class WebHostEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    rktest::TrustTestCa();
-    service = new rktest::TestService;
-    rktest::PointServiceHostsAt(service->HostPort());
-  }
-  void TearDown() override {
-    delete service;
-    service = nullptr;
-  }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
 
 rktest::Reply Answer(const std::string& body, int status = 200, const std::string& reason = "OK") {
   rktest::Reply reply;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "RK_WS.h"
 
@@ -12,19 +13,8 @@ namespace {
 PlainHttpServer* server = nullptr;
 
 // The web host is read once per process: point it at the loopback peer before the first request.
-class WebHostEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    server = new PlainHttpServer;
-    setenv("RKWS_HOST_PRODUCTION", server->HostPort().c_str(), 1);
-  }
-  void TearDown() override {
-    delete server;
-    server = nullptr;
-  }
-};
-
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<PlainHttpServer>(&server));
 
 std::string Answer(const std::string& body, const std::string& status = "200 OK") {
   return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
