@@ -325,6 +325,30 @@ RK_WS_Status Run(RK_WS_Handle* handle, Args&&... args)
     return RunCall(handle, call);
 }
 
+// A call whose response holds its answer as one record, Derived::Answer(response): the answer's
+// standard part (ResponseCode, ResponseMessage) goes into the result record, then
+// Derived::ConvertRest(answer) adds the record's own members.
+template <class Derived, class Operation, class Result>
+struct AnswerCall : Call<Derived, Operation, Result> {
+    using Base = Call<Derived, Operation, Result>;
+    using Response = typename Base::Response;
+    using Base::Base;
+
+    bool HasResult(const Response& r) const { return Derived::Answer(r) != nullptr; }
+    void Convert(const Response& r)
+    {
+        const auto& answer = *Derived::Answer(r);
+        RKConvert::StandardPart(answer, this->result());
+        static_cast<Derived&>(*this).ConvertRest(answer);
+    }
+    template <class Answer>
+    void ConvertRest(const Answer&)
+    {
+    }
+    // The service accepted the request: the call's effects on the handle and the cache apply.
+    bool Succeeded() const { return this->ResponseCode() == 0; }
+};
+
 }  // namespace rkcall
 
 #endif

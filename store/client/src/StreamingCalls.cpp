@@ -30,19 +30,9 @@ struct CheckForPurchasedSku : Call<CheckForPurchasedSku, Streaming::checkForPurc
     int m_SkuID;
 };
 
-// Calls whose record is a standard response and nothing more.
-template <class Derived, class Operation>
-struct StandardCall : Call<Derived, Operation, RK_WS_StandardResponse> {
-    using Call<Derived, Operation, RK_WS_StandardResponse>::Call;
-    bool HasResult(const typename Operation::Response& r) const { return Derived::Answer(r) != nullptr; }
-    void Convert(const typename Operation::Response& r)
-    {
-        RKUtilities::RK1__StandardResponse2RK_WS_StandardResponse(Derived::Answer(r), this->result());
-    }
-};
 
-struct SetAudioDefaultProperty : StandardCall<SetAudioDefaultProperty, Streaming::setAudioDefaultProperty> {
-    SetAudioDefaultProperty(int audioProfile, RK_WS_StandardResponse* r) : StandardCall(r), m_AudioProfile(audioProfile)
+struct SetAudioDefaultProperty : AnswerCall<SetAudioDefaultProperty, Streaming::setAudioDefaultProperty, RK_WS_StandardResponse> {
+    SetAudioDefaultProperty(int audioProfile, RK_WS_StandardResponse* r) : AnswerCall(r), m_AudioProfile(audioProfile)
     {
     }
     static constexpr const char* kFunction = "RK_WS_setAudioDefaultProperty";
@@ -126,9 +116,9 @@ struct GetStreamingBonusAssetLocation : LocationCall<GetStreamingBonusAssetLocat
 };
 
 struct ManageStreamingInstanceStatus
-    : StandardCall<ManageStreamingInstanceStatus, Streaming::manageStreamInstanceStatus> {
+    : AnswerCall<ManageStreamingInstanceStatus, Streaming::manageStreamInstanceStatus, RK_WS_StandardResponse> {
     ManageStreamingInstanceStatus(const char* streamID, int streamStatus, int stopTimeSeconds, RK_WS_StandardResponse* r)
-        : StandardCall(r), m_StreamID(streamID), m_StreamStatus(streamStatus), m_StopTimeSeconds(stopTimeSeconds)
+        : AnswerCall(r), m_StreamID(streamID), m_StreamStatus(streamStatus), m_StopTimeSeconds(stopTimeSeconds)
     {
     }
     static constexpr const char* kFunction = "RK_WS_manageStreamingInstanceStatus";
@@ -280,8 +270,8 @@ struct GetTitleListingPurchaseds : Call<GetTitleListingPurchaseds, Streaming::ge
     const int* m_PassIDs;
 };
 
-struct RemoveAllMyPurchases : StandardCall<RemoveAllMyPurchases, Streaming::removeAllMyPurchases> {
-    RemoveAllMyPurchases(const char* password, RK_WS_StandardResponse* r) : StandardCall(r), m_Password(password) {}
+struct RemoveAllMyPurchases : AnswerCall<RemoveAllMyPurchases, Streaming::removeAllMyPurchases, RK_WS_StandardResponse> {
+    RemoveAllMyPurchases(const char* password, RK_WS_StandardResponse* r) : AnswerCall(r), m_Password(password) {}
     static constexpr const char* kFunction = "RK_WS_removeAllMyPurchases";
     static constexpr LogLine kLog = LogLine::None;
 
