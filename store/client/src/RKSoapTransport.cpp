@@ -312,10 +312,14 @@ SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host) {
     if (r == 1 && SSL_is_init_finished(ssl)) break;
     int err = SSL_get_error(ssl, r);
     if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE && err != SSL_ERROR_WANT_CONNECT) {
+      // A chain that does not verify already ends the handshake; it is reported as such.
       long verify = SSL_get_verify_result(ssl);
-      const char* detail = verify != X509_V_OK ? X509_verify_cert_error_string(verify)
-                                               : ERR_reason_error_string(ERR_peek_last_error());
-      return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", detail);
+      if (verify != X509_V_OK) {
+        return Fail(s, sk, SOAP_SSL_ERROR, "SSL certificate presented by peer cannot be verified in tcp_connect()",
+                    X509_verify_cert_error_string(verify));
+      }
+      return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()",
+                  ERR_reason_error_string(ERR_peek_last_error()));
     }
     if (--steps == 0) {
       return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect(). Reach maximum retry limit.", nullptr);

@@ -111,8 +111,10 @@ TEST_F(TlsConnectTest, ServerThatFailsAuthenticationIsRefused) {
     const char* text;
   };
   const Case cases[] = {
-      {"chain to an unknown root", rktest::Certificate::UnknownRoot, true, "SSL_connect failed in tcp_connect()"},
-      {"test CA not trusted", rktest::Certificate::Good, false, "SSL_connect failed in tcp_connect()"},
+      {"chain to an unknown root", rktest::Certificate::UnknownRoot, true,
+       "SSL certificate presented by peer cannot be verified in tcp_connect()"},
+      {"test CA not trusted", rktest::Certificate::Good, false,
+       "SSL certificate presented by peer cannot be verified in tcp_connect()"},
       {"certificate for another host", rktest::Certificate::WrongHost, true,
        "SSL certificate host name mismatch in tcp_connect()"},
   };
