@@ -225,6 +225,9 @@ TEST_F(BoxArtTest, FailedDownloadsLeaveNothingBehind) {
       {"above the size cap", {{"HTTP/1.1 200 OK\r\nContent-Length: 4194305\r\n\r\nabc"}}, RK_WS_ERR_IO},
       {"no blank line", {{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"}}, RK_WS_ERR_IO},
       {"body cut short", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}}, RK_WS_ERR_IO},
+      {"head beyond 2047 bytes",
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Filler: " + std::string(2100, 'x') + "\r\n\r\nabc"}},
+       RK_WS_ERR_IO},
       {"no answer", {}, RK_WS_ERR_IO},
   };
   for (const FailureCase& c : cases) {
