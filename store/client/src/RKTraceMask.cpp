@@ -40,6 +40,28 @@ struct HeadInfo {
   bool compressed = false;
 };
 
+// A request line with the value of every query parameter masked: the plain requests carry the
+// device identifier there ("GET /device/env/?d=...&dt=... HTTP/1.1").
+std::string MaskRequestLine(const std::string& line) {
+  const size_t query = line.find('?');
+  const size_t targetEnd = line.rfind(' ');
+  if (query == std::string::npos || targetEnd == std::string::npos || targetEnd < query) return line;
+  std::string out = line.substr(0, query + 1);
+  size_t pos = query + 1;
+  while (pos < targetEnd) {
+    size_t end = line.find('&', pos);
+    if (end == std::string::npos || end > targetEnd) end = targetEnd;
+    const size_t equals = line.find('=', pos);
+    if (equals != std::string::npos && equals < end)
+      out += line.substr(pos, equals + 1 - pos) + RK_TRACE_MASK;
+    else
+      out += line.substr(pos, end - pos);
+    if (end < targetEnd) out += '&';
+    pos = end + 1;
+  }
+  return out + line.substr(targetEnd);
+}
+
 // Masks secret header values line by line and notes how the body is encoded.
 std::string MaskHead(const std::string& head, HeadInfo& info) {
   std::string out;
@@ -48,6 +70,7 @@ std::string MaskHead(const std::string& head, HeadInfo& info) {
     size_t eol = head.find("\r\n", pos);
     if (eol == std::string::npos) eol = head.size();
     std::string line = head.substr(pos, eol - pos);
+    if (pos == 0 && line.compare(0, 5, "HTTP/") != 0) line = MaskRequestLine(line);
     size_t colon = line.find(':');
     if (pos != 0 && colon != std::string::npos) {
       std::string name = line.substr(0, colon);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HandleTestSupport.h"
+#include "RKLogStub.h"
 #include "RKTestService.h"
 #include "rk/RKHandleImpl.h"
 
@@ -113,6 +114,18 @@ TEST_F(EnvironmentQueryTest, DefaultEnvironmentLeavesTheHandleAlone) {
   service->Enqueue(Answer("x"));
   ASSERT_EQ(RK_WS_OK, RK_WS_getDefaultEnvID(&handle_, &env));
   EXPECT_EQ(2, env);
+}
+
+TEST_F(EnvironmentQueryTest, TheDeviceIdentifierStaysOutOfTheTrace) {
+  rklogstub::Reset();
+  rklogstub::ActivateAll(true);
+  service->Enqueue(Answer("1"));
+  ASSERT_EQ(RK_WS_OK, Init(0, "device-SECRET-1"));
+  std::string sent;
+  for (const rklogstub::Line& line : rklogstub::LinesOf("soap_sent")) sent += line.text;
+  rklogstub::Reset();
+  EXPECT_NE(std::string::npos, sent.find("GET /device/env/?d=***&dt=*** HTTP/1.1\r\n")) << sent;
+  EXPECT_EQ(std::string::npos, sent.find("SECRET")) << sent;
 }
 
 }  // namespace

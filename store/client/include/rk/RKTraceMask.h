@@ -14,7 +14,7 @@ extern const char RK_TRACE_MASK[];
 // fields and the contents of secret elements are replaced by RK_TRACE_MASK wherever they stand.
 // Secret are: Authorization, Proxy-Authorization, Cookie and Set-Cookie header values; the elements
 // Password, password, Nonce, AuthToken, Pin, DestinationUniqueID, DeviceID, StreamID and
-// GiftCertificateCode in any namespace.
+// GiftCertificateCode in any namespace; and the value of every query parameter of a request line.
 std::string RKMaskTrace(const char* data, size_t length);
 
 #endif  // RK_TRACE_MASK_H
