@@ -229,7 +229,14 @@ bool RKFile::CopyFile(const char* from, const char* to)
 {
     assert(from != nullptr && to != nullptr);
     RKFile in, out;
-    if (!in.Open(from, "rb") || !out.Open(to, "wb"))
+    if (!in.Open(from, "rb"))
+        return false;
+    // A file copied onto itself (same path, a link, another name) is already there; opening it
+    // for writing would empty it.
+    struct stat src, dst;
+    if (fstat(fileno(in.m_file), &src) == 0 && stat(to, &dst) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
+        return true;
+    if (!out.Open(to, "wb"))
         return false;
     char chunk[kCopyChunk];
     for (;;) {

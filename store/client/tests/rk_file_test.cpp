@@ -145,6 +145,16 @@ TEST_F(RKFileTest, CopyFileReplacesContent)
     EXPECT_EQ("", Read("to"));
 }
 
+TEST_F(RKFileTest, CopyFileOntoItselfKeepsTheFile)
+{
+    Write("same", "content");
+    ASSERT_EQ(0, symlink(Path("same").c_str(), Path("link").c_str()));
+    for (const char* target : {"same", "link"}) {
+        EXPECT_TRUE(RKFile::CopyFile(Path("same").c_str(), Path(target).c_str())) << target;
+        EXPECT_EQ("content", Read("same")) << target;
+    }
+}
+
 TEST_F(RKFileTest, CopyFileFailures)
 {
     Write("from", std::string(4096, 'x'));
