@@ -322,6 +322,23 @@ TEST(SchemaTest, DerivedRecordsAreWrittenWithTheirType) {
   EXPECT_EQ("0", Text(xml, "RK1:TitleID"));
 }
 
+// A bare proxy speaks with the client's namespace table; one made from a context keeps its table.
+TEST(SchemaTest, ProxiesUseTheClientsNamespaceTable) {
+  RealTimeBrowseSoap12Proxy catalogue(SOAP_C_UTFSTRING, SOAP_C_UTFSTRING);
+  StreamAPISoap12Proxy streaming;
+  DownloadAPISoap12Proxy download(SOAP_C_UTFSTRING);
+  EXPECT_EQ(namespaces, catalogue.namespaces);
+  EXPECT_EQ(namespaces, streaming.namespaces);
+  EXPECT_EQ(namespaces, download.namespaces);
+
+  static const Namespace own[] = {{"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", nullptr, nullptr},
+                                  {nullptr, nullptr, nullptr, nullptr}};
+  soap context(SOAP_C_UTFSTRING);
+  soap_set_namespaces(&context, own);
+  RealTimeBrowseSoap12Proxy copy(context);
+  EXPECT_EQ(own, copy.namespaces);
+}
+
 // The router sends the shared account operations to the service of the handle's access type.
 TEST_F(WireTest, RouterChoosesTheServiceByAccessType) {
   struct Route {
