@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -333,10 +335,17 @@ TEST(SchemaTest, ProxiesUseTheClientsNamespaceTable) {
 
   static const Namespace own[] = {{"SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/", nullptr, nullptr},
                                   {nullptr, nullptr, nullptr, nullptr}};
-  soap context(SOAP_C_UTFSTRING);
+  soap context(SOAP_C_UTFSTRING, SOAP_XML_INDENT);
   soap_set_namespaces(&context, own);
-  RealTimeBrowseSoap12Proxy copy(context);
-  EXPECT_EQ(own, copy.namespaces);
+  // Made in memory full of other bytes, so that an endpoint left unset would show.
+  alignas(RealTimeBrowseSoap12Proxy) unsigned char memory[sizeof(RealTimeBrowseSoap12Proxy)];
+  std::memset(memory, 0xA5, sizeof memory);
+  auto* copy = new (memory) RealTimeBrowseSoap12Proxy(context);
+  EXPECT_EQ(own, copy->namespaces);
+  EXPECT_EQ(nullptr, copy->soap_endpoint);
+  EXPECT_EQ(context.imode, copy->imode);
+  EXPECT_EQ(context.omode, copy->omode);
+  copy->~RealTimeBrowseSoap12Proxy();
 }
 
 // The router sends the shared account operations to the service of the handle's access type.
