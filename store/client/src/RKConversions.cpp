@@ -112,12 +112,7 @@ bool ParseDateTime(const char* s, struct tm& t)
     }
     if (year < 0 || year > kLastYear)
         return false;
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
+    t = RKUtilities::CalendarTime(year, month, day, hour, minute, second);
     return true;
 }
 

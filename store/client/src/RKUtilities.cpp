@@ -63,6 +63,18 @@ RKString RKUtilities::URLEncode(const char* s)
     return encoded;
 }
 
+struct tm RKUtilities::CalendarTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
 RKString RKUtilities::TM2Str(const struct tm& t)
 {
     char text[20];

@@ -80,13 +80,7 @@ RK_WS_Status ParseServerTime(const RKString& body, time_t& utc) {
   } else if (hour == 12) {
     hour = 0;
   }
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
+  struct tm t = RKUtilities::CalendarTime(year, month, day, hour, minute, second);
   utc = soap_timegm(&t);
   return RK_WS_OK;
 }

@@ -36,6 +36,8 @@ public:
     static RKString URLEncode(const char* s);
     // "%Y/%m/%d %H:%M:%S"; the empty text when the time does not fit that form.
     static RKString TM2Str(const struct tm& t);
+    // The broken-down time of a calendar date and time of day (month 1-12, full year).
+    static struct tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
     // Milliseconds of the time of day, wrapping modulo 2^32.
     static uint32_t MillisecondTime();
     // FNV-1 steps over the n bytes (read unsigned), starting from seed.
