@@ -9,16 +9,17 @@ namespace SKYVANEUI {
 
 namespace {
 
-template <class Instance>
-struct Entry {
-  const char* name;
-  void (Instance::*handler)(StageWindow*, ASObject&, ASValueArray&, ASValue&);
+template <class Instance> struct Entry {
+    const char* name;
+    void (Instance::*handler)(StageWindow*, ASObject&, ASValueArray&, ASValue&);
 };
 
 template <class Instance, std::size_t N>
-void AppendMethods(ASMethodArray& arrayToFill, const Entry<Instance> (&entries)[N]) {
-  for (const Entry<Instance>& e : entries)
-    arrayToFill.Append(ASExtensionClass::Method::Member(e.name, static_cast<ASExtensionClass::MemberFunction>(e.handler)));
+void AppendMethods(ASMethodArray& arrayToFill, const Entry<Instance> (&entries)[N])
+{
+    for (const Entry<Instance>& e : entries)
+        arrayToFill.Append(
+            ASExtensionClass::Method::Member(e.name, static_cast<ASExtensionClass::MemberFunction>(e.handler)));
 }
 
 const Entry<CPManager> kContentsManagerMethods[] = {
@@ -71,10 +72,19 @@ const Entry<UtilManager> kUtilManagerMethods[] = {
 
 }  // namespace
 
-#define APPSTORE_DESCRIPTOR(descriptor, className, methods)                                    \
-  const char* descriptor::GetClassName() { return className; }                                 \
-  void descriptor::GetMethods(ASMethodArray& arrayToFill) { AppendMethods(arrayToFill, methods); } \
-  bool descriptor::FiresEvents() { return false; }
+#define APPSTORE_DESCRIPTOR(descriptor, className, methods)                                                            \
+    const char* descriptor::GetClassName()                                                                             \
+    {                                                                                                                  \
+        return className;                                                                                              \
+    }                                                                                                                  \
+    void descriptor::GetMethods(ASMethodArray& arrayToFill)                                                            \
+    {                                                                                                                  \
+        AppendMethods(arrayToFill, methods);                                                                           \
+    }                                                                                                                  \
+    bool descriptor::FiresEvents()                                                                                     \
+    {                                                                                                                  \
+        return false;                                                                                                  \
+    }
 
 APPSTORE_DESCRIPTOR(CPManagerClass, "com.TESK2.ContentsManager", kContentsManagerMethods)
 APPSTORE_DESCRIPTOR(ExitManagerClass, "com.TESK2.ExitManager", kExitManagerMethods)
@@ -86,11 +96,11 @@ APPSTORE_DESCRIPTOR(UtilManagerClass, "com.TESK2.UtilManager", kUtilManagerMetho
 }  // namespace SKYVANEUI
 }  // namespace TESK2
 
-#define APPSTORE_CLASS_INFO(descriptor)                                                               \
-  {                                                                                                   \
-    &descriptor::GetClassName, &descriptor::GetMethods, &descriptor::FiresEvents,                     \
-        &descriptor::ConstructInstance, &descriptor::DestructInstance                                 \
-  }
+#define APPSTORE_CLASS_INFO(descriptor)                                                                                \
+    {                                                                                                                  \
+        &descriptor::GetClassName, &descriptor::GetMethods, &descriptor::FiresEvents, &descriptor::ConstructInstance,  \
+            &descriptor::DestructInstance                                                                              \
+    }
 
 const ae::stagecraft::ASExtensionClassInfo kAppstoreExtensionClasses[kAppstoreExtensionClassCount] = {
     APPSTORE_CLASS_INFO(TESK2::SKYVANEUI::CPManagerClass),

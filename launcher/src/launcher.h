@@ -15,18 +15,18 @@ class Notifier;
 // What differs between appstore_launcher and generic_launcher. Each program links one
 // definition of kLauncher (variant_appstore.cpp or variant_generic.cpp).
 struct LauncherVariant {
-  struct Version {
-    int version;
-    int of;
-  };
-  const Version* versions;  // the lines of the version query
-  std::size_t versionCount;
-  const char* dimsTag;          // tag of the stage-size line
-  const char* exitCodePrefix;   // text before "pIStagecraft->m_ExitCode = %d" at the end of a run
-  bool mediaOnBackground;       // "--bg" first of two or more options initialises the media service
-  bool stopsMediaAtEnd;         // stops playing media before deregistering
-  const ae::stagecraft::ASExtensionClassInfo* extensionClasses;  // registered with every window
-  std::size_t extensionClassCount;
+    struct Version {
+        int version;
+        int of;
+    };
+    const Version* versions;  // the lines of the version query
+    std::size_t versionCount;
+    const char* dimsTag;         // tag of the stage-size line
+    const char* exitCodePrefix;  // text before "pIStagecraft->m_ExitCode = %d" at the end of a run
+    bool mediaOnBackground;      // "--bg" first of two or more options initialises the media service
+    bool stopsMediaAtEnd;        // stops playing media before deregistering
+    const ae::stagecraft::ASExtensionClassInfo* extensionClasses;  // registered with every window
+    std::size_t extensionClassCount;
 };
 extern const LauncherVariant kLauncher;
 

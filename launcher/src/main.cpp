@@ -30,124 +30,143 @@ enum Result { kOk = 0, kNoRuntime = -1, kRunFailed = -3, kUsage = -4 };
 // Exit code reported to the add-on manager when there is no runtime to give one.
 const int kNoRuntimeExitCode = -1;
 
-bool FirstOptionIs(int argc, char** argv, const char* option) {
-  return argc > 1 && std::strcmp(argv[1], option) == 0;
+bool FirstOptionIs(int argc, char** argv, const char* option)
+{
+    return argc > 1 && std::strcmp(argv[1], option) == 0;
 }
 
-void PrintVersion() {
-  std::printf("Check stagecraf mode and versio!n\n");
-  for (std::size_t i = 0; i < kLauncher.versionCount; ++i)
-    std::printf("version=%d for %d", kLauncher.versions[i].version, kLauncher.versions[i].of);
-  std::fflush(stdout);
+void PrintVersion()
+{
+    std::printf("Check stagecraf mode and versio!n\n");
+    for (std::size_t i = 0; i < kLauncher.versionCount; ++i)
+        std::printf("version=%d for %d", kLauncher.versions[i].version, kLauncher.versions[i].of);
+    std::fflush(stdout);
 }
 
 // The normal time-sharing policy with priority 0 for the calling (main) thread.
-void UseNormalScheduling() {
-  sched_param param{};
-  sched_getparam(0, &param);
-  param.sched_priority = 0;
-  sched_setscheduler(0, SCHED_OTHER, &param);
+void UseNormalScheduling()
+{
+    sched_param param{};
+    sched_getparam(0, &param);
+    param.sched_priority = 0;
+    sched_setscheduler(0, SCHED_OTHER, &param);
 }
 
-void ReadPlaneSize() {
-  IAEKernel* kernel = IAEKernel::GetKernel();
-  if (kernel == nullptr) return;
-  auto* driver = static_cast<IGraphicsDriver*>(kernel->GetInterface("IGraphicsDriver"));
-  Plane* plane = driver != nullptr ? driver->GetPlane("DirectFBPlane") : nullptr;
-  if (plane == nullptr) return;
-  gPlaneWidth = static_cast<int>(plane->GetWidth());
-  gPlaneHeight = static_cast<int>(plane->GetHeight());
+void ReadPlaneSize()
+{
+    IAEKernel* kernel = IAEKernel::GetKernel();
+    if (kernel == nullptr)
+        return;
+    auto* driver = static_cast<IGraphicsDriver*>(kernel->GetInterface("IGraphicsDriver"));
+    Plane* plane = driver != nullptr ? driver->GetPlane("DirectFBPlane") : nullptr;
+    if (plane == nullptr)
+        return;
+    gPlaneWidth = static_cast<int>(plane->GetWidth());
+    gPlaneHeight = static_cast<int>(plane->GetHeight());
 }
 
 // Registration with the add-on manager and the up-control; results are not checked.
-void Register(int argc, char** argv) {
-  static const HOA_APP_CALLBACKS_T callbacks = {&MsgHandlerCallback, &KeyEventCallback, &MouseEventCallback};
-  HOA_APP_RegisterToMgrEx(1, 5, 8, &callbacks);
-  HOA_APP_RegisterToUpCtrl();
-  if (kLauncher.mediaOnBackground && argc > 2 && FirstOptionIs(argc, argv, "--bg")) {
-    HOA_MEDIA_Initialize(0);
-  } else {
-    HOA_APP_SetReady();
-    HOA_APP_RequestFocus();
-  }
+void Register(int argc, char** argv)
+{
+    static const HOA_APP_CALLBACKS_T callbacks = {&MsgHandlerCallback, &KeyEventCallback, &MouseEventCallback};
+    HOA_APP_RegisterToMgrEx(1, 5, 8, &callbacks);
+    HOA_APP_RegisterToUpCtrl();
+    if (kLauncher.mediaOnBackground && argc > 2 && FirstOptionIs(argc, argv, "--bg")) {
+        HOA_MEDIA_Initialize(0);
+    } else {
+        HOA_APP_SetReady();
+        HOA_APP_RequestFocus();
+    }
 }
 
 // The SDK level: the number after the last "-sdk" (0 without one); each one is logged.
-int SdkLevel(int argc, char** argv) {
-  int level = 0;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-sdk") != 0) continue;
-    level = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
-    IAEKernel::GetKernel()->DebugPrintf("SDK Version = %d\n", level);
-  }
-  return level;
+int SdkLevel(int argc, char** argv)
+{
+    int level = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-sdk") != 0)
+            continue;
+        level = static_cast<int>(std::strtol(argv[i + 1], nullptr, 10));
+        IAEKernel::GetKernel()->DebugPrintf("SDK Version = %d\n", level);
+    }
+    return level;
 }
 
-void PrepareWindow(StageWindow* window) {
-  for (std::size_t i = 0; i < kLauncher.extensionClassCount; ++i)
-    window->RegisterExtensionClass(kLauncher.extensionClasses[i]);
-  int32_t width = 0, height = 0;
-  window->GetSWFStageDims(width, height);
-  std::fprintf(stderr, "%s dims (%ld, %ld) \n", kLauncher.dimsTag, static_cast<long>(width), static_cast<long>(height));
+void PrepareWindow(StageWindow* window)
+{
+    for (std::size_t i = 0; i < kLauncher.extensionClassCount; ++i)
+        window->RegisterExtensionClass(kLauncher.extensionClasses[i]);
+    int32_t width = 0, height = 0;
+    window->GetSWFStageDims(width, height);
+    std::fprintf(
+        stderr, "%s dims (%ld, %ld) \n", kLauncher.dimsTag, static_cast<long>(width), static_cast<long>(height));
 }
 
 // Creates the windows of the command line, runs them until the movies end and destroys them.
-int RunMovies(IStagecraft& stagecraft, int argc, char** argv) {
-  StageWindowSet* windows = AE_NEW StageWindowSet(8, StageWindowSet::kGrowable);
-  if (windows == nullptr) return kNoRuntime;
-  stagecraft.m_pStageWindowNotifier = g_pNotifier;
-  AEError error = stagecraft.CreateStageWindows(*windows, argc, argv, 4);
+int RunMovies(IStagecraft& stagecraft, int argc, char** argv)
+{
+    StageWindowSet* windows = AE_NEW StageWindowSet(8, StageWindowSet::kGrowable);
+    if (windows == nullptr)
+        return kNoRuntime;
+    stagecraft.m_pStageWindowNotifier = g_pNotifier;
+    AEError error = stagecraft.CreateStageWindows(*windows, argc, argv, 4);
 
-  if (SdkLevel(argc, argv) < 2 && !windows->IsEmpty()) flash::openapis::FlashOpenApis::Register((*windows)[0]);
-  for (uint32_t i = 0; i < windows->GetSize(); ++i) PrepareWindow((*windows)[i]);
+    if (SdkLevel(argc, argv) < 2 && !windows->IsEmpty())
+        flash::openapis::FlashOpenApis::Register((*windows)[0]);
+    for (uint32_t i = 0; i < windows->GetSize(); ++i)
+        PrepareWindow((*windows)[i]);
 
-  int result = kNoRuntime;
-  if (error == AEError_OK) {
-    result = stagecraft.RunStageWindows(*windows) ? kOk : kRunFailed;
-  } else if (error == AEError_Usage) {
-    stagecraft.PrintUsage("stagecraft", 4, 0);
-    result = kUsage;
-  }
-  stagecraft.DestroyStageWindows(*windows);
-  AETypes_ScalarDelete(windows);
-  return result;
+    int result = kNoRuntime;
+    if (error == AEError_OK) {
+        result = stagecraft.RunStageWindows(*windows) ? kOk : kRunFailed;
+    } else if (error == AEError_Usage) {
+        stagecraft.PrintUsage("stagecraft", 4, 0);
+        result = kUsage;
+    }
+    stagecraft.DestroyStageWindows(*windows);
+    AETypes_ScalarDelete(windows);
+    return result;
 }
 
 // Stops media that is still playing when the movies have ended.
-void StopPlayingMedia() {
-  HOA_MEDIA_PLAY_INFO_T info{};
-  if (HOA_MEDIA_GetPlayInfo(0, &info) == 0 && info.playing != 0) {
-    HOA_MEDIA_StopStream();
-    HOA_MEDIA_EndChannel(0);
-  }
+void StopPlayingMedia()
+{
+    HOA_MEDIA_PLAY_INFO_T info{};
+    if (HOA_MEDIA_GetPlayInfo(0, &info) == 0 && info.playing != 0) {
+        HOA_MEDIA_StopStream();
+        HOA_MEDIA_EndChannel(0);
+    }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 2) {
-    if (FirstOptionIs(argc, argv, "-tesk_version")) {
-      PrintVersion();
-      return kOk;
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        if (FirstOptionIs(argc, argv, "-tesk_version")) {
+            PrintVersion();
+            return kOk;
+        }
+        if (!FirstOptionIs(argc, argv, "--bg") && !FirstOptionIs(argc, argv, "-multi"))
+            UseNormalScheduling();
     }
-    if (!FirstOptionIs(argc, argv, "--bg") && !FirstOptionIs(argc, argv, "-multi")) UseNormalScheduling();
-  }
 
-  IStagecraft* stagecraft = InitializeStagecraftLibrary(argc, argv);
-  g_pNotifier = new Notifier;
-  ReadPlaneSize();
-  Register(argc, argv);
+    IStagecraft* stagecraft = InitializeStagecraftLibrary(argc, argv);
+    g_pNotifier = new Notifier;
+    ReadPlaneSize();
+    Register(argc, argv);
 
-  int result = stagecraft != nullptr ? RunMovies(*stagecraft, argc, argv) : kNoRuntime;
-  if (kLauncher.stopsMediaAtEnd) StopPlayingMedia();
+    int result = stagecraft != nullptr ? RunMovies(*stagecraft, argc, argv) : kNoRuntime;
+    if (kLauncher.stopsMediaAtEnd)
+        StopPlayingMedia();
 
-  int exitCode = kNoRuntimeExitCode;
-  if (stagecraft != nullptr) {
-    exitCode = stagecraft->m_ExitCode;
-    IAEKernel::GetKernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", kLauncher.exitCodePrefix, exitCode);
-  }
-  HOA_APP_DeregisterFromMgr(exitCode);
-  HOA_APP_DeregisterFromUpCtrl();
-  UninitializeStagecraftLibrary();
-  return result;
+    int exitCode = kNoRuntimeExitCode;
+    if (stagecraft != nullptr) {
+        exitCode = stagecraft->m_ExitCode;
+        IAEKernel::GetKernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", kLauncher.exitCodePrefix, exitCode);
+    }
+    HOA_APP_DeregisterFromMgr(exitCode);
+    HOA_APP_DeregisterFromUpCtrl();
+    UninitializeStagecraftLibrary();
+    return result;
 }

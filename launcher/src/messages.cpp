@@ -22,6 +22,7 @@ std::atomic<bool> g_focused{false};
 std::atomic<bool> g_popupShown{false};
 
 // Messages are accepted from the registration on; none of them is acted on yet.
-int MsgHandlerCallback(MSG_TYPE msg, unsigned int submessage, unsigned char* data, unsigned short size) {
-  return 0;
+int MsgHandlerCallback(MSG_TYPE msg, unsigned int submessage, unsigned char* data, unsigned short size)
+{
+    return 0;
 }

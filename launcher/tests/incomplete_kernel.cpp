@@ -4,13 +4,15 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule(IAEModule_UnloadModuleFn) {
-  stubsupport::CallLog("IAEModule_IAEKernel_LoadModule of the incomplete library");
-  return nullptr;
+__attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule(IAEModule_UnloadModuleFn)
+{
+    stubsupport::CallLog("IAEModule_IAEKernel_LoadModule of the incomplete library");
+    return nullptr;
 }
 
-__attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int, char**) {
-  stubsupport::CallLog("IAEModule_IAEKernel_InitializeKernel of the incomplete library");
+__attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int, char**)
+{
+    stubsupport::CallLog("IAEModule_IAEKernel_InitializeKernel of the incomplete library");
 }
 
 }  // extern "C"

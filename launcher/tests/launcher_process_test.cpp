@@ -35,568 +35,625 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Launcher {
-  const char* name;
-  const char* path;
-  bool appstore;
+    const char* name;
+    const char* path;
+    bool appstore;
 };
 const Launcher kAppstore = {"appstore_launcher", APPSTORE_LAUNCHER, true};
 const Launcher kGeneric = {"generic_launcher", GENERIC_LAUNCHER, false};
 const Launcher kBoth[] = {kAppstore, kGeneric};
 
 // What a launcher prints at the end of a run (through the runtime's debug output).
-std::string ExitCodeLine(const Launcher& l, int code) {
-  return (l.appstore ? "[Appstore_launcher]  1 " : "\n [KUVO] ") + std::string("pIStagecraft->m_ExitCode = ") +
-         std::to_string(code) + " \n";
+std::string ExitCodeLine(const Launcher& l, int code)
+{
+    return (l.appstore ? "[Appstore_launcher]  1 " : "\n [KUVO] ") + std::string("pIStagecraft->m_ExitCode = ") +
+        std::to_string(code) + " \n";
 }
 
-std::string DimsLine(const Launcher& l, int width, int height) {
-  return std::string(l.appstore ? "[Appstore_Launcher]" : "[KUVO]") + " dims (" + std::to_string(width) + ", " +
-         std::to_string(height) + ") \n";
+std::string DimsLine(const Launcher& l, int width, int height)
+{
+    return std::string(l.appstore ? "[Appstore_Launcher]" : "[KUVO]") + " dims (" + std::to_string(width) + ", " +
+        std::to_string(height) + ") \n";
 }
 
 struct Outcome {
-  int status = -1;  // exit status; 1000 + signal when killed by one
-  std::string out;
-  std::string err;
-  std::vector<std::string> calls;  // call log, window addresses replaced by W1, W2, ...
+    int status = -1;  // exit status; 1000 + signal when killed by one
+    std::string out;
+    std::string err;
+    std::vector<std::string> calls;  // call log, window addresses replaced by W1, W2, ...
 
-  bool Called(const std::string& line) const { return std::find(calls.begin(), calls.end(), line) != calls.end(); }
-  // Index of the first line that begins with prefix (calls.size() when there is none).
-  size_t Find(const std::string& prefix) const {
-    for (size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].rfind(prefix, 0) == 0) return i;
-    return calls.size();
-  }
-  std::vector<std::string> Between(const std::string& from, const std::string& to) const {
-    size_t a = Find(from), b = Find(to);
-    if (a >= b || b == calls.size()) return {};
-    return std::vector<std::string>(calls.begin() + static_cast<long>(a) + 1, calls.begin() + static_cast<long>(b));
-  }
+    bool Called(const std::string& line) const { return std::find(calls.begin(), calls.end(), line) != calls.end(); }
+    // Index of the first line that begins with prefix (calls.size() when there is none).
+    size_t Find(const std::string& prefix) const
+    {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].rfind(prefix, 0) == 0)
+                return i;
+        return calls.size();
+    }
+    std::vector<std::string> Between(const std::string& from, const std::string& to) const
+    {
+        size_t a = Find(from), b = Find(to);
+        if (a >= b || b == calls.size())
+            return {};
+        return std::vector<std::string>(calls.begin() + static_cast<long>(a) + 1, calls.begin() + static_cast<long>(b));
+    }
 };
 
 struct Options {
-  std::map<std::string, std::string> env;  // stand-in scripting
-  std::string libraryPath = RUNTIME_DIR;   // where the kernel library is looked for
-  int policy = -1;                         // scheduling policy to start the child under
+    std::map<std::string, std::string> env;  // stand-in scripting
+    std::string libraryPath = RUNTIME_DIR;   // where the kernel library is looked for
+    int policy = -1;                         // scheduling policy to start the child under
 };
 
 const int kPolicyRefused = 121;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-std::vector<std::string> NamedWindows(const std::string& log) {
-  std::map<std::string, std::string> names;
-  std::regex address("0x[0-9a-f]+");
-  std::vector<std::string> lines;
-  std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    std::string named;
-    auto begin = std::sregex_iterator(line.begin(), line.end(), address);
-    size_t last = 0;
-    for (auto it = begin; it != std::sregex_iterator(); ++it) {
-      std::string found = it->str();
-      if (!names.count(found)) names[found] = "W" + std::to_string(names.size() + 1);
-      named += line.substr(last, static_cast<size_t>(it->position()) - last) + names[found];
-      last = static_cast<size_t>(it->position() + it->length());
+std::vector<std::string> NamedWindows(const std::string& log)
+{
+    std::map<std::string, std::string> names;
+    std::regex address("0x[0-9a-f]+");
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::string named;
+        auto begin = std::sregex_iterator(line.begin(), line.end(), address);
+        size_t last = 0;
+        for (auto it = begin; it != std::sregex_iterator(); ++it) {
+            std::string found = it->str();
+            if (!names.count(found))
+                names[found] = "W" + std::to_string(names.size() + 1);
+            named += line.substr(last, static_cast<size_t>(it->position()) - last) + names[found];
+            last = static_cast<size_t>(it->position() + it->length());
+        }
+        lines.push_back(named + line.substr(last));
     }
-    lines.push_back(named + line.substr(last));
-  }
-  return lines;
+    return lines;
 }
 
 class LauncherTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/launcher_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {}) {
-    Outcome run;
-    fs::remove(dir_ / "calls.log");
-    std::map<std::string, std::string> env = {
-        {"LD_LIBRARY_PATH", options.libraryPath}, {"RTSTUB_LOG", (dir_ / "calls.log").string()}, {"RTSTUB_RUN_MS", "0"}};
-    for (auto& e : options.env) env[e.first] = e.second;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      std::string name = entry.substr(0, entry.find('='));
-      if (name.rfind("RTSTUB_", 0) == 0 || name.rfind("HESTO_", 0) == 0 || env.count(name)) continue;
-      envText.push_back(entry);
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/launcher_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
     }
-    for (auto& e : env) envText.push_back(e.first + "=" + e.second);
-    std::vector<std::string> argText = {launcher.path};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argText) argv.push_back(const_cast<char*>(a.c_str()));
-    for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
+    void TearDown() override { fs::remove_all(dir_); }
 
-    pid_t pid = fork();
-    if (pid == 0) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(120);
-      if (options.policy >= 0) {
-        sched_param param{};
-        if (sched_setscheduler(0, options.policy, &param) != 0) _exit(kPolicyRefused);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << launcher.name << " did not end";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
-    return run;
-  }
+    Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {})
+    {
+        Outcome run;
+        fs::remove(dir_ / "calls.log");
+        std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", options.libraryPath},
+            {"RTSTUB_LOG", (dir_ / "calls.log").string()}, {"RTSTUB_RUN_MS", "0"}};
+        for (auto& e : options.env)
+            env[e.first] = e.second;
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            if (name.rfind("RTSTUB_", 0) == 0 || name.rfind("HESTO_", 0) == 0 || env.count(name))
+                continue;
+            envText.push_back(entry);
+        }
+        for (auto& e : env)
+            envText.push_back(e.first + "=" + e.second);
+        std::vector<std::string> argText = {launcher.path};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argText)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& e : envText)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
 
-  fs::path dir_;
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(120);
+            if (options.policy >= 0) {
+                sched_param param{};
+                if (sched_setscheduler(0, options.policy, &param) != 0)
+                    _exit(kPolicyRefused);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << launcher.name << " did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        run.out = ReadFile(outPath);
+        run.err = ReadFile(errPath);
+        run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
+        return run;
+    }
+
+    fs::path dir_;
 };
 
-std::string Describe(const Outcome& run) {
-  std::string text = "status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" + run.err +
-                     "\n--- calls\n";
-  for (auto& c : run.calls) text += c + "\n";
-  return text;
+std::string Describe(const Outcome& run)
+{
+    std::string text = "status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" +
+        run.err + "\n--- calls\n";
+    for (auto& c : run.calls)
+        text += c + "\n";
+    return text;
 }
 
 // ---- Version query ----
 
-TEST_F(LauncherTest, VersionQueryPrintsTheVersionLinesAndEndsWithoutTheRuntime) {
-  const std::map<std::string, std::string> expected = {
-      {kAppstore.name, "Check stagecraf mode and versio!n\nversion=1 for 2version=2 for 2"},
-      {kGeneric.name, "Check stagecraf mode and versio!n\nversion=2 for 2"}};
-  for (const Launcher& l : kBoth) {
-    for (auto args : {std::vector<std::string>{"-tesk_version", "movie.swf"},
-                      std::vector<std::string>{"-tesk_version", "-sdk", "3"}}) {
-      Outcome run = Launch(l, args);
-      EXPECT_EQ(run.status, 0) << l.name;
-      EXPECT_EQ(run.out, expected.at(l.name)) << l.name;
-      EXPECT_EQ(run.err, "") << l.name;
-      EXPECT_THAT(run.calls, ElementsAre()) << l.name;  // no runtime, no add-on manager
+TEST_F(LauncherTest, VersionQueryPrintsTheVersionLinesAndEndsWithoutTheRuntime)
+{
+    const std::map<std::string, std::string> expected = {
+        {kAppstore.name, "Check stagecraf mode and versio!n\nversion=1 for 2version=2 for 2"},
+        {kGeneric.name, "Check stagecraf mode and versio!n\nversion=2 for 2"}};
+    for (const Launcher& l : kBoth) {
+        for (auto args : {std::vector<std::string>{"-tesk_version", "movie.swf"},
+                 std::vector<std::string>{"-tesk_version", "-sdk", "3"}}) {
+            Outcome run = Launch(l, args);
+            EXPECT_EQ(run.status, 0) << l.name;
+            EXPECT_EQ(run.out, expected.at(l.name)) << l.name;
+            EXPECT_EQ(run.err, "") << l.name;
+            EXPECT_THAT(run.calls, ElementsAre()) << l.name;  // no runtime, no add-on manager
+        }
     }
-  }
 }
 
-TEST_F(LauncherTest, TeskVersionAsTheOnlyOptionStartsNormally) {
-  for (const Launcher& l : kBoth) {
-    Outcome run = Launch(l, {"-tesk_version"});
-    EXPECT_THAT(run.out, Not(HasSubstr("Check stagecraf"))) << l.name;
-    EXPECT_TRUE(run.Called("IAEModule_IAEKernel_LoadModule")) << Describe(run);
-    EXPECT_TRUE(run.Called("HOA_APP_SetReady")) << Describe(run);
-    EXPECT_LT(run.Find("IStagecraft::CreateStageWindows argc=2"), run.calls.size()) << Describe(run);
-    // The stand-in runtime finds no movie on this command line: a usage error.
-    EXPECT_EQ(run.status, 252) << Describe(run);
-  }
+TEST_F(LauncherTest, TeskVersionAsTheOnlyOptionStartsNormally)
+{
+    for (const Launcher& l : kBoth) {
+        Outcome run = Launch(l, {"-tesk_version"});
+        EXPECT_THAT(run.out, Not(HasSubstr("Check stagecraf"))) << l.name;
+        EXPECT_TRUE(run.Called("IAEModule_IAEKernel_LoadModule")) << Describe(run);
+        EXPECT_TRUE(run.Called("HOA_APP_SetReady")) << Describe(run);
+        EXPECT_LT(run.Find("IStagecraft::CreateStageWindows argc=2"), run.calls.size()) << Describe(run);
+        // The stand-in runtime finds no movie on this command line: a usage error.
+        EXPECT_EQ(run.status, 252) << Describe(run);
+    }
 }
 
 // ---- Normal start ----
 
-TEST_F(LauncherTest, NormalStartRunShutdownInOrder) {
-  Options options;
-  options.env = {{"RTSTUB_EXIT_CODE", "5"}, {"RTSTUB_STAGE_SIZE", "800x600"}};
-  const std::vector<std::string> head = {
-      "IAEModule_IAEKernel_LoadModule",
-      "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
-      "IAEKernel::GetInterface IStagecraft",
-      "IAEKernel::GetInterface IGraphicsDriver",
-      "IGraphicsDriver::GetPlane DirectFBPlane",
-      "HOA_APP_RegisterToMgrEx 1 5 8 MsgHandlerCallback KeyEventCallback MouseEventCallback",
-      "HOA_APP_RegisterToUpCtrl",
-      "HOA_APP_SetReady",
-      "HOA_APP_RequestFocus",
-      "IStagecraft::CreateStageWindows argc=2 max=4",
-      "IStagecraft::CreateStageWindows window W1 store.swf",
-      "flash::openapis::FlashOpenApis::Register W1",
-  };
-  const std::vector<std::string> classes = {
-      "RegisterExtensionClass com.TESK2.ContentsManager 7", "RegisterExtensionClass com.TESK2.ExitManager 11",
-      "RegisterExtensionClass com.TESK2.DownloadManager 7", "RegisterExtensionClass com.TESK2.UtilManager 11"};
-  const std::vector<std::string> run = {
-      "IStagecraft::RunStageWindows windows=1",
-      "IStagecraft::RunStageWindows returns true",
-      "IStagecraft::DestroyStageWindows windows=1",
-  };
-  const std::vector<std::string> tail = {
-      "HOA_APP_DeregisterFromMgr 5",
-      "HOA_APP_DeregisterFromUpCtrl",
-      "IAEKernel::ReleaseInterface IStagecraft",
-      "IAEModule_IAEKernel_UnloadModule",
-  };
-  for (const Launcher& l : kBoth) {
-    std::vector<std::string> expected = head;
-    if (l.appstore) expected.insert(expected.end(), classes.begin(), classes.end());
-    expected.insert(expected.end(), run.begin(), run.end());
-    if (!l.appstore) expected.push_back("HOA_MEDIA_GetPlayInfo 0");
-    expected.insert(expected.end(), tail.begin(), tail.end());
+TEST_F(LauncherTest, NormalStartRunShutdownInOrder)
+{
+    Options options;
+    options.env = {{"RTSTUB_EXIT_CODE", "5"}, {"RTSTUB_STAGE_SIZE", "800x600"}};
+    const std::vector<std::string> head = {
+        "IAEModule_IAEKernel_LoadModule",
+        "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
+        "IAEKernel::GetInterface IStagecraft",
+        "IAEKernel::GetInterface IGraphicsDriver",
+        "IGraphicsDriver::GetPlane DirectFBPlane",
+        "HOA_APP_RegisterToMgrEx 1 5 8 MsgHandlerCallback KeyEventCallback MouseEventCallback",
+        "HOA_APP_RegisterToUpCtrl",
+        "HOA_APP_SetReady",
+        "HOA_APP_RequestFocus",
+        "IStagecraft::CreateStageWindows argc=2 max=4",
+        "IStagecraft::CreateStageWindows window W1 store.swf",
+        "flash::openapis::FlashOpenApis::Register W1",
+    };
+    const std::vector<std::string> classes = {"RegisterExtensionClass com.TESK2.ContentsManager 7",
+        "RegisterExtensionClass com.TESK2.ExitManager 11", "RegisterExtensionClass com.TESK2.DownloadManager 7",
+        "RegisterExtensionClass com.TESK2.UtilManager 11"};
+    const std::vector<std::string> run = {
+        "IStagecraft::RunStageWindows windows=1",
+        "IStagecraft::RunStageWindows returns true",
+        "IStagecraft::DestroyStageWindows windows=1",
+    };
+    const std::vector<std::string> tail = {
+        "HOA_APP_DeregisterFromMgr 5",
+        "HOA_APP_DeregisterFromUpCtrl",
+        "IAEKernel::ReleaseInterface IStagecraft",
+        "IAEModule_IAEKernel_UnloadModule",
+    };
+    for (const Launcher& l : kBoth) {
+        std::vector<std::string> expected = head;
+        if (l.appstore)
+            expected.insert(expected.end(), classes.begin(), classes.end());
+        expected.insert(expected.end(), run.begin(), run.end());
+        if (!l.appstore)
+            expected.push_back("HOA_MEDIA_GetPlayInfo 0");
+        expected.insert(expected.end(), tail.begin(), tail.end());
 
-    Outcome r = Launch(l, {"store.swf"}, options);
-    EXPECT_EQ(r.status, 0) << Describe(r);
-    EXPECT_THAT(r.calls, ElementsAreArray(expected)) << Describe(r);
-    EXPECT_EQ(r.out, ExitCodeLine(l, 5));
-    EXPECT_EQ(r.err, DimsLine(l, 800, 600));
-  }
+        Outcome r = Launch(l, {"store.swf"}, options);
+        EXPECT_EQ(r.status, 0) << Describe(r);
+        EXPECT_THAT(r.calls, ElementsAreArray(expected)) << Describe(r);
+        EXPECT_EQ(r.out, ExitCodeLine(l, 5));
+        EXPECT_EQ(r.err, DimsLine(l, 800, 600));
+    }
 }
 
-TEST_F(LauncherTest, FailedRegistrationCallsAndAMissingGraphicsDriverDoNotStopTheStart) {
-  Options options;
-  options.env = {{"HESTO_RESULT",
-                  "HOA_APP_RegisterToMgrEx=-1,HOA_APP_RegisterToUpCtrl=-1,HOA_APP_SetReady=-1,HOA_APP_RequestFocus=-1"},
-                 {"RTSTUB_MISSING", "IGraphicsDriver"}};
-  for (const Launcher& l : kBoth) {
-    Outcome run = Launch(l, {"store.swf"}, options);
-    EXPECT_EQ(run.status, 0) << Describe(run);
-    EXPECT_TRUE(run.Called("IAEKernel::GetInterface IGraphicsDriver")) << Describe(run);
-    EXPECT_FALSE(run.Called("IGraphicsDriver::GetPlane DirectFBPlane")) << Describe(run);
-    EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows returns true")) << Describe(run);
-    EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 0")) << Describe(run);
-  }
+TEST_F(LauncherTest, FailedRegistrationCallsAndAMissingGraphicsDriverDoNotStopTheStart)
+{
+    Options options;
+    options.env = {
+        {"HESTO_RESULT",
+            "HOA_APP_RegisterToMgrEx=-1,HOA_APP_RegisterToUpCtrl=-1,HOA_APP_SetReady=-1,HOA_APP_RequestFocus=-1"},
+        {"RTSTUB_MISSING", "IGraphicsDriver"}};
+    for (const Launcher& l : kBoth) {
+        Outcome run = Launch(l, {"store.swf"}, options);
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        EXPECT_TRUE(run.Called("IAEKernel::GetInterface IGraphicsDriver")) << Describe(run);
+        EXPECT_FALSE(run.Called("IGraphicsDriver::GetPlane DirectFBPlane")) << Describe(run);
+        EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows returns true")) << Describe(run);
+        EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 0")) << Describe(run);
+    }
 }
 
 // ---- "--bg" ----
 
-TEST_F(LauncherTest, BackgroundStartOfTheGenericLauncherInitialisesMediaInsteadOfReporting) {
-  struct Case {
-    Launcher launcher;
-    std::vector<std::string> args;
-    std::vector<std::string> registration;  // between the up-control and the window creation
-  };
-  const std::vector<std::string> ready = {"HOA_APP_SetReady", "HOA_APP_RequestFocus"};
-  const Case cases[] = {
-      {kGeneric, {"--bg", "store.swf"}, {"HOA_MEDIA_Initialize 0"}},
-      {kGeneric, {"--bg"}, ready},  // one option only
-      {kGeneric, {"store.swf", "--bg"}, ready},
-      {kAppstore, {"--bg", "store.swf"}, ready},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Launch(c.launcher, c.args);
-    EXPECT_THAT(run.Between("HOA_APP_RegisterToUpCtrl", "IStagecraft::CreateStageWindows"),
-                ElementsAreArray(c.registration))
-        << Describe(run);
-  }
+TEST_F(LauncherTest, BackgroundStartOfTheGenericLauncherInitialisesMediaInsteadOfReporting)
+{
+    struct Case {
+        Launcher launcher;
+        std::vector<std::string> args;
+        std::vector<std::string> registration;  // between the up-control and the window creation
+    };
+    const std::vector<std::string> ready = {"HOA_APP_SetReady", "HOA_APP_RequestFocus"};
+    const Case cases[] = {
+        {kGeneric, {"--bg", "store.swf"}, {"HOA_MEDIA_Initialize 0"}},
+        {kGeneric, {"--bg"}, ready},  // one option only
+        {kGeneric, {"store.swf", "--bg"}, ready},
+        {kAppstore, {"--bg", "store.swf"}, ready},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Launch(c.launcher, c.args);
+        EXPECT_THAT(run.Between("HOA_APP_RegisterToUpCtrl", "IStagecraft::CreateStageWindows"),
+            ElementsAreArray(c.registration))
+            << Describe(run);
+    }
 }
 
 // ---- "-sdk" ----
 
-TEST_F(LauncherTest, TheLastSdkLevelDecidesTheFlashRegistration) {
-  struct Case {
-    std::vector<std::string> args;
-    bool registers;
-    std::string logged;
-  };
-  const Case cases[] = {
-      {{"store.swf"}, true, ""},
-      {{"-sdk", "1", "-sdk", "3", "store.swf"}, false, "SDK Version = 1\nSDK Version = 3\n"},
-      {{"-sdk", "3", "-sdk", "1", "store.swf"}, true, "SDK Version = 3\nSDK Version = 1\n"},
-      {{"store.swf", "-sdk", "2"}, false, "SDK Version = 2\n"},
-      {{"-sdk", "01", "store.swf"}, true, "SDK Version = 1\n"},
-      {{"store.swf", "-sdk"}, true, ""},  // no number follows: ignored
-  };
-  for (const Launcher& l : kBoth) {
-    for (const Case& c : cases) {
-      Outcome run = Launch(l, c.args);
-      EXPECT_EQ(run.status, 0) << Describe(run);
-      EXPECT_EQ(run.out, c.logged + ExitCodeLine(l, 0)) << Describe(run);
-      size_t registration = run.Find("flash::openapis::FlashOpenApis::Register");
-      EXPECT_EQ(registration < run.calls.size(), c.registers) << Describe(run);
-      if (c.registers) {
-        EXPECT_EQ(run.calls[registration], "flash::openapis::FlashOpenApis::Register W1");
-        EXPECT_GT(registration, run.Find("IStagecraft::CreateStageWindows window W1"));
-        EXPECT_LT(registration, run.Find("IStagecraft::RunStageWindows"));
-      }
+TEST_F(LauncherTest, TheLastSdkLevelDecidesTheFlashRegistration)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool registers;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {{"store.swf"}, true, ""},
+        {{"-sdk", "1", "-sdk", "3", "store.swf"}, false, "SDK Version = 1\nSDK Version = 3\n"},
+        {{"-sdk", "3", "-sdk", "1", "store.swf"}, true, "SDK Version = 3\nSDK Version = 1\n"},
+        {{"store.swf", "-sdk", "2"}, false, "SDK Version = 2\n"},
+        {{"-sdk", "01", "store.swf"}, true, "SDK Version = 1\n"},
+        {{"store.swf", "-sdk"}, true, ""},  // no number follows: ignored
+    };
+    for (const Launcher& l : kBoth) {
+        for (const Case& c : cases) {
+            Outcome run = Launch(l, c.args);
+            EXPECT_EQ(run.status, 0) << Describe(run);
+            EXPECT_EQ(run.out, c.logged + ExitCodeLine(l, 0)) << Describe(run);
+            size_t registration = run.Find("flash::openapis::FlashOpenApis::Register");
+            EXPECT_EQ(registration < run.calls.size(), c.registers) << Describe(run);
+            if (c.registers) {
+                EXPECT_EQ(run.calls[registration], "flash::openapis::FlashOpenApis::Register W1");
+                EXPECT_GT(registration, run.Find("IStagecraft::CreateStageWindows window W1"));
+                EXPECT_LT(registration, run.Find("IStagecraft::RunStageWindows"));
+            }
+        }
     }
-  }
 }
 
 // ---- Run results and window-creation errors ----
 
-TEST_F(LauncherTest, AFailedRunEndsWithMinusThreeAndStillReportsTheRuntimesExitCode) {
-  Options options;
-  options.env = {{"RTSTUB_RUN_RESULT", "0"}, {"RTSTUB_EXIT_CODE", "7"}};
-  for (const Launcher& l : kBoth) {
-    Outcome run = Launch(l, {"store.swf"}, options);
-    EXPECT_EQ(run.status, 253) << Describe(run);  // -3
-    EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows returns false")) << Describe(run);
-    EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 7")) << Describe(run);
-    EXPECT_EQ(run.out, ExitCodeLine(l, 7));
-    EXPECT_LT(run.Find("IStagecraft::DestroyStageWindows"), run.Find("HOA_APP_DeregisterFromMgr"));
-  }
+TEST_F(LauncherTest, AFailedRunEndsWithMinusThreeAndStillReportsTheRuntimesExitCode)
+{
+    Options options;
+    options.env = {{"RTSTUB_RUN_RESULT", "0"}, {"RTSTUB_EXIT_CODE", "7"}};
+    for (const Launcher& l : kBoth) {
+        Outcome run = Launch(l, {"store.swf"}, options);
+        EXPECT_EQ(run.status, 253) << Describe(run);  // -3
+        EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows returns false")) << Describe(run);
+        EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 7")) << Describe(run);
+        EXPECT_EQ(run.out, ExitCodeLine(l, 7));
+        EXPECT_LT(run.Find("IStagecraft::DestroyStageWindows"), run.Find("HOA_APP_DeregisterFromMgr"));
+    }
 }
 
-TEST_F(LauncherTest, WindowCreationErrorsGiveUsageOrFailureAndStillDestroyTheSet) {
-  struct Case {
-    const char* error;
-    int status;
-    bool usage;
-  };
-  const Case cases[] = {{"5", 252, true}, {"3", 255, false}, {"1", 255, false}, {"6", 255, false}};
-  for (const Launcher& l : kBoth) {
-    for (const Case& c : cases) {
-      Options options;
-      options.env = {{"RTSTUB_CREATE_ERROR", c.error}, {"RTSTUB_EXIT_CODE", "4"}};
-      Outcome run = Launch(l, {"store.swf"}, options);
-      EXPECT_EQ(run.status, c.status) << Describe(run);
-      EXPECT_EQ(run.Called("IStagecraft::PrintUsage stagecraft 4 0"), c.usage) << Describe(run);
-      EXPECT_EQ(run.out, (c.usage ? "usage: stagecraft [options] movie.swf\n" : "") + ExitCodeLine(l, 0));
-      EXPECT_EQ(run.err, "");
-      EXPECT_FALSE(run.Called("IStagecraft::RunStageWindows windows=0")) << Describe(run);
-      EXPECT_FALSE(run.Called("flash::openapis::FlashOpenApis::Register W1")) << Describe(run);
-      EXPECT_TRUE(run.Called("IStagecraft::DestroyStageWindows windows=0")) << Describe(run);
-      EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 0")) << Describe(run);
-      EXPECT_TRUE(run.Called("IAEModule_IAEKernel_UnloadModule")) << Describe(run);
+TEST_F(LauncherTest, WindowCreationErrorsGiveUsageOrFailureAndStillDestroyTheSet)
+{
+    struct Case {
+        const char* error;
+        int status;
+        bool usage;
+    };
+    const Case cases[] = {{"5", 252, true}, {"3", 255, false}, {"1", 255, false}, {"6", 255, false}};
+    for (const Launcher& l : kBoth) {
+        for (const Case& c : cases) {
+            Options options;
+            options.env = {{"RTSTUB_CREATE_ERROR", c.error}, {"RTSTUB_EXIT_CODE", "4"}};
+            Outcome run = Launch(l, {"store.swf"}, options);
+            EXPECT_EQ(run.status, c.status) << Describe(run);
+            EXPECT_EQ(run.Called("IStagecraft::PrintUsage stagecraft 4 0"), c.usage) << Describe(run);
+            EXPECT_EQ(run.out, (c.usage ? "usage: stagecraft [options] movie.swf\n" : "") + ExitCodeLine(l, 0));
+            EXPECT_EQ(run.err, "");
+            EXPECT_FALSE(run.Called("IStagecraft::RunStageWindows windows=0")) << Describe(run);
+            EXPECT_FALSE(run.Called("flash::openapis::FlashOpenApis::Register W1")) << Describe(run);
+            EXPECT_TRUE(run.Called("IStagecraft::DestroyStageWindows windows=0")) << Describe(run);
+            EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 0")) << Describe(run);
+            EXPECT_TRUE(run.Called("IAEModule_IAEKernel_UnloadModule")) << Describe(run);
+        }
     }
-  }
 }
 
 // ---- No runtime ----
 
-TEST_F(LauncherTest, WithoutARuntimeTheLauncherDeregistersAndEndsWithMinusOne) {
-  struct Case {
-    const char* what;
-    std::string libraryPath;
-    std::map<std::string, std::string> env;
-    std::vector<std::string> runtimeCalls;  // before the registration
-    bool failedToLoad;
-  };
-  const Case cases[] = {
-      {"no kernel library", dir_.string(), {}, {}, true},
-      {"kernel library without its unload entry", INCOMPLETE_KERNEL_DIR, {}, {}, false},
-      {"load entry gives no kernel", RUNTIME_DIR, {{"RTSTUB_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"}, false},
-      {"kernel without IStagecraft",
-       RUNTIME_DIR,
-       {{"RTSTUB_MISSING", "IStagecraft"}},
-       {"IAEModule_IAEKernel_LoadModule", "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
-        "IAEKernel::GetInterface IStagecraft", "IAEModule_IAEKernel_UnloadModule"},
-       false},
-  };
-  for (const Launcher& l : kBoth) {
-    for (const Case& c : cases) {
-      Options options;
-      options.libraryPath = c.libraryPath;
-      options.env = c.env;
-      Outcome run = Launch(l, {"store.swf"}, options);
-      std::vector<std::string> expected = c.runtimeCalls;
-      for (const char* call : {"HOA_APP_RegisterToMgrEx 1 5 8 MsgHandlerCallback KeyEventCallback MouseEventCallback",
-                               "HOA_APP_RegisterToUpCtrl", "HOA_APP_SetReady", "HOA_APP_RequestFocus"})
-        expected.push_back(call);
-      if (!l.appstore) expected.push_back("HOA_MEDIA_GetPlayInfo 0");
-      expected.push_back("HOA_APP_DeregisterFromMgr -1");
-      expected.push_back("HOA_APP_DeregisterFromUpCtrl");
+TEST_F(LauncherTest, WithoutARuntimeTheLauncherDeregistersAndEndsWithMinusOne)
+{
+    struct Case {
+        const char* what;
+        std::string libraryPath;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> runtimeCalls;  // before the registration
+        bool failedToLoad;
+    };
+    const Case cases[] = {
+        {"no kernel library", dir_.string(), {}, {}, true},
+        {"kernel library without its unload entry", INCOMPLETE_KERNEL_DIR, {}, {}, false},
+        {"load entry gives no kernel", RUNTIME_DIR, {{"RTSTUB_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"},
+            false},
+        {"kernel without IStagecraft", RUNTIME_DIR, {{"RTSTUB_MISSING", "IStagecraft"}},
+            {"IAEModule_IAEKernel_LoadModule", "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
+                "IAEKernel::GetInterface IStagecraft", "IAEModule_IAEKernel_UnloadModule"},
+            false},
+    };
+    for (const Launcher& l : kBoth) {
+        for (const Case& c : cases) {
+            Options options;
+            options.libraryPath = c.libraryPath;
+            options.env = c.env;
+            Outcome run = Launch(l, {"store.swf"}, options);
+            std::vector<std::string> expected = c.runtimeCalls;
+            for (const char* call :
+                {"HOA_APP_RegisterToMgrEx 1 5 8 MsgHandlerCallback KeyEventCallback MouseEventCallback",
+                    "HOA_APP_RegisterToUpCtrl", "HOA_APP_SetReady", "HOA_APP_RequestFocus"})
+                expected.push_back(call);
+            if (!l.appstore)
+                expected.push_back("HOA_MEDIA_GetPlayInfo 0");
+            expected.push_back("HOA_APP_DeregisterFromMgr -1");
+            expected.push_back("HOA_APP_DeregisterFromUpCtrl");
 
-      EXPECT_EQ(run.status, 255) << c.what << "\n" << Describe(run);
-      EXPECT_THAT(run.calls, ElementsAreArray(expected)) << c.what << "\n" << Describe(run);
-      EXPECT_EQ(run.out, "") << c.what;
-      if (c.failedToLoad)
-        EXPECT_THAT(run.err, StartsWith("Failed to load libIAEKernel.so: ")) << c.what;
-      else
-        EXPECT_EQ(run.err, "") << c.what;
+            EXPECT_EQ(run.status, 255) << c.what << "\n" << Describe(run);
+            EXPECT_THAT(run.calls, ElementsAreArray(expected)) << c.what << "\n" << Describe(run);
+            EXPECT_EQ(run.out, "") << c.what;
+            if (c.failedToLoad)
+                EXPECT_THAT(run.err, StartsWith("Failed to load libIAEKernel.so: ")) << c.what;
+            else
+                EXPECT_EQ(run.err, "") << c.what;
+        }
     }
-  }
 }
 
 // ---- Generic launcher: media still playing at the end ----
 
-TEST_F(LauncherTest, GenericLauncherStopsMediaThatIsStillPlaying) {
-  struct Case {
-    std::map<std::string, std::string> env;
-    std::string libraryPath;
-    const char* before;  // the call before the media check
-    bool stops;
-  };
-  const Case cases[] = {
-      {{{"HESTO_PLAYING", "1"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", true},
-      {{{"HESTO_PLAYING", "1"}}, dir_.string(), "HOA_APP_RequestFocus", true},  // also without a runtime
-      {{{"HESTO_PLAYING", "0"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", false},
-      {{{"HESTO_PLAYING", "1"}, {"HESTO_RESULT", "HOA_MEDIA_GetPlayInfo=-1"}},
-       RUNTIME_DIR,
-       "IStagecraft::DestroyStageWindows",
-       false},
-  };
-  for (const Case& c : cases) {
-    Options options;
-    options.env = c.env;
-    options.libraryPath = c.libraryPath;
-    Outcome run = Launch(kGeneric, {"store.swf"}, options);
-    std::vector<std::string> expected = {"HOA_MEDIA_GetPlayInfo 0"};
-    if (c.stops) expected.insert(expected.end(), {"HOA_MEDIA_StopStream", "HOA_MEDIA_EndChannel 0"});
-    EXPECT_THAT(run.Between(c.before, "HOA_APP_DeregisterFromMgr"), ElementsAreArray(expected)) << Describe(run);
-  }
-  Options playing;
-  playing.env = {{"HESTO_PLAYING", "1"}};
-  Outcome appstore = Launch(kAppstore, {"store.swf"}, playing);
-  EXPECT_EQ(appstore.Find("HOA_MEDIA_"), appstore.calls.size()) << Describe(appstore);
+TEST_F(LauncherTest, GenericLauncherStopsMediaThatIsStillPlaying)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string libraryPath;
+        const char* before;  // the call before the media check
+        bool stops;
+    };
+    const Case cases[] = {
+        {{{"HESTO_PLAYING", "1"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", true},
+        {{{"HESTO_PLAYING", "1"}}, dir_.string(), "HOA_APP_RequestFocus", true},  // also without a runtime
+        {{{"HESTO_PLAYING", "0"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", false},
+        {{{"HESTO_PLAYING", "1"}, {"HESTO_RESULT", "HOA_MEDIA_GetPlayInfo=-1"}}, RUNTIME_DIR,
+            "IStagecraft::DestroyStageWindows", false},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.env = c.env;
+        options.libraryPath = c.libraryPath;
+        Outcome run = Launch(kGeneric, {"store.swf"}, options);
+        std::vector<std::string> expected = {"HOA_MEDIA_GetPlayInfo 0"};
+        if (c.stops)
+            expected.insert(expected.end(), {"HOA_MEDIA_StopStream", "HOA_MEDIA_EndChannel 0"});
+        EXPECT_THAT(run.Between(c.before, "HOA_APP_DeregisterFromMgr"), ElementsAreArray(expected)) << Describe(run);
+    }
+    Options playing;
+    playing.env = {{"HESTO_PLAYING", "1"}};
+    Outcome appstore = Launch(kAppstore, {"store.swf"}, playing);
+    EXPECT_EQ(appstore.Find("HOA_MEDIA_"), appstore.calls.size()) << Describe(appstore);
 }
 
 // ---- Two stage windows ----
 
-TEST_F(LauncherTest, EveryWindowGetsTheClassesAndItsDimsLineAndTheFirstOneTheRegistration) {
-  for (const Launcher& l : kBoth) {
-    Options options;
-    options.env = {{"RTSTUB_EXIT_CODE", "2"}};
-    Outcome run = Launch(l, {"first.swf", "-sdk", "1", "second.swf"}, options);
-    EXPECT_EQ(run.status, 0) << Describe(run);
-    std::vector<std::string> expected = {"IStagecraft::CreateStageWindows window W1 first.swf",
-                                         "IStagecraft::CreateStageWindows window W2 second.swf",
-                                         "flash::openapis::FlashOpenApis::Register W1"};
-    for (int window = 0; window < 2 && l.appstore; ++window)
-      for (const char* cls : {"RegisterExtensionClass com.TESK2.ContentsManager 7",
-                              "RegisterExtensionClass com.TESK2.ExitManager 11",
-                              "RegisterExtensionClass com.TESK2.DownloadManager 7",
-                              "RegisterExtensionClass com.TESK2.UtilManager 11"})
-        expected.push_back(cls);
-    EXPECT_THAT(run.Between("IStagecraft::CreateStageWindows argc=5", "IStagecraft::RunStageWindows"),
-                ElementsAreArray(expected))
-        << Describe(run);
-    EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows windows=2"));
-    EXPECT_TRUE(run.Called("IStagecraft::DestroyStageWindows windows=2"));
-    EXPECT_EQ(run.err, DimsLine(l, 1280, 720) + DimsLine(l, 1280, 720));
-    EXPECT_EQ(run.out, "SDK Version = 1\n" + ExitCodeLine(l, 2));
-  }
+TEST_F(LauncherTest, EveryWindowGetsTheClassesAndItsDimsLineAndTheFirstOneTheRegistration)
+{
+    for (const Launcher& l : kBoth) {
+        Options options;
+        options.env = {{"RTSTUB_EXIT_CODE", "2"}};
+        Outcome run = Launch(l, {"first.swf", "-sdk", "1", "second.swf"}, options);
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        std::vector<std::string> expected = {"IStagecraft::CreateStageWindows window W1 first.swf",
+            "IStagecraft::CreateStageWindows window W2 second.swf", "flash::openapis::FlashOpenApis::Register W1"};
+        for (int window = 0; window < 2 && l.appstore; ++window)
+            for (const char* cls : {"RegisterExtensionClass com.TESK2.ContentsManager 7",
+                     "RegisterExtensionClass com.TESK2.ExitManager 11",
+                     "RegisterExtensionClass com.TESK2.DownloadManager 7",
+                     "RegisterExtensionClass com.TESK2.UtilManager 11"})
+                expected.push_back(cls);
+        EXPECT_THAT(run.Between("IStagecraft::CreateStageWindows argc=5", "IStagecraft::RunStageWindows"),
+            ElementsAreArray(expected))
+            << Describe(run);
+        EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows windows=2"));
+        EXPECT_TRUE(run.Called("IStagecraft::DestroyStageWindows windows=2"));
+        EXPECT_EQ(run.err, DimsLine(l, 1280, 720) + DimsLine(l, 1280, 720));
+        EXPECT_EQ(run.out, "SDK Version = 1\n" + ExitCodeLine(l, 2));
+    }
 }
 
 // ---- Scheduling ----
 
-TEST_F(LauncherTest, SchedulingIsSetToNormalOnlyWithTwoOptionsAndAFirstOtherThanBgOrMulti) {
-  struct Case {
-    Launcher launcher;
-    std::vector<std::string> args;
-    bool normal;
-  };
-  const Case cases[] = {
-      {kAppstore, {"store.swf", "--appstore"}, true},
-      {kGeneric, {"-sdk", "1", "store.swf"}, true},
-      {kAppstore, {"--bg", "store.swf"}, false},
-      {kGeneric, {"--bg", "store.swf"}, false},
-      {kAppstore, {"-multi", "store.swf"}, false},
-      {kGeneric, {"-multi", "-app_id", "store.swf"}, false},
-      {kAppstore, {"store.swf"}, false},  // one option: left alone
-      {kGeneric, {"store.swf"}, false},
-  };
-  for (const Case& c : cases) {
-    Options options;
-    options.policy = SCHED_BATCH;  // a policy an unprivileged process may take and leave again
-    Outcome run = Launch(c.launcher, c.args, options);
-    if (run.status == kPolicyRefused) GTEST_SKIP() << "this system refuses SCHED_BATCH";
-    std::string expected = "IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(c.args.size() + 1) +
-                           " policy=" + std::to_string(c.normal ? SCHED_OTHER : SCHED_BATCH) + " priority=0";
-    EXPECT_TRUE(run.Called(expected)) << c.launcher.name << " expected " << expected << "\n" << Describe(run);
-  }
+TEST_F(LauncherTest, SchedulingIsSetToNormalOnlyWithTwoOptionsAndAFirstOtherThanBgOrMulti)
+{
+    struct Case {
+        Launcher launcher;
+        std::vector<std::string> args;
+        bool normal;
+    };
+    const Case cases[] = {
+        {kAppstore, {"store.swf", "--appstore"}, true},
+        {kGeneric, {"-sdk", "1", "store.swf"}, true},
+        {kAppstore, {"--bg", "store.swf"}, false},
+        {kGeneric, {"--bg", "store.swf"}, false},
+        {kAppstore, {"-multi", "store.swf"}, false},
+        {kGeneric, {"-multi", "-app_id", "store.swf"}, false},
+        {kAppstore, {"store.swf"}, false},  // one option: left alone
+        {kGeneric, {"store.swf"}, false},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.policy = SCHED_BATCH;  // a policy an unprivileged process may take and leave again
+        Outcome run = Launch(c.launcher, c.args, options);
+        if (run.status == kPolicyRefused)
+            GTEST_SKIP() << "this system refuses SCHED_BATCH";
+        std::string expected = "IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(c.args.size() + 1) +
+            " policy=" + std::to_string(c.normal ? SCHED_OTHER : SCHED_BATCH) + " priority=0";
+        EXPECT_TRUE(run.Called(expected)) << c.launcher.name << " expected " << expected << "\n" << Describe(run);
+    }
 }
 
 // ---- Dynamic symbols and needed libraries ----
 
-std::string Command(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  pclose(pipe);
-  return text;
+std::string Command(const std::string& command)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    pclose(pipe);
+    return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // "name" of each defined dynamic symbol, demangled.
-std::vector<std::string> ExportedSymbols(const Launcher& l) {
-  std::vector<std::string> names;
-  for (const std::string& line : Lines(Command(std::string("nm -D --defined-only -C ") + l.path))) {
-    size_t type = line.find(' ');
-    if (type != std::string::npos && line.size() > type + 3) names.push_back(line.substr(type + 3));
-  }
-  return names;
+std::vector<std::string> ExportedSymbols(const Launcher& l)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(Command(std::string("nm -D --defined-only -C ") + l.path))) {
+        size_t type = line.find(' ');
+        if (type != std::string::npos && line.size() > type + 3)
+            names.push_back(line.substr(type + 3));
+    }
+    return names;
 }
 
-TEST_F(LauncherTest, ExportsWhatTheLibrariesInTheProcessUse) {
-  const std::vector<std::string> common = {
-      "IAEKernel::GetKernel()",
-      "operator new(unsigned long, AEMem_Selector, char const*, int)",
-      "operator new[](unsigned long, AEMem_Selector, char const*, int)",
-      "operator delete(void*, AEMem_Selector, char const*, int)",
-      "operator delete[](void*, AEMem_Selector, char const*, int)",
-      "MsgHandlerCallback(MSG_TYPE, unsigned int, unsigned char*, unsigned short)",
-      "KeyEventCallback(unsigned int, ADDON_KEY_COND_T)",
-      "MouseEventCallback(int, int, unsigned int, ADDON_KEY_COND_T)",
-      "g_pNotifier", "gPlaneWidth", "gPlaneHeight", "g_StoreLastKey",
-      "g_pTovanEvent", "g_pTovanAPPEvent", "g_pTovanTVAppsEvent", "g_pTovanAppInstallEvent",
-      "g_pTovanTESKServerEvent", "g_pTovanMureloEvent",
-  };
-  std::vector<std::string> appstoreOnly = {"Notifier::UserEventDispatcherThread(void*)"};
-  for (const char* cls : {"CPManagerClass", "ExitManagerClass", "DLManagerClass", "UtilManagerClass"}) {
-    std::string prefix = std::string("TESK2::SKYVANEUI::") + cls + "::";
-    appstoreOnly.push_back(prefix + "GetClassName()");
-    appstoreOnly.push_back(prefix + "GetMethods(AEArray<ae::stagecraft::ASExtensionClass::Method>&)");
-    appstoreOnly.push_back(prefix + "FiresEvents()");
-  }
-  if (sizeof(std::size_t) == 4) GTEST_SKIP() << "the expected names spell the size type of a 64-bit build";
+TEST_F(LauncherTest, ExportsWhatTheLibrariesInTheProcessUse)
+{
+    const std::vector<std::string> common = {
+        "IAEKernel::GetKernel()",
+        "operator new(unsigned long, AEMem_Selector, char const*, int)",
+        "operator new[](unsigned long, AEMem_Selector, char const*, int)",
+        "operator delete(void*, AEMem_Selector, char const*, int)",
+        "operator delete[](void*, AEMem_Selector, char const*, int)",
+        "MsgHandlerCallback(MSG_TYPE, unsigned int, unsigned char*, unsigned short)",
+        "KeyEventCallback(unsigned int, ADDON_KEY_COND_T)",
+        "MouseEventCallback(int, int, unsigned int, ADDON_KEY_COND_T)",
+        "g_pNotifier",
+        "gPlaneWidth",
+        "gPlaneHeight",
+        "g_StoreLastKey",
+        "g_pTovanEvent",
+        "g_pTovanAPPEvent",
+        "g_pTovanTVAppsEvent",
+        "g_pTovanAppInstallEvent",
+        "g_pTovanTESKServerEvent",
+        "g_pTovanMureloEvent",
+    };
+    std::vector<std::string> appstoreOnly = {"Notifier::UserEventDispatcherThread(void*)"};
+    for (const char* cls : {"CPManagerClass", "ExitManagerClass", "DLManagerClass", "UtilManagerClass"}) {
+        std::string prefix = std::string("TESK2::SKYVANEUI::") + cls + "::";
+        appstoreOnly.push_back(prefix + "GetClassName()");
+        appstoreOnly.push_back(prefix + "GetMethods(AEArray<ae::stagecraft::ASExtensionClass::Method>&)");
+        appstoreOnly.push_back(prefix + "FiresEvents()");
+    }
+    if (sizeof(std::size_t) == 4)
+        GTEST_SKIP() << "the expected names spell the size type of a 64-bit build";
 
-  std::vector<std::string> appstore = ExportedSymbols(kAppstore), generic = ExportedSymbols(kGeneric);
-  EXPECT_THAT(appstore, IsSupersetOf(common));
-  EXPECT_THAT(appstore, IsSupersetOf(appstoreOnly));
-  EXPECT_THAT(generic, IsSupersetOf(common));
-  for (const std::string& name : appstoreOnly) EXPECT_THAT(generic, Not(::testing::Contains(name)));
+    std::vector<std::string> appstore = ExportedSymbols(kAppstore), generic = ExportedSymbols(kGeneric);
+    EXPECT_THAT(appstore, IsSupersetOf(common));
+    EXPECT_THAT(appstore, IsSupersetOf(appstoreOnly));
+    EXPECT_THAT(generic, IsSupersetOf(common));
+    for (const std::string& name : appstoreOnly)
+        EXPECT_THAT(generic, Not(::testing::Contains(name)));
 }
 
-std::vector<std::string> Needed(const Launcher& l, std::string* runPath) {
-  std::vector<std::string> needed;
-  std::regex entry(R"(\((NEEDED|RUNPATH|RPATH)\).*\[(.*)\])");
-  for (const std::string& line : Lines(Command(std::string("readelf -d ") + l.path))) {
-    std::smatch m;
-    if (!std::regex_search(line, m, entry)) continue;
-    if (m[1] == "NEEDED")
-      needed.push_back(m[2]);
-    else
-      *runPath += m[2].str() + ":";
-  }
-  return needed;
+std::vector<std::string> Needed(const Launcher& l, std::string* runPath)
+{
+    std::vector<std::string> needed;
+    std::regex entry(R"(\((NEEDED|RUNPATH|RPATH)\).*\[(.*)\])");
+    for (const std::string& line : Lines(Command(std::string("readelf -d ") + l.path))) {
+        std::smatch m;
+        if (!std::regex_search(line, m, entry))
+            continue;
+        if (m[1] == "NEEDED")
+            needed.push_back(m[2]);
+        else
+            *runPath += m[2].str() + ":";
+    }
+    return needed;
 }
 
-TEST_F(LauncherTest, NamesTheNeededLibrariesAndNoRunPathToTheRuntime) {
-  std::vector<std::string> common = {"libdirectfb-", "libdirect-", "libfusion-", "libhesto.so.1", "libtesksearch.so",
-                                     "libcrypto.so.", "libssl.so.", "libcurl.so.4", "libcares.so.2", "libz.so.1",
-                                     "libquarn.so", "libm.so.", "libc.so."};
+TEST_F(LauncherTest, NamesTheNeededLibrariesAndNoRunPathToTheRuntime)
+{
+    std::vector<std::string> common = {"libdirectfb-", "libdirect-", "libfusion-", "libhesto.so.1", "libtesksearch.so",
+        "libcrypto.so.", "libssl.so.", "libcurl.so.4", "libcares.so.2", "libz.so.1", "libquarn.so", "libm.so.",
+        "libc.so."};
 #ifdef KX_EXTENSION_SONAME
-  common.push_back(KX_EXTENSION_SONAME);
+    common.push_back(KX_EXTENSION_SONAME);
 #endif
-  const std::vector<std::string> appstoreOnly = {"libSkyvaneEDK.so", "libozg_agent.so", "libexpat.so.1"};
-  auto has = [](const std::vector<std::string>& needed, const std::string& prefix) {
-    return std::any_of(needed.begin(), needed.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
-  };
-  for (const Launcher& l : kBoth) {
-    std::string runPath;
-    std::vector<std::string> needed = Needed(l, &runPath);
-    for (const std::string& lib : common) EXPECT_TRUE(has(needed, lib)) << l.name << " lacks " << lib;
-    for (const std::string& lib : appstoreOnly) EXPECT_EQ(has(needed, lib), l.appstore) << l.name << " " << lib;
-    EXPECT_THAT(runPath, Not(HasSubstr(std::string(RUNTIME_DIR) + ":"))) << l.name;
-  }
+    const std::vector<std::string> appstoreOnly = {"libSkyvaneEDK.so", "libozg_agent.so", "libexpat.so.1"};
+    auto has = [](const std::vector<std::string>& needed, const std::string& prefix) {
+        return std::any_of(needed.begin(), needed.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+    };
+    for (const Launcher& l : kBoth) {
+        std::string runPath;
+        std::vector<std::string> needed = Needed(l, &runPath);
+        for (const std::string& lib : common)
+            EXPECT_TRUE(has(needed, lib)) << l.name << " lacks " << lib;
+        for (const std::string& lib : appstoreOnly)
+            EXPECT_EQ(has(needed, lib), l.appstore) << l.name << " " << lib;
+        EXPECT_THAT(runPath, Not(HasSubstr(std::string(RUNTIME_DIR) + ":"))) << l.name;
+    }
 }
 
 }  // namespace

@@ -4,4 +4,7 @@
 
 const char* linkonly_stand_in(void);
 
-const char* linkonly_stand_in(void) { return LINKONLY_STRING(LINKONLY_NAME); }
+const char* linkonly_stand_in(void)
+{
+    return LINKONLY_STRING(LINKONLY_NAME);
+}

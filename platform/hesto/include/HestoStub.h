@@ -46,9 +46,9 @@
 namespace hestostub {
 
 struct Call {
-  std::string name;
-  std::vector<std::string> args;
-  std::string Line() const;  // as in the call log
+    std::string name;
+    std::vector<std::string> args;
+    std::string Line() const;  // as in the call log
 };
 
 // Forgets calls, scripted results and delays and the device data set in-process, and drops the

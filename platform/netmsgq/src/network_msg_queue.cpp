@@ -4,12 +4,19 @@
 
 namespace netmsgqstub {
 
-stubkit::CallRecorder& Recorder() {
-  static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
-  return *r;
+stubkit::CallRecorder& Recorder()
+{
+    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    return *r;
 }
 
 }  // namespace netmsgqstub
 
-extern "C" int init_network_msg_queue(void) { return netmsgqstub::Recorder().Call("init_network_msg_queue"); }
-extern "C" int uninit_network_msg_queue(void) { return netmsgqstub::Recorder().Call("uninit_network_msg_queue"); }
+extern "C" int init_network_msg_queue(void)
+{
+    return netmsgqstub::Recorder().Call("init_network_msg_queue");
+}
+extern "C" int uninit_network_msg_queue(void)
+{
+    return netmsgqstub::Recorder().Call("uninit_network_msg_queue");
+}

@@ -4,29 +4,33 @@
 
 namespace playerlibstub {
 
-stubkit::CallRecorder& Recorder() {
-  static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
-  return *r;
+stubkit::CallRecorder& Recorder()
+{
+    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    return *r;
 }
 
 }  // namespace playerlibstub
 
 using ae::stagecraft::ASExtensionClass;
 
-ASExtensionClass* RKPlayerLibAE::ConstructInstance(StageWindow*, ASObject&, ASValueArray&) {
-  playerlibstub::Recorder().Call("ConstructInstance");
-  return AE_NEW RKPlayerLibAE;
+ASExtensionClass* RKPlayerLibAE::ConstructInstance(StageWindow*, ASObject&, ASValueArray&)
+{
+    playerlibstub::Recorder().Call("ConstructInstance");
+    return AE_NEW RKPlayerLibAE;
 }
 
-void RKPlayerLibAE::DestructInstance(StageWindow*, ASObject& asObject) {
-  playerlibstub::Recorder().Call("DestructInstance");
-  AETypes_ScalarDelete(asObject.GetClassInstance());
+void RKPlayerLibAE::DestructInstance(StageWindow*, ASObject& asObject)
+{
+    playerlibstub::Recorder().Call("DestructInstance");
+    AETypes_ScalarDelete(asObject.GetClassInstance());
 }
 
-#define RK_PLAYER_DEFINE(name)                                                       \
-  void RKPlayerLibAE::name(StageWindow*, ASObject&, ASValueArray&, ASValue& retValToSet) { \
-    retValToSet.SetInt(playerlibstub::Recorder().Call(#name));                                 \
-  }
+#define RK_PLAYER_DEFINE(name)                                                                                         \
+    void RKPlayerLibAE::name(StageWindow*, ASObject&, ASValueArray&, ASValue& retValToSet)                             \
+    {                                                                                                                  \
+        retValToSet.SetInt(playerlibstub::Recorder().Call(#name));                                                     \
+    }
 RK_PLAYER_DEFINE(Initialize)
 RK_PLAYER_DEFINE(Shutdown)
 RK_PLAYER_DEFINE(GetVersion)

@@ -4,29 +4,40 @@
 
 namespace pluginhost {
 
-Host::~Host() { Destroy(); }
-
-bool Host::Load(const std::string& path, std::string* error) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    if (error) *error = dlerror();
-    return false;
-  }
-  auto factory = reinterpret_cast<createApplication2Fn>(dlsym(handle_, "createApplication2"));
-  if (factory == nullptr) {
-    if (error) *error = "no createApplication2 in " + path;
-    return false;
-  }
-  app_ = factory();
-  if (app_ == nullptr && error) *error = "createApplication2 returned null";
-  return app_ != nullptr;
+Host::~Host()
+{
+    Destroy();
 }
 
-void* Host::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+bool Host::Load(const std::string& path, std::string* error)
+{
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        if (error)
+            *error = dlerror();
+        return false;
+    }
+    auto factory = reinterpret_cast<createApplication2Fn>(dlsym(handle_, "createApplication2"));
+    if (factory == nullptr) {
+        if (error)
+            *error = "no createApplication2 in " + path;
+        return false;
+    }
+    app_ = factory();
+    if (app_ == nullptr && error)
+        *error = "createApplication2 returned null";
+    return app_ != nullptr;
+}
 
-void Host::Destroy() {
-  delete app_;
-  app_ = nullptr;
+void* Host::Symbol(const char* name) const
+{
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
+void Host::Destroy()
+{
+    delete app_;
+    app_ = nullptr;
 }
 
 }  // namespace pluginhost

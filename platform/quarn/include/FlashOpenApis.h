@@ -9,8 +9,8 @@ namespace flash {
 namespace openapis {
 
 class FlashOpenApis {
- public:
-  static void Register(ae::stagecraft::StageWindow* window);
+public:
+    static void Register(ae::stagecraft::StageWindow* window);
 };
 
 }  // namespace openapis

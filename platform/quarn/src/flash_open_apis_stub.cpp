@@ -8,10 +8,11 @@
 namespace flash {
 namespace openapis {
 
-void FlashOpenApis::Register(ae::stagecraft::StageWindow* window) {
-  char line[96];
-  std::snprintf(line, sizeof line, "flash::openapis::FlashOpenApis::Register %p", static_cast<void*>(window));
-  stubsupport::CallLog(line);
+void FlashOpenApis::Register(ae::stagecraft::StageWindow* window)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "flash::openapis::FlashOpenApis::Register %p", static_cast<void*>(window));
+    stubsupport::CallLog(line);
 }
 
 }  // namespace openapis

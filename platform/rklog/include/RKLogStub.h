@@ -16,9 +16,9 @@
 namespace rklogstub {
 
 struct Line {
-  std::string area;   // "" for an id that was never registered (such lines are dropped)
-  int level;
-  std::string text;
+    std::string area;  // "" for an id that was never registered (such lines are dropped)
+    int level;
+    std::string text;
 };
 
 // Switches every area off, makes the console the target, forgets captured lines, the call log
@@ -39,10 +39,10 @@ std::vector<Line> Lines();
 std::vector<Line> LinesOf(const std::string& area);
 void ClearLines();
 std::vector<std::string> Calls();
-int AreaId(const std::string& name);       // -1 when never registered
-bool IsActive(const std::string& name);    // false when never registered
+int AreaId(const std::string& name);         // -1 when never registered
+bool IsActive(const std::string& name);      // false when never registered
 int Registrations(const std::string& name);  // successful registrations since Reset
-std::string Target();                      // "console" or "file <path>"
+std::string Target();                        // "console" or "file <path>"
 
 }  // namespace rklogstub
 

@@ -21,16 +21,16 @@ extern "C" {
 #endif
 
 enum {
-  RK_LOG_LEVEL_ERROR = 1,
-  RK_LOG_LEVEL_TRACE = 4,
-  RK_LOG_LEVEL_DETAIL = 8,
+    RK_LOG_LEVEL_ERROR = 1,
+    RK_LOG_LEVEL_TRACE = 4,
+    RK_LOG_LEVEL_DETAIL = 8,
 };
 
 // Answers of RK_LogGetFileTarget.
 enum {
-  RK_LOG_FILE_OK = 0,
-  RK_LOG_FILE_BAD_ARGUMENT = 1,  // null or empty path, null word pointer, negative size
-  RK_LOG_FILE_CANNOT_OPEN = 2,   // the file cannot be opened for writing
+    RK_LOG_FILE_OK = 0,
+    RK_LOG_FILE_BAD_ARGUMENT = 1,  // null or empty path, null word pointer, negative size
+    RK_LOG_FILE_CANNOT_OPEN = 2,   // the file cannot be opened for writing
 };
 
 // Registers an area by name and writes its id to *id. 0: registered.

@@ -47,101 +47,101 @@ using ae::stagecraft::ASValue;
 using ae::stagecraft::StageWindow;
 
 struct KeyEvent {
-  bool down;                // false: key up
-  uint32_t key;
-  bool repeat;              // the flag of a key down
-  StageWindow* window;      // null when sent through IStagecraft
-  std::chrono::steady_clock::time_point at;
+    bool down;  // false: key up
+    uint32_t key;
+    bool repeat;          // the flag of a key down
+    StageWindow* window;  // null when sent through IStagecraft
+    std::chrono::steady_clock::time_point at;
 };
 
 struct DispatchedEvent {
-  std::string eventClass;
-  std::string value;
-  StageWindow* window;      // null when sent through IStagecraft
-  std::thread::id thread;
+    std::string eventClass;
+    std::string value;
+    StageWindow* window;  // null when sent through IStagecraft
+    std::thread::id thread;
 };
 
 struct Registration {
-  StageWindow* window;
-  std::string className;
-  std::vector<std::string> methods;  // in the order GetMethods appended them
-  std::vector<int> types;            // kMemberFunction / kStaticFunction per method
-  bool firesEvents;
+    StageWindow* window;
+    std::string className;
+    std::vector<std::string> methods;  // in the order GetMethods appended them
+    std::vector<int> types;            // kMemberFunction / kStaticFunction per method
+    bool firesEvents;
 };
 
 // One ActionScript call received by a callback object.
 struct RecordedCall {
-  std::string method;
-  std::vector<ASValue*> args;       // copies, owned by the runtime
-  std::vector<std::string> described;  // Describe() of each argument at the time of the call
+    std::string method;
+    std::vector<ASValue*> args;          // copies, owned by the runtime
+    std::vector<std::string> described;  // Describe() of each argument at the time of the call
 };
 
 class Runtime {
- public:
-  static Runtime& Get();
+public:
+    static Runtime& Get();
 
-  // Forgets everything: kills live extension objects (DestructInstance), frees values and
-  // objects, clears logs, violations and scripted results. The calling thread becomes the
-  // runtime thread.
-  void Reset();
+    // Forgets everything: kills live extension objects (DestructInstance), frees values and
+    // objects, clears logs, violations and scripted results. The calling thread becomes the
+    // runtime thread.
+    void Reset();
 
-  IAEKernel* Kernel();
-  ae::stagecraft::IStagecraft* Stagecraft();
+    IAEKernel* Kernel();
+    ae::stagecraft::IStagecraft* Stagecraft();
 
-  // --- scripting ---
-  StageWindow* NewWindow(int32_t width = 1280, int32_t height = 720);
-  void SetInterfaceMissing(const char* name, bool missing = true);  // "IStagecraft", "IGraphicsDriver"
-  void SetPlaneSize(uint32_t width, uint32_t height);
+    // --- scripting ---
+    StageWindow* NewWindow(int32_t width = 1280, int32_t height = 720);
+    void SetInterfaceMissing(const char* name, bool missing = true);  // "IStagecraft", "IGraphicsDriver"
+    void SetPlaneSize(uint32_t width, uint32_t height);
 
-  // --- values and objects (runtime thread) ---
-  ASValue* Int(int32_t v);
-  ASValue* Number(double v);
-  ASValue* Str(const char* v);
-  ASValue* Bool(bool v);
-  ASValue* Null();
-  ASValue* Undefined();
-  ASValue* Obj(ASObject* o);
-  ASObject* NewObject(const std::vector<std::pair<std::string, ASValue*>>& properties = {});
-  ASObject* NewArray(const std::vector<ASValue*>& elements = {});
-  // A callback object: records every method called on it and then runs onCall (which may call
-  // back into the plug-in). onCall's result, if not null, is what CallMethod returns.
-  ASObject* NewCallback(std::function<ASValue*(const RecordedCall&)> onCall = {});
-  std::vector<RecordedCall> Calls(ASObject* callback);
+    // --- values and objects (runtime thread) ---
+    ASValue* Int(int32_t v);
+    ASValue* Number(double v);
+    ASValue* Str(const char* v);
+    ASValue* Bool(bool v);
+    ASValue* Null();
+    ASValue* Undefined();
+    ASValue* Obj(ASObject* o);
+    ASObject* NewObject(const std::vector<std::pair<std::string, ASValue*>>& properties = {});
+    ASObject* NewArray(const std::vector<ASValue*>& elements = {});
+    // A callback object: records every method called on it and then runs onCall (which may call
+    // back into the plug-in). onCall's result, if not null, is what CallMethod returns.
+    ASObject* NewCallback(std::function<ASValue*(const RecordedCall&)> onCall = {});
+    std::vector<RecordedCall> Calls(ASObject* callback);
 
-  // Constructs an instance of a class registered on the window (null when the class is unknown
-  // or ConstructInstance gives no instance).
-  ASObject* Construct(StageWindow* window, const char* className, const std::vector<ASValue*>& args = {});
-  // Calls a method by name; returns the value the handler set (null when there is no such method
-  // or the object is dead).
-  ASValue* Call(ASObject* object, const char* method, const std::vector<ASValue*>& args = {});
-  // The object dies: DestructInstance runs (once) and IsValid turns false.
-  void Kill(ASObject* object);
+    // Constructs an instance of a class registered on the window (null when the class is unknown
+    // or ConstructInstance gives no instance).
+    ASObject* Construct(StageWindow* window, const char* className, const std::vector<ASValue*>& args = {});
+    // Calls a method by name; returns the value the handler set (null when there is no such method
+    // or the object is dead).
+    ASValue* Call(ASObject* object, const char* method, const std::vector<ASValue*>& args = {});
+    // The object dies: DestructInstance runs (once) and IsValid turns false.
+    void Kill(ASObject* object);
 
-  // Calls OnUpdate of every live object whose updates are started, once.
-  void PumpOnce();
-  // Pumps until done() holds (true) or the time-out passes (false).
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Calls OnUpdate of every live object whose updates are started, once.
+    void PumpOnce();
+    // Pumps until done() holds (true) or the time-out passes (false).
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-  // --- observation ---
-  std::vector<KeyEvent> Keys();
-  std::vector<DispatchedEvent> Events();
-  std::vector<Registration> Registrations();
-  std::vector<std::string> Violations();
-  std::vector<std::string> DebugOutput();  // IAEKernel::DebugPrintf texts
-  int Terminations(StageWindow* window);   // StageWindow::Terminate calls
-  int RefCount(ASObject* object);          // AddRef minus Release
-  bool UpdatesStarted(ASObject* object);
-  int Destructions(ASObject* object);      // DestructInstance calls
-  size_t LiveBlocks();                     // allocator blocks not yet freed
-  size_t LiveMutexes();
+    // --- observation ---
+    std::vector<KeyEvent> Keys();
+    std::vector<DispatchedEvent> Events();
+    std::vector<Registration> Registrations();
+    std::vector<std::string> Violations();
+    std::vector<std::string> DebugOutput();  // IAEKernel::DebugPrintf texts
+    int Terminations(StageWindow* window);   // StageWindow::Terminate calls
+    int RefCount(ASObject* object);          // AddRef minus Release
+    bool UpdatesStarted(ASObject* object);
+    int Destructions(ASObject* object);  // DestructInstance calls
+    size_t LiveBlocks();                 // allocator blocks not yet freed
+    size_t LiveMutexes();
 
-  // Describes a value for assertions: 1, 2.5, "text", true, null, undefined, void,
-  // {a:1,b:"x"}, [1,2], Date(2010,1,2,3,4,5), callback, <ClassName>.
-  static std::string Describe(const ASValue* value);
-  static std::string Describe(ASObject* object);
+    // Describes a value for assertions: 1, 2.5, "text", true, null, undefined, void,
+    // {a:1,b:"x"}, [1,2], Date(2010,1,2,3,4,5), callback, <ClassName>.
+    static std::string Describe(const ASValue* value);
+    static std::string Describe(ASObject* object);
 
- private:
-  Runtime() = default;
+private:
+    Runtime() = default;
 };
 
 }  // namespace rtstub

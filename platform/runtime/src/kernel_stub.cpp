@@ -37,260 +37,310 @@ namespace rtstub {
 
 namespace {
 
-bool EnvMissing(const char* name) {
-  const char* v = std::getenv("RTSTUB_MISSING");
-  if (v == nullptr) return false;
-  std::string list = std::string(",") + v + ",";
-  return list.find(std::string(",") + name + ",") != std::string::npos;
+bool EnvMissing(const char* name)
+{
+    const char* v = std::getenv("RTSTUB_MISSING");
+    if (v == nullptr)
+        return false;
+    std::string list = std::string(",") + v + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
 }
 
 class PlaneImpl : public Plane {
- public:
-  uint32_t GetWidth() override {
-    uint32_t w, h;
-    PlaneSize(w, h);
-    return w;
-  }
-  uint32_t GetHeight() override {
-    uint32_t w, h;
-    PlaneSize(w, h);
-    return h;
-  }
-  void Refresh() override { CallLog("Plane::Refresh"); }
+public:
+    uint32_t GetWidth() override
+    {
+        uint32_t w, h;
+        PlaneSize(w, h);
+        return w;
+    }
+    uint32_t GetHeight() override
+    {
+        uint32_t w, h;
+        PlaneSize(w, h);
+        return h;
+    }
+    void Refresh() override { CallLog("Plane::Refresh"); }
 };
 
 class GraphicsImpl : public IGraphicsDriver {
- public:
-  Plane* GetPlane(const char* planeClass) override {
-    CallLog(std::string("IGraphicsDriver::GetPlane ") + (planeClass ? planeClass : ""));
-    return (planeClass && std::strcmp(planeClass, "DirectFBPlane") == 0) ? &plane_ : nullptr;
-  }
+public:
+    Plane* GetPlane(const char* planeClass) override
+    {
+        CallLog(std::string("IGraphicsDriver::GetPlane ") + (planeClass ? planeClass : ""));
+        return (planeClass && std::strcmp(planeClass, "DirectFBPlane") == 0) ? &plane_ : nullptr;
+    }
 
- private:
-  PlaneImpl plane_;
+private:
+    PlaneImpl plane_;
 };
 
 class StagecraftImpl : public IStagecraft {
- public:
-  AEError CreateStageWindows(StageWindowSet& set, int argc, char** argv, int maxWindows) override {
-    CallLog("IStagecraft::CreateStageWindows argc=" + std::to_string(argc) + " max=" + std::to_string(maxWindows));
-    int error = EnvInt("RTSTUB_CREATE_ERROR", AEError_OK);
-    if (error != AEError_OK) return static_cast<AEError>(error);
-    // One window per movie named on the command line.
-    int width = 1280, height = 720;
-    std::sscanf(EnvString("RTSTUB_STAGE_SIZE").c_str(), "%dx%d", &width, &height);
-    for (int i = 1; i < argc && static_cast<int>(set.GetSize()) < maxWindows; ++i) {
-      size_t n = std::strlen(argv[i]);
-      if (n > 4 && std::strcmp(argv[i] + n - 4, ".swf") == 0) {
-        StageWindow* w = NewWindowImpl(width, height);
-        set.Append(w);
-        char line[64];
-        std::snprintf(line, sizeof line, "IStagecraft::CreateStageWindows window %p ", static_cast<void*>(w));
-        CallLog(line + std::string(argv[i]));
+public:
+    AEError CreateStageWindows(StageWindowSet& set, int argc, char** argv, int maxWindows) override
+    {
+        CallLog("IStagecraft::CreateStageWindows argc=" + std::to_string(argc) + " max=" + std::to_string(maxWindows));
+        int error = EnvInt("RTSTUB_CREATE_ERROR", AEError_OK);
+        if (error != AEError_OK)
+            return static_cast<AEError>(error);
+        // One window per movie named on the command line.
+        int width = 1280, height = 720;
+        std::sscanf(EnvString("RTSTUB_STAGE_SIZE").c_str(), "%dx%d", &width, &height);
+        for (int i = 1; i < argc && static_cast<int>(set.GetSize()) < maxWindows; ++i) {
+            size_t n = std::strlen(argv[i]);
+            if (n > 4 && std::strcmp(argv[i] + n - 4, ".swf") == 0) {
+                StageWindow* w = NewWindowImpl(width, height);
+                set.Append(w);
+                char line[64];
+                std::snprintf(line, sizeof line, "IStagecraft::CreateStageWindows window %p ", static_cast<void*>(w));
+                CallLog(line + std::string(argv[i]));
+                std::lock_guard<std::mutex> lock(m_);
+                running_.insert(w);
+                notifiers_[w] = m_pStageWindowNotifier;
+            }
+        }
+        return set.GetSize() > 0 ? AEError_OK : AEError_Usage;
+    }
+
+    bool RunStageWindows(StageWindowSet& set) override
+    {
+        CallLog("IStagecraft::RunStageWindows windows=" + std::to_string(set.GetSize()));
+        Rect full{0, 0, 1280, 720};
+        for (uint32_t i = 0; i < set.GetSize(); ++i) {
+            StageWindowNotifier* n = NotifierOf(set[i]);
+            if (n == nullptr)
+                continue;
+            n->OnStageWindowRunEvent(set[i], StageWindowNotifier::kOnRunStart);
+            n->OnStageWindowPlaneEvent(set[i], StageWindowNotifier::kOnOutputPlaneUpdate, nullptr, full);
+        }
+        int runMs = EnvInt("RTSTUB_RUN_MS", -1);
+        std::unique_lock<std::mutex> lock(m_);
+        auto allEnded = [&] {
+            for (uint32_t i = 0; i < set.GetSize(); ++i)
+                if (running_.count(set[i]))
+                    return false;
+            return true;
+        };
+        if (runMs >= 0)
+            cv_.wait_for(lock, std::chrono::milliseconds(runMs), allEnded);
+        else
+            cv_.wait(lock, allEnded);
+        lock.unlock();
+        m_ExitCode = EnvInt("RTSTUB_EXIT_CODE", 0);
+        bool ok = EnvInt("RTSTUB_RUN_RESULT", 1) != 0;
+        CallLog(std::string("IStagecraft::RunStageWindows returns ") + (ok ? "true" : "false"));
+        return ok;
+    }
+
+    void DestroyStageWindows(StageWindowSet& set) override
+    {
+        CallLog("IStagecraft::DestroyStageWindows windows=" + std::to_string(set.GetSize()));
         std::lock_guard<std::mutex> lock(m_);
-        running_.insert(w);
-        notifiers_[w] = m_pStageWindowNotifier;
-      }
+        for (uint32_t i = 0; i < set.GetSize(); ++i) {
+            running_.erase(set[i]);
+            notifiers_.erase(set[i]);
+        }
+        set.Clear();
     }
-    return set.GetSize() > 0 ? AEError_OK : AEError_Usage;
-  }
 
-  bool RunStageWindows(StageWindowSet& set) override {
-    CallLog("IStagecraft::RunStageWindows windows=" + std::to_string(set.GetSize()));
-    Rect full{0, 0, 1280, 720};
-    for (uint32_t i = 0; i < set.GetSize(); ++i) {
-      StageWindowNotifier* n = NotifierOf(set[i]);
-      if (n == nullptr) continue;
-      n->OnStageWindowRunEvent(set[i], StageWindowNotifier::kOnRunStart);
-      n->OnStageWindowPlaneEvent(set[i], StageWindowNotifier::kOnOutputPlaneUpdate, nullptr, full);
-    }
-    int runMs = EnvInt("RTSTUB_RUN_MS", -1);
-    std::unique_lock<std::mutex> lock(m_);
-    auto allEnded = [&] {
-      for (uint32_t i = 0; i < set.GetSize(); ++i)
-        if (running_.count(set[i])) return false;
-      return true;
-    };
-    if (runMs >= 0)
-      cv_.wait_for(lock, std::chrono::milliseconds(runMs), allEnded);
-    else
-      cv_.wait(lock, allEnded);
-    lock.unlock();
-    m_ExitCode = EnvInt("RTSTUB_EXIT_CODE", 0);
-    bool ok = EnvInt("RTSTUB_RUN_RESULT", 1) != 0;
-    CallLog(std::string("IStagecraft::RunStageWindows returns ") + (ok ? "true" : "false"));
-    return ok;
-  }
-
-  void DestroyStageWindows(StageWindowSet& set) override {
-    CallLog("IStagecraft::DestroyStageWindows windows=" + std::to_string(set.GetSize()));
-    std::lock_guard<std::mutex> lock(m_);
-    for (uint32_t i = 0; i < set.GetSize(); ++i) {
-      running_.erase(set[i]);
-      notifiers_.erase(set[i]);
-    }
-    set.Clear();
-  }
-
-  void PrintUsage(const char* programName, int indent, int flags) override {
-    CallLog(std::string("IStagecraft::PrintUsage ") + (programName ? programName : "") + " " +
+    void PrintUsage(const char* programName, int indent, int flags) override
+    {
+        CallLog(std::string("IStagecraft::PrintUsage ") + (programName ? programName : "") + " " +
             std::to_string(indent) + " " + std::to_string(flags));
-    std::printf("usage: %s [options] movie.swf\n", programName ? programName : "stagecraft");
-    std::fflush(stdout);
-  }
+        std::printf("usage: %s [options] movie.swf\n", programName ? programName : "stagecraft");
+        std::fflush(stdout);
+    }
 
-  bool DispatchEvent(const char* eventClass, const char* value) override {
-    return RecordEvent(nullptr, eventClass, value);
-  }
-  void DispatchKeyDown(uint32_t key, bool repeat) override {
-    RecordKey(nullptr, true, key, repeat);
-    if (key == AEKEY_TERMINATEANIMATION) EndAll();
-  }
-  void DispatchKeyUp(uint32_t key) override { RecordKey(nullptr, false, key, false); }
-  void DispatchMouseButtonDown(MouseButton b, uint16_t x, uint16_t y, bool inside) override {
-    Mouse("DispatchMouseButtonDown", b, x, y, inside);
-  }
-  void DispatchMouseButtonUp(MouseButton b, uint16_t x, uint16_t y, bool inside) override {
-    Mouse("DispatchMouseButtonUp", b, x, y, inside);
-  }
-  void DispatchMouseMove(uint16_t x, uint16_t y) override {
-    CallLog("IStagecraft::DispatchMouseMove " + std::to_string(x) + " " + std::to_string(y));
-  }
-  void DispatchFontChangeEvent() override { CallLog("IStagecraft::DispatchFontChangeEvent"); }
-  void DispatchForceScreenUpdate() override { CallLog("IStagecraft::DispatchForceScreenUpdate"); }
+    bool DispatchEvent(const char* eventClass, const char* value) override
+    {
+        return RecordEvent(nullptr, eventClass, value);
+    }
+    void DispatchKeyDown(uint32_t key, bool repeat) override
+    {
+        RecordKey(nullptr, true, key, repeat);
+        if (key == AEKEY_TERMINATEANIMATION)
+            EndAll();
+    }
+    void DispatchKeyUp(uint32_t key) override { RecordKey(nullptr, false, key, false); }
+    void DispatchMouseButtonDown(MouseButton b, uint16_t x, uint16_t y, bool inside) override
+    {
+        Mouse("DispatchMouseButtonDown", b, x, y, inside);
+    }
+    void DispatchMouseButtonUp(MouseButton b, uint16_t x, uint16_t y, bool inside) override
+    {
+        Mouse("DispatchMouseButtonUp", b, x, y, inside);
+    }
+    void DispatchMouseMove(uint16_t x, uint16_t y) override
+    {
+        CallLog("IStagecraft::DispatchMouseMove " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void DispatchFontChangeEvent() override { CallLog("IStagecraft::DispatchFontChangeEvent"); }
+    void DispatchForceScreenUpdate() override { CallLog("IStagecraft::DispatchForceScreenUpdate"); }
 
-  bool GetScriptStruckStatus() override { return EnvInt("RTSTUB_SCRIPT_STRUCK", 0) != 0; }
-  void SetKeyBoardMode(uint32_t mode) override {
-    CallLog("IStagecraft::SetKeyBoardMode " + std::to_string(mode));
-    keyboardMode_.store(mode);
-  }
-  uint32_t GetKeyBoardMode() override { return keyboardMode_.load(); }
-  int GetExecutePID() override { return EnvInt("RTSTUB_EXECUTE_PID", 0); }
-  int GetDisplayMode() override { return EnvInt("RTSTUB_DISPLAY_MODE", 0); }
+    bool GetScriptStruckStatus() override { return EnvInt("RTSTUB_SCRIPT_STRUCK", 0) != 0; }
+    void SetKeyBoardMode(uint32_t mode) override
+    {
+        CallLog("IStagecraft::SetKeyBoardMode " + std::to_string(mode));
+        keyboardMode_.store(mode);
+    }
+    uint32_t GetKeyBoardMode() override { return keyboardMode_.load(); }
+    int GetExecutePID() override { return EnvInt("RTSTUB_EXECUTE_PID", 0); }
+    int GetDisplayMode() override { return EnvInt("RTSTUB_DISPLAY_MODE", 0); }
 
-  void Terminated(StageWindow* w) {
-    std::lock_guard<std::mutex> lock(m_);
-    running_.erase(w);
-    cv_.notify_all();
-  }
-  void EndAll() {
-    std::lock_guard<std::mutex> lock(m_);
-    running_.clear();
-    cv_.notify_all();
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> lock(m_);
-    running_.clear();
-    notifiers_.clear();
-    m_ExitCode = 0;
-    m_pStageWindowNotifier = nullptr;
-    keyboardMode_.store(0);
-  }
+    void Terminated(StageWindow* w)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        running_.erase(w);
+        cv_.notify_all();
+    }
+    void EndAll()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        running_.clear();
+        cv_.notify_all();
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        running_.clear();
+        notifiers_.clear();
+        m_ExitCode = 0;
+        m_pStageWindowNotifier = nullptr;
+        keyboardMode_.store(0);
+    }
 
- private:
-  StageWindowNotifier* NotifierOf(StageWindow* w) {
-    std::lock_guard<std::mutex> lock(m_);
-    auto it = notifiers_.find(w);
-    return it == notifiers_.end() ? nullptr : it->second;
-  }
-  static void Mouse(const char* call, MouseButton b, uint16_t x, uint16_t y, bool inside) {
-    CallLog(std::string("IStagecraft::") + call + " " + std::to_string(b) + " " + std::to_string(x) + " " +
+private:
+    StageWindowNotifier* NotifierOf(StageWindow* w)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = notifiers_.find(w);
+        return it == notifiers_.end() ? nullptr : it->second;
+    }
+    static void Mouse(const char* call, MouseButton b, uint16_t x, uint16_t y, bool inside)
+    {
+        CallLog(std::string("IStagecraft::") + call + " " + std::to_string(b) + " " + std::to_string(x) + " " +
             std::to_string(y) + (inside ? " true" : " false"));
-  }
+    }
 
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::set<StageWindow*> running_;
-  std::map<StageWindow*, StageWindowNotifier*> notifiers_;
-  std::atomic<uint32_t> keyboardMode_{0};
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::set<StageWindow*> running_;
+    std::map<StageWindow*, StageWindowNotifier*> notifiers_;
+    std::atomic<uint32_t> keyboardMode_{0};
 };
 
-StagecraftImpl& TheStagecraft() {
-  static StagecraftImpl* s = new StagecraftImpl;
-  return *s;
+StagecraftImpl& TheStagecraft()
+{
+    static StagecraftImpl* s = new StagecraftImpl;
+    return *s;
 }
 
-GraphicsImpl& TheGraphics() {
-  static GraphicsImpl* g = new GraphicsImpl;
-  return *g;
+GraphicsImpl& TheGraphics()
+{
+    static GraphicsImpl* g = new GraphicsImpl;
+    return *g;
 }
 
 class KernelImpl : public IAEKernel {
- public:
-  void* GetInterface(const char* name) override {
-    std::string n = name ? name : "";
-    CallLog("IAEKernel::GetInterface " + n);
-    if (InterfaceMissing(n) || EnvMissing(n.c_str())) return nullptr;
-    if (n == "IStagecraft") return static_cast<IStagecraft*>(&TheStagecraft());
-    if (n == "IGraphicsDriver") return static_cast<IGraphicsDriver*>(&TheGraphics());
-    return nullptr;
-  }
-  void ReleaseInterface(void* iface) override {
-    CallLog(iface == static_cast<IStagecraft*>(&TheStagecraft()) ? "IAEKernel::ReleaseInterface IStagecraft"
-                                                                  : "IAEKernel::ReleaseInterface");
-  }
-  Mutex* CreateMutex() override { return NewMutex(); }
-  void DestroyMutex(Mutex* mutex) override { DeleteMutex(mutex); }
-  void* Allocate(std::size_t size, AEMem_Selector selector, const char* file, int line) override {
-    return AllocateBlock(size, selector);
-  }
-  void Free(void* p, AEMem_Selector selector) override { FreeBlock(p, selector); }
-  void* MemSet(void* dst, int value, std::size_t size) override { return std::memset(dst, value, size); }
-  void* MemCopy(void* dst, const void* src, std::size_t size) override { return std::memcpy(dst, src, size); }
-  std::size_t StrLen(const char* s) override { return std::strlen(s); }
-  void DebugPrintf(const char* format, ...) override {
-    char buf[4096];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    std::fputs(buf, stdout);
-    std::fflush(stdout);
-    RecordDebug(buf);
-  }
-  int GetArgc() override { return argc_; }
-  char** GetArgv() override { return argv_; }
+public:
+    void* GetInterface(const char* name) override
+    {
+        std::string n = name ? name : "";
+        CallLog("IAEKernel::GetInterface " + n);
+        if (InterfaceMissing(n) || EnvMissing(n.c_str()))
+            return nullptr;
+        if (n == "IStagecraft")
+            return static_cast<IStagecraft*>(&TheStagecraft());
+        if (n == "IGraphicsDriver")
+            return static_cast<IGraphicsDriver*>(&TheGraphics());
+        return nullptr;
+    }
+    void ReleaseInterface(void* iface) override
+    {
+        CallLog(iface == static_cast<IStagecraft*>(&TheStagecraft()) ? "IAEKernel::ReleaseInterface IStagecraft"
+                                                                     : "IAEKernel::ReleaseInterface");
+    }
+    Mutex* CreateMutex() override { return NewMutex(); }
+    void DestroyMutex(Mutex* mutex) override { DeleteMutex(mutex); }
+    void* Allocate(std::size_t size, AEMem_Selector selector, const char* file, int line) override
+    {
+        return AllocateBlock(size, selector);
+    }
+    void Free(void* p, AEMem_Selector selector) override { FreeBlock(p, selector); }
+    void* MemSet(void* dst, int value, std::size_t size) override { return std::memset(dst, value, size); }
+    void* MemCopy(void* dst, const void* src, std::size_t size) override { return std::memcpy(dst, src, size); }
+    std::size_t StrLen(const char* s) override { return std::strlen(s); }
+    void DebugPrintf(const char* format, ...) override
+    {
+        char buf[4096];
+        va_list ap;
+        va_start(ap, format);
+        std::vsnprintf(buf, sizeof buf, format, ap);
+        va_end(ap);
+        std::fputs(buf, stdout);
+        std::fflush(stdout);
+        RecordDebug(buf);
+    }
+    int GetArgc() override { return argc_; }
+    char** GetArgv() override { return argv_; }
 
-  int argc_ = 0;
-  char** argv_ = nullptr;
+    int argc_ = 0;
+    char** argv_ = nullptr;
 };
 
-KernelImpl& TheKernel() {
-  static KernelImpl* k = new KernelImpl;
-  return *k;
+KernelImpl& TheKernel()
+{
+    static KernelImpl* k = new KernelImpl;
+    return *k;
 }
 
 }  // namespace
 
-IAEKernel* StubKernel() { return &TheKernel(); }
-IStagecraft* StubStagecraft() { return &TheStagecraft(); }
-void ResetStagecraft() { TheStagecraft().Reset(); }
-void TerminateWindow(StageWindow* window) { TheStagecraft().Terminated(window); }
+IAEKernel* StubKernel()
+{
+    return &TheKernel();
+}
+IStagecraft* StubStagecraft()
+{
+    return &TheStagecraft();
+}
+void ResetStagecraft()
+{
+    TheStagecraft().Reset();
+}
+void TerminateWindow(StageWindow* window)
+{
+    TheStagecraft().Terminated(window);
+}
 
 }  // namespace rtstub
 
 extern "C" {
 
-__attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule(IAEModule_UnloadModuleFn unload) {
-  rtstub::CallLog("IAEModule_IAEKernel_LoadModule");
-  if (rtstub::EnvInt("RTSTUB_NO_KERNEL", 0) != 0) return nullptr;
-  return rtstub::StubKernel();
+__attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule(IAEModule_UnloadModuleFn unload)
+{
+    rtstub::CallLog("IAEModule_IAEKernel_LoadModule");
+    if (rtstub::EnvInt("RTSTUB_NO_KERNEL", 0) != 0)
+        return nullptr;
+    return rtstub::StubKernel();
 }
 
-__attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int argc, char** argv) {
-  sched_param param{};
-  int policy = sched_getscheduler(0);
-  sched_getparam(0, &param);
-  rtstub::CallLog("IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(argc) + " policy=" +
-                  std::to_string(policy) + " priority=" + std::to_string(param.sched_priority));
-  auto& k = rtstub::TheKernel();
-  k.argc_ = argc;
-  k.argv_ = argv;
+__attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int argc, char** argv)
+{
+    sched_param param{};
+    int policy = sched_getscheduler(0);
+    sched_getparam(0, &param);
+    rtstub::CallLog("IAEModule_IAEKernel_InitializeKernel argc=" + std::to_string(argc) +
+        " policy=" + std::to_string(policy) + " priority=" + std::to_string(param.sched_priority));
+    auto& k = rtstub::TheKernel();
+    k.argc_ = argc;
+    k.argv_ = argv;
 }
 
-__attribute__((visibility("default"))) void IAEModule_IAEKernel_UnloadModule(IAEKernel* kernel) {
-  rtstub::CallLog(kernel == rtstub::StubKernel() ? "IAEModule_IAEKernel_UnloadModule"
-                                                 : "IAEModule_IAEKernel_UnloadModule (foreign kernel)");
+__attribute__((visibility("default"))) void IAEModule_IAEKernel_UnloadModule(IAEKernel* kernel)
+{
+    rtstub::CallLog(kernel == rtstub::StubKernel() ? "IAEModule_IAEKernel_UnloadModule"
+                                                   : "IAEModule_IAEKernel_UnloadModule (foreign kernel)");
 }
 
 }  // extern "C"

@@ -10,54 +10,64 @@ namespace stubsupport {
 
 namespace {
 
-bool ParseInt(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long n = std::strtol(text.c_str(), &end, 10);
-  if (end == nullptr || *end != '\0') return false;
-  value = static_cast<int>(n);
-  return true;
+bool ParseInt(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (end == nullptr || *end != '\0')
+        return false;
+    value = static_cast<int>(n);
+    return true;
 }
 
 }  // namespace
 
-void CallLog(const std::string& line) {
-  static std::mutex* m = new std::mutex;  // never destroyed: callers may log while the process exits
-  const char* path = std::getenv("RTSTUB_LOG");
-  if (path == nullptr || *path == '\0') return;
-  std::lock_guard<std::mutex> lock(*m);
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = ::write(fd, text.data(), text.size());
-  (void)ignored;
-  ::close(fd);
+void CallLog(const std::string& line)
+{
+    static std::mutex* m = new std::mutex;  // never destroyed: callers may log while the process exits
+    const char* path = std::getenv("RTSTUB_LOG");
+    if (path == nullptr || *path == '\0')
+        return;
+    std::lock_guard<std::mutex> lock(*m);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    std::string text = line + "\n";
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
 }
 
-int EnvInt(const char* name, int fallback) {
-  int value = 0;
-  return ParseInt(EnvString(name), value) ? value : fallback;
+int EnvInt(const char* name, int fallback)
+{
+    int value = 0;
+    return ParseInt(EnvString(name), value) ? value : fallback;
 }
 
-std::string EnvString(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
+std::string EnvString(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
 }
 
-bool EnvListInt(const char* name, const std::string& key, int& value) {
-  std::string list = EnvString(name);
-  size_t pos = 0;
-  while (pos <= list.size()) {
-    size_t end = list.find(',', pos);
-    if (end == std::string::npos) end = list.size();
-    std::string item = list.substr(pos, end - pos);
-    size_t eq = item.find('=');
-    if (eq != std::string::npos && item.compare(0, eq, key) == 0 && eq == key.size() &&
-        ParseInt(item.substr(eq + 1), value))
-      return true;
-    pos = end + 1;
-  }
-  return false;
+bool EnvListInt(const char* name, const std::string& key, int& value)
+{
+    std::string list = EnvString(name);
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t end = list.find(',', pos);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string item = list.substr(pos, end - pos);
+        size_t eq = item.find('=');
+        if (eq != std::string::npos && item.compare(0, eq, key) == 0 && eq == key.size() &&
+            ParseInt(item.substr(eq + 1), value))
+            return true;
+        pos = end + 1;
+    }
+    return false;
 }
 
 }  // namespace stubsupport

@@ -13,17 +13,19 @@ namespace SKYVANEUI {
 
 namespace {
 
-void Answer(const char* qualifiedName, ASValue& retValToSet) {
-  stubsupport::CallLog(std::string("TESK2::SKYVANEUI::") + qualifiedName);
-  retValToSet.SetString(qualifiedName);
+void Answer(const char* qualifiedName, ASValue& retValToSet)
+{
+    stubsupport::CallLog(std::string("TESK2::SKYVANEUI::") + qualifiedName);
+    retValToSet.SetString(qualifiedName);
 }
 
 }  // namespace
 
-#define SKYVANE_METHOD(cls, name)                                                 \
-  void cls::name(StageWindow*, ASObject&, ASValueArray&, ASValue& retValToSet) { \
-    Answer(#cls "::" #name, retValToSet);                                         \
-  }
+#define SKYVANE_METHOD(cls, name)                                                                                      \
+    void cls::name(StageWindow*, ASObject&, ASValueArray&, ASValue& retValToSet)                                       \
+    {                                                                                                                  \
+        Answer(#cls "::" #name, retValToSet);                                                                          \
+    }
 
 SKYVANE_METHOD(CPManager, SetSelectedContents)
 SKYVANE_METHOD(CPManager, GetSelectedContents)
@@ -67,15 +69,17 @@ SKYVANE_METHOD(UtilManager, SetDemoCountry)
 
 #undef SKYVANE_METHOD
 
-#define SKYVANE_FACTORY(descriptor, instance)                                                           \
-  ASExtensionClass* descriptor::ConstructInstance(StageWindow*, ASObject&, ASValueArray&) {              \
-    stubsupport::CallLog("TESK2::SKYVANEUI::" #descriptor "::ConstructInstance");                      \
-    return new instance;                                                                                \
-  }                                                                                                     \
-  void descriptor::DestructInstance(StageWindow*, ASObject& asObject) {                                 \
-    stubsupport::CallLog("TESK2::SKYVANEUI::" #descriptor "::DestructInstance");                       \
-    delete asObject.GetClassInstance();                                                                 \
-  }
+#define SKYVANE_FACTORY(descriptor, instance)                                                                          \
+    ASExtensionClass* descriptor::ConstructInstance(StageWindow*, ASObject&, ASValueArray&)                            \
+    {                                                                                                                  \
+        stubsupport::CallLog("TESK2::SKYVANEUI::" #descriptor "::ConstructInstance");                                  \
+        return new instance;                                                                                           \
+    }                                                                                                                  \
+    void descriptor::DestructInstance(StageWindow*, ASObject& asObject)                                                \
+    {                                                                                                                  \
+        stubsupport::CallLog("TESK2::SKYVANEUI::" #descriptor "::DestructInstance");                                   \
+        delete asObject.GetClassInstance();                                                                            \
+    }
 
 SKYVANE_FACTORY(CPManagerClass, CPManager)
 SKYVANE_FACTORY(ExitManagerClass, ExitManager)

@@ -17,53 +17,60 @@
 namespace stubkit {
 
 class CallRecorder {
- public:
-  using Observer = std::function<void(const std::string& call)>;
+public:
+    using Observer = std::function<void(const std::string& call)>;
 
-  // Records the call and answers its scripted result, or `fallback` when none is scripted.
-  int Call(const std::string& name, int fallback = 0) {
-    Observer observer;
-    int result = fallback;
+    // Records the call and answers its scripted result, or `fallback` when none is scripted.
+    int Call(const std::string& name, int fallback = 0)
     {
-      std::lock_guard<std::mutex> lock(m_);
-      calls_.push_back(name);
-      auto it = results_.find(name);
-      if (it != results_.end()) result = it->second;
-      observer = observer_;
+        Observer observer;
+        int result = fallback;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            calls_.push_back(name);
+            auto it = results_.find(name);
+            if (it != results_.end())
+                result = it->second;
+            observer = observer_;
+        }
+        stubsupport::CallLog(name);
+        if (observer)
+            observer(name);
+        return result;
     }
-    stubsupport::CallLog(name);
-    if (observer) observer(name);
-    return result;
-  }
 
-  void Script(const std::string& name, int result) {
-    std::lock_guard<std::mutex> lock(m_);
-    results_[name] = result;
-  }
+    void Script(const std::string& name, int result)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        results_[name] = result;
+    }
 
-  void SetObserver(Observer observer) {
-    std::lock_guard<std::mutex> lock(m_);
-    observer_ = std::move(observer);
-  }
+    void SetObserver(Observer observer)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        observer_ = std::move(observer);
+    }
 
-  std::vector<std::string> Calls() const {
-    std::lock_guard<std::mutex> lock(m_);
-    return calls_;
-  }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return calls_;
+    }
 
-  // Forgets calls, scripted results and the observer.
-  void Reset() {
-    std::lock_guard<std::mutex> lock(m_);
-    calls_.clear();
-    results_.clear();
-    observer_ = nullptr;
-  }
+    // Forgets calls, scripted results and the observer.
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        calls_.clear();
+        results_.clear();
+        observer_ = nullptr;
+    }
 
- private:
-  mutable std::mutex m_;
-  std::vector<std::string> calls_;
-  std::map<std::string, int> results_;
-  Observer observer_;
+private:
+    mutable std::mutex m_;
+    std::vector<std::string> calls_;
+    std::map<std::string, int> results_;
+    Observer observer_;
 };
 
 }  // namespace stubkit

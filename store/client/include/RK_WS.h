@@ -170,11 +170,11 @@ typedef int32_t RK_WS_SortOrder;
 /* ---- Records ------------------------------------------------------------------------------ */
 
 /* An array record: typeTag, count, then a block of count elements (null exactly when count is 0). */
-#define RK_WS_ARRAY_RECORD(Name, Element) \
-    typedef struct Name {                 \
-        int* typeTag;                     \
-        uint32_t count;                   \
-        Element* items;                   \
+#define RK_WS_ARRAY_RECORD(Name, Element)                                                                              \
+    typedef struct Name {                                                                                              \
+        int* typeTag;                                                                                                  \
+        uint32_t count;                                                                                                \
+        Element* items;                                                                                                \
     } Name
 
 /* The service handle (tag 1). A null instance means "no handle". */
@@ -200,9 +200,9 @@ typedef struct RK_WS_String {
 } RK_WS_String;
 
 /* Tag 3; the leading members of every record derived from it. */
-#define RK_WS_STANDARD_RESPONSE_MEMBERS \
-    int* typeTag;                       \
-    int32_t ResponseCode;               \
+#define RK_WS_STANDARD_RESPONSE_MEMBERS                                                                                \
+    int* typeTag;                                                                                                      \
+    int32_t ResponseCode;                                                                                              \
     char* ResponseMessage;
 
 typedef struct RK_WS_StandardResponse {
@@ -262,21 +262,21 @@ typedef struct RK_WS_Product {
 RK_WS_ARRAY_RECORD(RK_WS_ProductArray, RK_WS_Product);
 
 /* Tag 14; the leading members of the records derived from it. */
-#define RK_WS_TITLE_LISTING_MEMBERS              \
-    int* typeTag;                                \
-    int32_t TitleID;                             \
-    char* TitleName;                             \
-    char* BoxArtPrefix;                          \
-    int16_t TitlePosition;                       \
-    int32_t EpisodeNumber;                       \
-    RK_WS_BonusAssetArray BonusAssets;           \
-    bool IsTvListing;                            \
-    char* MPAARating;                            \
-    RK_WS_ProductArray AvailableProducts;        \
-    bool IsTHXMediaDirectorEnabled;              \
-    bool IsTHXMediaDirectorEnabledForTrailer;    \
-    char* CHVRSRating;                           \
-    char* LoyaltyPointsForBuy;                   \
+#define RK_WS_TITLE_LISTING_MEMBERS                                                                                    \
+    int* typeTag;                                                                                                      \
+    int32_t TitleID;                                                                                                   \
+    char* TitleName;                                                                                                   \
+    char* BoxArtPrefix;                                                                                                \
+    int16_t TitlePosition;                                                                                             \
+    int32_t EpisodeNumber;                                                                                             \
+    RK_WS_BonusAssetArray BonusAssets;                                                                                 \
+    bool IsTvListing;                                                                                                  \
+    char* MPAARating;                                                                                                  \
+    RK_WS_ProductArray AvailableProducts;                                                                              \
+    bool IsTHXMediaDirectorEnabled;                                                                                    \
+    bool IsTHXMediaDirectorEnabledForTrailer;                                                                          \
+    char* CHVRSRating;                                                                                                 \
+    char* LoyaltyPointsForBuy;                                                                                         \
     char* LoyaltyPointsForRent;
 
 typedef struct RK_WS_TitleListing {
@@ -338,15 +338,15 @@ typedef struct RK_WS_AuthorizeDeviceResponse {
 } RK_WS_AuthorizeDeviceResponse;
 
 /* Tag 24 (derived from 14): one purchased title; the leading members of tag 43. */
-#define RK_WS_MY_VIDEO_MEMBERS   \
-    RK_WS_TITLE_LISTING_MEMBERS  \
-    int32_t EpisodeID;           \
-    int32_t TvListingTitleID;    \
-    int32_t PurchaseType;        \
-    int32_t Status;              \
-    char* RentalPeriod;          \
-    int32_t PassID;              \
-    int32_t PlayStatus;          \
+#define RK_WS_MY_VIDEO_MEMBERS                                                                                         \
+    RK_WS_TITLE_LISTING_MEMBERS                                                                                        \
+    int32_t EpisodeID;                                                                                                 \
+    int32_t TvListingTitleID;                                                                                          \
+    int32_t PurchaseType;                                                                                              \
+    int32_t Status;                                                                                                    \
+    char* RentalPeriod;                                                                                                \
+    int32_t PassID;                                                                                                    \
+    int32_t PlayStatus;                                                                                                \
     int32_t StartTimeSeconds;
 
 typedef struct RK_WS_MyVideo {
@@ -355,12 +355,12 @@ typedef struct RK_WS_MyVideo {
 RK_WS_ARRAY_RECORD(RK_WS_MyVideoArray, RK_WS_MyVideo);
 
 /* Tag 26 (derived from 3); the leading members of tag 27. */
-#define RK_WS_MY_VIDEOS_RESPONSE_MEMBERS \
-    RK_WS_STANDARD_RESPONSE_MEMBERS      \
-    int16_t CurrentPageNumber;           \
-    int16_t ItemsPerPage;                \
-    int16_t TotalPages;                  \
-    int16_t TotalItems;                  \
+#define RK_WS_MY_VIDEOS_RESPONSE_MEMBERS                                                                               \
+    RK_WS_STANDARD_RESPONSE_MEMBERS                                                                                    \
+    int16_t CurrentPageNumber;                                                                                         \
+    int16_t ItemsPerPage;                                                                                              \
+    int16_t TotalPages;                                                                                                \
+    int16_t TotalItems;                                                                                                \
     RK_WS_MyVideoArray Titles;
 
 typedef struct RK_WS_MyVideosResponse {
@@ -545,19 +545,11 @@ typedef int32_t RK_WS_BoxArtSize;
 typedef int32_t RK_WS_EnvNum;
 /* The environment in use, 0 to 2. */
 typedef int32_t RK_WS_EnvID;
-enum {
-    RK_WS_ENV_STGAPI = 0,
-    RK_WS_ENV_STG = 1,
-    RK_WS_ENV_PRODUCTION = 2,
-    RK_WS_ENV_DEFAULT = 3
-};
+enum { RK_WS_ENV_STGAPI = 0, RK_WS_ENV_STG = 1, RK_WS_ENV_PRODUCTION = 2, RK_WS_ENV_DEFAULT = 3 };
 
 /* Access type: 1 download, 2 stream; any other number asks the service. */
 typedef int32_t RK_WS_AccessType;
-enum {
-    RK_WS_ACCESS_DOWNLOAD = 1,
-    RK_WS_ACCESS_STREAM = 2
-};
+enum { RK_WS_ACCESS_DOWNLOAD = 1, RK_WS_ACCESS_STREAM = 2 };
 
 /* What a response cache keeps (RK_WS_SetupParams.CacheData bits). */
 enum RK_WS_CacheDataBits {
@@ -572,9 +564,9 @@ typedef struct RK_WS_SetupParams {
     const char* AuthToken;           /* optional */
     const char* DestinationUniqueID; /* required, at most 350 characters */
     int32_t DestinationTypeID;
-    const char* UserName;            /* required */
-    const char* Password;            /* required */
-    const char* ServiceBaseURL;      /* not read: the base URL follows from Type and EnvNum */
+    const char* UserName;       /* required */
+    const char* Password;       /* required */
+    const char* ServiceBaseURL; /* not read: the base URL follows from Type and EnvNum */
     enum ContentType {
         RK_WS_CONTENT_REGULAR = 0,
         RK_WS_CONTENT_ADULT = 1,
@@ -583,10 +575,10 @@ typedef struct RK_WS_SetupParams {
         RK_WS_CONTENT_TYPE_HIGHEST = 0x7FFFFFFF
     } Type;
     RK_WS_EnvNum EnvNum;
-    int32_t CacheType;               /* 0 none, 1 memory, 2 file */
-    uint32_t CacheData;              /* RK_WS_CacheDataBits */
-    uint32_t CacheLimit;             /* bytes; with a cache 0 (no limit) or at least 358400 */
-    const char* CachePath;           /* folder of the cache files; required for a file cache */
+    int32_t CacheType;     /* 0 none, 1 memory, 2 file */
+    uint32_t CacheData;    /* RK_WS_CacheDataBits */
+    uint32_t CacheLimit;   /* bytes; with a cache 0 (no limit) or at least 358400 */
+    const char* CachePath; /* folder of the cache files; required for a file cache */
     const char* ProxyHost;
     int32_t ProxyPort;
     const char* ProxyUserName;
@@ -635,28 +627,26 @@ RK_WS_API RK_WS_Status RK_WS_checkBandwidth(RK_WS_Handle* handle, uint32_t* bits
 
 RK_WS_API RK_WS_Status RK_WS_getNavigation(RK_WS_Handle* handle, RK_WS_NavigationArray* result);
 RK_WS_API RK_WS_Status RK_WS_getGenreLabel(RK_WS_Handle* handle, int genreID, RK_WS_GenreLabelResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTitles(RK_WS_Handle* handle, int genreID, const RK_WS_PageInfo* page,
-                                       int purchaseType, RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTitles(
+    RK_WS_Handle* handle, int genreID, const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getTitlesByGenreIDs(RK_WS_Handle* handle, uint32_t count, const int* genreIDs,
-                                                 const RK_WS_PageInfo* page, int purchaseType,
-                                                 RK_WS_TitlesResponseArray* result);
+    const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponseArray* result);
 RK_WS_API RK_WS_Status RK_WS_getTitleListing(RK_WS_Handle* handle, int titleID, RK_WS_TitleListingResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListing(RK_WS_Handle* handle, int episodeID,
-                                                 RK_WS_TitleListingResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListByTitleID(RK_WS_Handle* handle, int titleID,
-                                                       RK_WS_TvEpisodeListResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getAllTvEpisodeListings(RK_WS_Handle* handle, int titleID,
-                                                     RK_WS_TitleListingResponseArray* result);
-RK_WS_API RK_WS_Status RK_WS_translateTivoExternalID(RK_WS_Handle* handle, const char* externalID,
-                                                     RK_WS_TranslateTivoExternalIDResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListing(
+    RK_WS_Handle* handle, int episodeID, RK_WS_TitleListingResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTvEpisodeListByTitleID(
+    RK_WS_Handle* handle, int titleID, RK_WS_TvEpisodeListResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getAllTvEpisodeListings(
+    RK_WS_Handle* handle, int titleID, RK_WS_TitleListingResponseArray* result);
+RK_WS_API RK_WS_Status RK_WS_translateTivoExternalID(
+    RK_WS_Handle* handle, const char* externalID, RK_WS_TranslateTivoExternalIDResponse* result);
 RK_WS_API RK_WS_Status RK_WS_translateSkuID(RK_WS_Handle* handle, int skuID, RK_WS_TranslateSkuIDResponse* result);
 RK_WS_API RK_WS_Status RK_WS_searchForTitle(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
-                                            int typeFilter, const char* query, RK_WS_TitlesResponse* result);
-RK_WS_API RK_WS_Status RK_WS_searchForTitleDetail(RK_WS_Handle* handle, const RK_WS_PageInfo* page,
-                                                  int purchaseType, int typeFilter, const char* query,
-                                                  RK_WS_TitlesResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getRecommendedTitles(RK_WS_Handle* handle, int titleID,
-                                                  RK_WS_RecommendedTitlesResponse* result);
+    int typeFilter, const char* query, RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_searchForTitleDetail(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
+    int typeFilter, const char* query, RK_WS_TitlesResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getRecommendedTitles(
+    RK_WS_Handle* handle, int titleID, RK_WS_RecommendedTitlesResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getFileType(RK_WS_Handle* handle, RK_WS_FileTypeResponse* result);
 
 /* ---- Account, wishlist and purchase calls ------------------------------------------------ */
@@ -674,42 +664,40 @@ RK_WS_API RK_WS_Status RK_WS_getEmailAddress(RK_WS_Handle* handle, RK_WS_EmailAd
 RK_WS_API RK_WS_Status RK_WS_getBillingInfo(RK_WS_Handle* handle, RK_WS_BillingInfoResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getPrePaidCardBalance(RK_WS_Handle* handle, RK_WS_PrePaidCardBalanceResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getSettingsPageInfo(RK_WS_Handle* handle, RK_WS_SettingsPageInfoResponse* result);
-RK_WS_API RK_WS_Status RK_WS_doPurchaseSavedBilling(RK_WS_Handle* handle, int skuID, const char* ipAddress,
-                                                    bool usePrepaidFund, RK_WS_PurchaseResponse* result);
-RK_WS_API RK_WS_Status RK_WS_assignGiftCertificateToUser(RK_WS_Handle* handle, const char* code,
-                                                         RK_WS_GiftCertificateResponse* result);
-RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationEnabled(RK_WS_Handle* handle,
-                                                           RK_WS_AdultVerificationEnabledResponse* result);
+RK_WS_API RK_WS_Status RK_WS_doPurchaseSavedBilling(
+    RK_WS_Handle* handle, int skuID, const char* ipAddress, bool usePrepaidFund, RK_WS_PurchaseResponse* result);
+RK_WS_API RK_WS_Status RK_WS_assignGiftCertificateToUser(
+    RK_WS_Handle* handle, const char* code, RK_WS_GiftCertificateResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationEnabled(
+    RK_WS_Handle* handle, RK_WS_AdultVerificationEnabledResponse* result);
 /* The PIN goes out as at least four digits ("%04d"). */
-RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationPin(RK_WS_Handle* handle, int pin,
-                                                       RK_WS_AdultVerificationPinResponse* result);
-RK_WS_API RK_WS_Status RK_WS_checkRentalExpiration(RK_WS_Handle* handle, int passID,
-                                                   RK_WS_RentalExpirationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkAdultVerificationPin(
+    RK_WS_Handle* handle, int pin, RK_WS_AdultVerificationPinResponse* result);
+RK_WS_API RK_WS_Status RK_WS_checkRentalExpiration(
+    RK_WS_Handle* handle, int passID, RK_WS_RentalExpirationResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getWishlistItems(RK_WS_Handle* handle, RK_WS_SortOrder sortOrder,
-                                              const RK_WS_PageInfo* page, int typeFilter,
-                                              RK_WS_WishlistResponse* result);
+    const RK_WS_PageInfo* page, int typeFilter, RK_WS_WishlistResponse* result);
 RK_WS_API RK_WS_Status RK_WS_addItemToWishlist(RK_WS_Handle* handle, int titleID, RK_WS_StandardResponse* result);
-RK_WS_API RK_WS_Status RK_WS_removeItemFromWishlist(RK_WS_Handle* handle, int titleID,
-                                                    RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_removeItemFromWishlist(RK_WS_Handle* handle, int titleID, RK_WS_StandardResponse* result);
 RK_WS_API RK_WS_Status RK_WS_removeAllItemsFromWishlist(RK_WS_Handle* handle, RK_WS_StandardResponse* result);
 /* Answered from the cached wishlist flag when there is one, else from the title's listing. */
 RK_WS_API RK_WS_Status RK_WS_checkTitleInWishlist(RK_WS_Handle* handle, int titleID, bool* inWishlist);
 /* One bool per asked title, in the order asked: whether it is on the wishlist (read page by page). */
-RK_WS_API RK_WS_Status RK_WS_checkTitlesInWishlist(RK_WS_Handle* handle, uint32_t count, const int* titleIDs,
-                                                   int typeFilter, RK_WS_BoolArray* result);
+RK_WS_API RK_WS_Status RK_WS_checkTitlesInWishlist(
+    RK_WS_Handle* handle, uint32_t count, const int* titleIDs, int typeFilter, RK_WS_BoolArray* result);
 RK_WS_API RK_WS_Status RK_WS_getMyVideos(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
-                                         int typeFilter, int watchStatus, RK_WS_MyVideosResponse* result);
+    int typeFilter, int watchStatus, RK_WS_MyVideosResponse* result);
 RK_WS_API RK_WS_Status RK_WS_checkForPurchasedTitle(RK_WS_Handle* handle, int titleID, bool* purchased);
 
 /* ---- Box art ------------------------------------------------------------------------------ */
 /* prefix: the title's box-art prefix, a plain name (no "/", "\\", ".." or control characters). */
 
 /* A local file path of the image (file cache with box art), else its web address. */
-RK_WS_API RK_WS_Status RK_WS_getBoxArtImage(RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix,
-                                            RK_WS_String* image);
+RK_WS_API RK_WS_Status RK_WS_getBoxArtImage(
+    RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix, RK_WS_String* image);
 /* The image's bytes (kind 0). */
-RK_WS_API RK_WS_Status RK_WS_getBoxArtImageData(RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix,
-                                                RK_WS_Image* image);
+RK_WS_API RK_WS_Status RK_WS_getBoxArtImageData(
+    RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix, RK_WS_Image* image);
 
 /* ---- Streaming calls ---------------------------------------------------------------------- */
 /* Always on the streaming service, whatever the handle's access type. fileProfile 0 to 10,
@@ -717,30 +705,28 @@ RK_WS_API RK_WS_Status RK_WS_getBoxArtImageData(RK_WS_Handle* handle, RK_WS_BoxA
    3 resumeplay, 4 errorinplayback. */
 
 RK_WS_API RK_WS_Status RK_WS_checkForPurchasedSku(RK_WS_Handle* handle, int skuID, bool* purchased);
-RK_WS_API RK_WS_Status RK_WS_setAudioDefaultProperty(RK_WS_Handle* handle, int audioProfile,
-                                                     RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_setAudioDefaultProperty(
+    RK_WS_Handle* handle, int audioProfile, RK_WS_StandardResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getAudioDefaultProperty(RK_WS_Handle* handle, int* audioProfile);
-RK_WS_API RK_WS_Status RK_WS_getStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
-                                                       RK_WS_StreamingAssetLocationResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getStreamingBonusAssetLocation(RK_WS_Handle* handle, int bonusAssetID,
-                                                            RK_WS_StreamingAssetLocationResponse* result);
-RK_WS_API RK_WS_Status RK_WS_loadLastStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
-                                                            RK_WS_StreamingAssetLocationResponse* result);
-RK_WS_API RK_WS_Status RK_WS_manageStreamingInstanceStatus(RK_WS_Handle* handle, const char* streamID,
-                                                           int streamStatus, int stopTimeSeconds,
-                                                           RK_WS_StandardResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirector(RK_WS_Handle* handle, int passID, int fileProfile,
-                                                 int audioProfile, RK_WS_THXMediaDirectorResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(RK_WS_Handle* handle, int bonusAssetID,
-                                                           int fileProfile, int bonusAssetType,
-                                                           RK_WS_THXMediaDirectorResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getStreamingAssetLocation(
+    RK_WS_Handle* handle, int passID, int fileProfile, RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getStreamingBonusAssetLocation(
+    RK_WS_Handle* handle, int bonusAssetID, RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_loadLastStreamingAssetLocation(
+    RK_WS_Handle* handle, int passID, int fileProfile, RK_WS_StreamingAssetLocationResponse* result);
+RK_WS_API RK_WS_Status RK_WS_manageStreamingInstanceStatus(
+    RK_WS_Handle* handle, const char* streamID, int streamStatus, int stopTimeSeconds, RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirector(
+    RK_WS_Handle* handle, int passID, int fileProfile, int audioProfile, RK_WS_THXMediaDirectorResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(RK_WS_Handle* handle, int bonusAssetID, int fileProfile,
+    int bonusAssetType, RK_WS_THXMediaDirectorResponse* result);
 RK_WS_API RK_WS_Status RK_WS_calcOrderTax(RK_WS_Handle* handle, int skuID, RK_WS_OrderTaxResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getBillingInfoAndPPCBalance(RK_WS_Handle* handle,
-                                                         RK_WS_BillingInfoAndPPCBalanceResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTitleListingPurchaseds(RK_WS_Handle* handle, uint32_t count, const int* passIDs,
-                                                       RK_WS_TitleListingPurchasedForPassArray* result);
-RK_WS_API RK_WS_Status RK_WS_removeAllMyPurchases(RK_WS_Handle* handle, const char* password,
-                                                  RK_WS_StandardResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getBillingInfoAndPPCBalance(
+    RK_WS_Handle* handle, RK_WS_BillingInfoAndPPCBalanceResponse* result);
+RK_WS_API RK_WS_Status RK_WS_getTitleListingPurchaseds(
+    RK_WS_Handle* handle, uint32_t count, const int* passIDs, RK_WS_TitleListingPurchasedForPassArray* result);
+RK_WS_API RK_WS_Status RK_WS_removeAllMyPurchases(
+    RK_WS_Handle* handle, const char* password, RK_WS_StandardResponse* result);
 
 /* ---- Calls answered on the device --------------------------------------------------------- */
 
@@ -758,8 +744,7 @@ RK_WS_API RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* re
 #include <type_traits>
 
 /* Zeroes a record and gives it its tag. The record must hold nothing (untagged or released). */
-template <class Record>
-inline void RK_WS_tagRecord(Record& record, int tag)
+template <class Record> inline void RK_WS_tagRecord(Record& record, int tag)
 {
     static_assert(std::is_trivially_copyable<Record>::value, "records are plain C structs");
     std::memset(static_cast<void*>(&record), 0, sizeof record);
@@ -785,8 +770,7 @@ inline Element* RK_WS_newItems(uint32_t& count, Element*& items, uint32_t n, int
     return items;
 }
 
-template <class ArrayRecord>
-inline auto* RK_WS_newItems(ArrayRecord& array, uint32_t n, int elementTag = 0)
+template <class ArrayRecord> inline auto* RK_WS_newItems(ArrayRecord& array, uint32_t n, int elementTag = 0)
 {
     return RK_WS_newItems(array.count, array.items, n, elementTag);
 }

@@ -17,12 +17,10 @@ extern "C" {
    enciphered the stored value is deciphered. RK_WS_ERR_FILE: the file cannot be read;
    RK_WS_ERR_SETTING_NOT_FOUND: empty file or no such key; RK_WS_ERR_SETTING_DAMAGED: the
    enciphered value fails its check or cannot be deciphered. */
-RK_WS_API RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out,
-                                         bool enciphered);
+RK_WS_API RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out, bool enciphered);
 /* Sets one key of a settings file (created owner-only, with its folder, when absent). The file is
    replaced as a whole: a failed write leaves the old file. An empty value is valid. */
-RK_WS_API RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value,
-                                          bool encipher);
+RK_WS_API RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher);
 /* Copies from to to unless to exists already (then nothing is done). */
 RK_WS_API RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to);
 /* Deletes path when it exists; always RK_WS_OK for a path. */

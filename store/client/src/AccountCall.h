@@ -11,8 +11,8 @@ namespace rkcall {
 inline CacheInterface* UserDataCache(RK_WS_HandleImpl& handle)
 {
     return handle.m_Cache != nullptr && (handle.m_Params.CacheParam.CacheData & RK_WS_CACHE_DATA_USERDATA)
-               ? handle.m_Cache
-               : nullptr;
+        ? handle.m_Cache
+        : nullptr;
 }
 
 // Name of the cached wishlist pages in the user-data table.
@@ -20,15 +20,13 @@ constexpr const char* kWishlistPages = "getWishlistItems";
 
 // After the wishlist changed (or a purchase took a title off it): its cached pages go, then
 // update(cache) sets the wishlist flags. Nothing happens without a user-data cache.
-template <class Update>
-void WishlistChanged(RK_WS_HandleImpl& handle, Update update)
+template <class Update> void WishlistChanged(RK_WS_HandleImpl& handle, Update update)
 {
     if (CacheInterface* cache = UserDataCache(handle)) {
         cache->PurgeUserData(kWishlistPages);
         update(*cache);
     }
 }
-
 
 }  // namespace rkcall
 

@@ -159,10 +159,7 @@ struct AssignGiftCertificate
     static constexpr const char* kFunction = "RK_WS_assignGiftCertificateToUser";
     static constexpr const char* kStatusName = "RK_WS_assignGiftCertificateToUser";
 
-    static const RK1__GiftCertificateResponse* Answer(const Response& r)
-    {
-        return r.assignGiftCertificateToUserResult;
-    }
+    static const RK1__GiftCertificateResponse* Answer(const Response& r) { return r.assignGiftCertificateToUserResult; }
     bool Valid() const { return m_Code != nullptr && *m_Code != '\0'; }
     void Fill(soap& ctx, Request& q) const { q.GiftCertificateCode = soap_strdup(&ctx, m_Code); }
     void ConvertRest(const RK1__GiftCertificateResponse& answer) { result().Balance = answer.Balance; }
@@ -170,9 +167,8 @@ struct AssignGiftCertificate
     const char* m_Code;
 };
 
-struct CheckAdultVerificationEnabled
-    : AnswerCall<CheckAdultVerificationEnabled, Routed::checkAdultVerificationEnabled,
-                 RK_WS_AdultVerificationEnabledResponse> {
+struct CheckAdultVerificationEnabled : AnswerCall<CheckAdultVerificationEnabled, Routed::checkAdultVerificationEnabled,
+                                           RK_WS_AdultVerificationEnabledResponse> {
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_checkAdultVerificationEnabled";
 
@@ -272,8 +268,8 @@ RK_WS_Status RK_WS_getSettingsPageInfo(RK_WS_Handle* handle, RK_WS_SettingsPageI
     return Run<GetSettingsPageInfo>(handle, result);
 }
 
-RK_WS_Status RK_WS_assignGiftCertificateToUser(RK_WS_Handle* handle, const char* code,
-                                               RK_WS_GiftCertificateResponse* result)
+RK_WS_Status RK_WS_assignGiftCertificateToUser(
+    RK_WS_Handle* handle, const char* code, RK_WS_GiftCertificateResponse* result)
 {
     return Run<AssignGiftCertificate>(handle, code, result);
 }

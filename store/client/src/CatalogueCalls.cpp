@@ -35,13 +35,13 @@ struct GetNavigation : Call<GetNavigation, Catalogue::getNavigation, RK_WS_Navig
     void Convert(const Response& r)
     {
         if (const RK1__ArrayOfGenre* genres = Genres(r))
-            RKConvert::Array(result(), genres->__sizeGenre, genres->Genre,
-                             [](const RK1__Genre& genre, RK_WS_NavigationNode& node) {
-                                 node.ID = genre.ID;
-                                 Text(node.Name, genre.Name);
-                                 node.Visible = Flag(genre.Visible);
-                                 node.ParentID = genre.ParentId;
-                             });
+            RKConvert::Array(
+                result(), genres->__sizeGenre, genres->Genre, [](const RK1__Genre& genre, RK_WS_NavigationNode& node) {
+                    node.ID = genre.ID;
+                    Text(node.Name, genre.Name);
+                    node.Visible = Flag(genre.Visible);
+                    node.ParentID = genre.ParentId;
+                });
     }
 };
 
@@ -95,8 +95,8 @@ struct GetTitles : Call<GetTitles, Catalogue::getTitlesByNavigation, RK_WS_Title
 };
 
 struct GetTitlesByGenreIDs : Call<GetTitlesByGenreIDs, Catalogue::getTitlesByGenreArray, RK_WS_TitlesResponseArray> {
-    GetTitlesByGenreIDs(uint32_t count, const int* genreIDs, const RK_WS_PageInfo* page, int purchaseType,
-                        RK_WS_TitlesResponseArray* r)
+    GetTitlesByGenreIDs(
+        uint32_t count, const int* genreIDs, const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponseArray* r)
         : Call(r), m_Count(count), m_GenreIDs(genreIDs), m_Page(page), m_PurchaseType(purchaseType)
     {
     }
@@ -116,9 +116,9 @@ struct GetTitlesByGenreIDs : Call<GetTitlesByGenreIDs, Catalogue::getTitlesByGen
     {
         const RK1__ArrayOfGetTitlesResponse& pages = *r.getTitlesByGenreArrayResult;
         RKConvert::Array(result(), pages.__sizeGetTitlesResponse, pages.GetTitlesResponse,
-                         [](const RK1__GetTitlesResponse& page, RK_WS_TitlesResponse& record) {
-                             RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(&page, record);
-                         });
+            [](const RK1__GetTitlesResponse& page, RK_WS_TitlesResponse& record) {
+                RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(&page, record);
+            });
     }
     int LogValue() const { return result().count > 0 ? result().items[0].ResponseCode : 0; }
 
@@ -129,8 +129,7 @@ struct GetTitlesByGenreIDs : Call<GetTitlesByGenreIDs, Catalogue::getTitlesByGen
 };
 
 // A title or episode listing; the title's wishlist flag is kept with every listing that is cached.
-template <class Derived, class Operation>
-struct ListingCall : Call<Derived, Operation, RK_WS_TitleListingResponse> {
+template <class Derived, class Operation> struct ListingCall : Call<Derived, Operation, RK_WS_TitleListingResponse> {
     using Base = Call<Derived, Operation, RK_WS_TitleListingResponse>;
     using Response = typename Base::Response;
     ListingCall(int id, RK_WS_TitleListingResponse* r) : Base(r), m_ID(id) {}
@@ -146,8 +145,8 @@ struct ListingCall : Call<Derived, Operation, RK_WS_TitleListingResponse> {
     void AfterCacheWrite(CacheInterface& cache, const Response& r) const
     {
         const RK1__TitleListingResponse& listing = *Derived::Listing(r);
-        cache.WriteWishlistFlag(static_cast<const Derived&>(*this).FlagTitleID(listing),
-                                Flag(listing.IsAvailInUserWishList));
+        cache.WriteWishlistFlag(
+            static_cast<const Derived&>(*this).FlagTitleID(listing), Flag(listing.IsAvailInUserWishList));
     }
 
     int m_ID;
@@ -186,11 +185,11 @@ struct GetTvEpisodeListByTitleID
         RKConvert::StandardPart(answer, result());
         if (answer.Episodes != nullptr)
             RKConvert::Array(result().Episodes, answer.Episodes->__sizeTvEpisode, answer.Episodes->TvEpisode,
-                             [](const RK1__TvEpisode& episode, RK_WS_TvEpisode& record) {
-                                 record.EpisodeID = episode.EpisodeID;
-                                 Text(record.EpisodeName, episode.EpisodeName);
-                                 record.EpisodeNumber = episode.EpisodeNumber;
-                             });
+                [](const RK1__TvEpisode& episode, RK_WS_TvEpisode& record) {
+                    record.EpisodeID = episode.EpisodeID;
+                    Text(record.EpisodeName, episode.EpisodeName);
+                    record.EpisodeNumber = episode.EpisodeNumber;
+                });
     }
 
     int m_TitleID;
@@ -212,9 +211,9 @@ struct GetAllTvEpisodeListings
     {
         const RK1__ArrayOfTitleListingResponse& listings = *r.getAllTvEpisodeListingsResult;
         RKConvert::Array(result(), listings.__sizeTitleListingResponse, listings.TitleListingResponse,
-                         [](const RK1__TitleListingResponse& listing, RK_WS_TitleListingResponse& record) {
-                             RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(&listing, record);
-                         });
+            [](const RK1__TitleListingResponse& listing, RK_WS_TitleListingResponse& record) {
+                RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(&listing, record);
+            });
     }
     // Every listing's wishlist flag, in one write.
     void AfterCacheWrite(CacheInterface& cache, const Response& r) const
@@ -235,8 +234,8 @@ struct GetAllTvEpisodeListings
     int m_TitleID;
 };
 
-struct TranslateTivoExternalID : Call<TranslateTivoExternalID, Catalogue::translateTivoExternalId,
-                                      RK_WS_TranslateTivoExternalIDResponse> {
+struct TranslateTivoExternalID
+    : Call<TranslateTivoExternalID, Catalogue::translateTivoExternalId, RK_WS_TranslateTivoExternalIDResponse> {
     TranslateTivoExternalID(const char* externalID, RK_WS_TranslateTivoExternalIDResponse* r)
         : Call(r), m_ExternalID(externalID)
     {
@@ -279,8 +278,7 @@ struct TranslateSkuID : Call<TranslateSkuID, Catalogue::translateSkuId, RK_WS_Tr
 };
 
 // The two searches differ only in their operation.
-template <class Names>
-struct Search : Call<Search<Names>, typename Names::Operation, RK_WS_TitlesResponse> {
+template <class Names> struct Search : Call<Search<Names>, typename Names::Operation, RK_WS_TitlesResponse> {
     using Base = Call<Search<Names>, typename Names::Operation, RK_WS_TitlesResponse>;
     using typename Base::Request;
     using typename Base::Response;
@@ -296,8 +294,8 @@ struct Search : Call<Search<Names>, typename Names::Operation, RK_WS_TitlesRespo
     bool Valid() const { return m_Page != nullptr && m_Query != nullptr && m_Query[0] != '\0'; }
     RKString Key() const
     {
-        return CacheKey("%d,%d,%d,%d,%s", m_Page->CurrentPageNumber, m_Page->ItemsPerPage, m_PurchaseType,
-                        m_TypeFilter, m_Query);
+        return CacheKey(
+            "%d,%d,%d,%d,%s", m_Page->CurrentPageNumber, m_Page->ItemsPerPage, m_PurchaseType, m_TypeFilter, m_Query);
     }
     void Fill(soap& ctx, Request& q) const
     {
@@ -344,8 +342,8 @@ struct GetRecommendedTitles
     bool HasResult(const Response& r) const { return r.getRecommendedTitlesResult != nullptr; }
     void Convert(const Response& r)
     {
-        RKUtilities::RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(r.getRecommendedTitlesResult,
-                                                                                    result());
+        RKUtilities::RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(
+            r.getRecommendedTitlesResult, result());
     }
 
     int m_TitleID;
@@ -383,14 +381,14 @@ RK_WS_Status RK_WS_getGenreLabel(RK_WS_Handle* handle, int genreID, RK_WS_GenreL
     return Run<GetGenreLabel>(handle, genreID, result);
 }
 
-RK_WS_Status RK_WS_getTitles(RK_WS_Handle* handle, int genreID, const RK_WS_PageInfo* page, int purchaseType,
-                             RK_WS_TitlesResponse* result)
+RK_WS_Status RK_WS_getTitles(
+    RK_WS_Handle* handle, int genreID, const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponse* result)
 {
     return Run<GetTitles>(handle, genreID, page, purchaseType, result);
 }
 
 RK_WS_Status RK_WS_getTitlesByGenreIDs(RK_WS_Handle* handle, uint32_t count, const int* genreIDs,
-                                       const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponseArray* result)
+    const RK_WS_PageInfo* page, int purchaseType, RK_WS_TitlesResponseArray* result)
 {
     return Run<GetTitlesByGenreIDs>(handle, count, genreIDs, page, purchaseType, result);
 }
@@ -415,8 +413,8 @@ RK_WS_Status RK_WS_getAllTvEpisodeListings(RK_WS_Handle* handle, int titleID, RK
     return Run<GetAllTvEpisodeListings>(handle, titleID, result);
 }
 
-RK_WS_Status RK_WS_translateTivoExternalID(RK_WS_Handle* handle, const char* externalID,
-                                           RK_WS_TranslateTivoExternalIDResponse* result)
+RK_WS_Status RK_WS_translateTivoExternalID(
+    RK_WS_Handle* handle, const char* externalID, RK_WS_TranslateTivoExternalIDResponse* result)
 {
     return Run<TranslateTivoExternalID>(handle, externalID, result);
 }
@@ -427,13 +425,13 @@ RK_WS_Status RK_WS_translateSkuID(RK_WS_Handle* handle, int skuID, RK_WS_Transla
 }
 
 RK_WS_Status RK_WS_searchForTitle(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType, int typeFilter,
-                                  const char* query, RK_WS_TitlesResponse* result)
+    const char* query, RK_WS_TitlesResponse* result)
 {
     return Run<SearchForTitle>(handle, page, purchaseType, typeFilter, query, result);
 }
 
 RK_WS_Status RK_WS_searchForTitleDetail(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType,
-                                        int typeFilter, const char* query, RK_WS_TitlesResponse* result)
+    int typeFilter, const char* query, RK_WS_TitlesResponse* result)
 {
     return Run<SearchForTitleDetail>(handle, page, purchaseType, typeFilter, query, result);
 }

@@ -36,7 +36,7 @@ bool ResolverAddress(char (&text)[INET_ADDRSTRLEN])
     int lookupError = 0;
     int rc;
     while ((rc = gethostbyname_r("", &entry, work.data(), work.size(), &found, &lookupError)) == ERANGE &&
-           work.size() < 65536)
+        work.size() < 65536)
         work.resize(work.size() * 2);
     if (rc != 0 || found == nullptr || found->h_addrtype != AF_INET || found->h_addr_list[0] == nullptr ||
         found->h_addr_list[1] != nullptr)
@@ -125,7 +125,7 @@ RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* result)
     if (!Started(handle, result))
         return RK_WS_ERR_INVALID_PARAMETER;
     SetText(*result, handle->instance->m_Params.UserAgent.c_str());
-    RKLogOutputwithConfig(RKLogOutputConfig{GetSoapProxyLogArea(), 4}, "%s,User Agent:%s\n", "RK_WS_getUserAgent",
-                          result->text);
+    RKLogOutputwithConfig(
+        RKLogOutputConfig{GetSoapProxyLogArea(), 4}, "%s,User Agent:%s\n", "RK_WS_getUserAgent", result->text);
     return RK_WS_OK;
 }

@@ -12,7 +12,7 @@ namespace {
 bool ToDownloadService(RK_WS_Handle* handle)
 {
     return handle != nullptr && handle->instance != nullptr &&
-           handle->instance->m_Params.AccessType == RK_WS_ACCESS_DOWNLOAD;
+        handle->instance->m_Params.AccessType == RK_WS_ACCESS_DOWNLOAD;
 }
 
 struct DoPurchaseSavedBilling
@@ -51,13 +51,12 @@ struct DoPurchaseSavedBilling
 };
 
 // A page of purchased videos from either account service; Derived::Answer gives the page.
-template <class Derived, class Operation>
-struct MyVideosCall : Call<Derived, Operation, RK_WS_MyVideosResponse> {
+template <class Derived, class Operation> struct MyVideosCall : Call<Derived, Operation, RK_WS_MyVideosResponse> {
     using Base = Call<Derived, Operation, RK_WS_MyVideosResponse>;
     using Request = typename Base::Request;
     using Response = typename Base::Response;
-    MyVideosCall(const RK_WS_PageInfo* page, int purchaseType, int typeFilter, int watchStatus,
-                 RK_WS_MyVideosResponse* r)
+    MyVideosCall(
+        const RK_WS_PageInfo* page, int purchaseType, int typeFilter, int watchStatus, RK_WS_MyVideosResponse* r)
         : Base(r), m_Page(page), m_PurchaseType(purchaseType), m_TypeFilter(typeFilter), m_WatchStatus(watchStatus)
     {
     }
@@ -66,8 +65,8 @@ struct MyVideosCall : Call<Derived, Operation, RK_WS_MyVideosResponse> {
     bool Valid() const { return m_Page != nullptr; }
     RKString Key() const
     {
-        return CacheKey("%d,%d,%d,%d,%d", m_Page->CurrentPageNumber, m_Page->ItemsPerPage, m_PurchaseType,
-                        m_TypeFilter, m_WatchStatus);
+        return CacheKey("%d,%d,%d,%d,%d", m_Page->CurrentPageNumber, m_Page->ItemsPerPage, m_PurchaseType, m_TypeFilter,
+            m_WatchStatus);
     }
     void Fill(soap&, Request& q) const
     {
@@ -102,8 +101,7 @@ struct GetMyStreamingVideos : MyVideosCall<GetMyStreamingVideos, Streaming::getM
 };
 
 // Whether a title was purchased; Derived::Answer gives the service's boolean.
-template <class Derived, class Operation>
-struct PurchasedTitleCall : Call<Derived, Operation, bool> {
+template <class Derived, class Operation> struct PurchasedTitleCall : Call<Derived, Operation, bool> {
     using Base = Call<Derived, Operation, bool>;
     using Request = typename Base::Request;
     using Response = typename Base::Response;
@@ -132,14 +130,14 @@ struct CheckForPurchasedStream
 
 }  // namespace
 
-RK_WS_Status RK_WS_doPurchaseSavedBilling(RK_WS_Handle* handle, int skuID, const char* ipAddress, bool usePrepaidFund,
-                                          RK_WS_PurchaseResponse* result)
+RK_WS_Status RK_WS_doPurchaseSavedBilling(
+    RK_WS_Handle* handle, int skuID, const char* ipAddress, bool usePrepaidFund, RK_WS_PurchaseResponse* result)
 {
     return Run<DoPurchaseSavedBilling>(handle, skuID, ipAddress, usePrepaidFund, result);
 }
 
 RK_WS_Status RK_WS_getMyVideos(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType, int typeFilter,
-                               int watchStatus, RK_WS_MyVideosResponse* result)
+    int watchStatus, RK_WS_MyVideosResponse* result)
 {
     if (ToDownloadService(handle))
         return Run<GetMyDownloadVideos>(handle, page, purchaseType, typeFilter, watchStatus, result);

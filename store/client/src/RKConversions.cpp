@@ -90,8 +90,7 @@ bool ParseDateTime(const char* s, struct tm& t)
 
     const char* z = zone;
     if (*z == '.') {
-        for (++z; std::isdigit(static_cast<unsigned char>(*z)); ++z) {
-        }
+        for (++z; std::isdigit(static_cast<unsigned char>(*z)); ++z) {}
     }
     if (*z == '+' || *z == '-') {
         const int64_t minutes = static_cast<int64_t>(hour) * 60 + minute - ZoneOffsetMinutes(z);
@@ -166,24 +165,21 @@ void Product(const RK1__ProductListing& src, RK_WS_Product& dst)
     }
     if (src.AvailableAudioProfiles != nullptr)
         RKConvert::Array(dst.AvailableAudioProfiles, src.AvailableAudioProfiles->__sizeAudioFile,
-                         src.AvailableAudioProfiles->AudioFile, AudioFile);
+            src.AvailableAudioProfiles->AudioFile, AudioFile);
 }
 
 // The titles of a title list or a recommendation.
 void TitleList(const RK1__ArrayOfTitleListing& src, RK_WS_TitleListingArray& dst)
 {
     RKConvert::Array(dst, src.__sizeTitleListing, src.TitleListing,
-                     [](const RK1__TitleListing& title, RK_WS_TitleListing& record) {
-                         RKConvert::TitleListingPart(title, record);
-                     });
+        [](const RK1__TitleListing& title, RK_WS_TitleListing& record) { RKConvert::TitleListingPart(title, record); });
 }
 
 }  // namespace
 
 // ---- Shared parts ---------------------------------------------------------------------------------
 
-template <class Record>
-void RKConvert::TitleListingPart(const RK1__TitleListing& src, Record& dst)
+template <class Record> void RKConvert::TitleListingPart(const RK1__TitleListing& src, Record& dst)
 {
     dst.TitleID = src.TitleID;
     Text(dst.TitleName, src.TitleName);
@@ -200,12 +196,11 @@ void RKConvert::TitleListingPart(const RK1__TitleListing& src, Record& dst)
     if (src.BonusAssets != nullptr)
         Array(dst.BonusAssets, src.BonusAssets->__sizeBonusAsset, src.BonusAssets->BonusAsset, BonusAsset);
     if (src.AvailableProducts != nullptr)
-        Array(dst.AvailableProducts, src.AvailableProducts->__sizeProductListing,
-              src.AvailableProducts->ProductListing, Product);
+        Array(dst.AvailableProducts, src.AvailableProducts->__sizeProductListing, src.AvailableProducts->ProductListing,
+            Product);
 }
 
-template <class Record>
-void RKConvert::PurchasedTitle(const RK1__TitleListingPurchased& src, Record& dst)
+template <class Record> void RKConvert::PurchasedTitle(const RK1__TitleListingPurchased& src, Record& dst)
 {
     dst.EpisodeID = src.EpisodeID;
     dst.TvListingTitleID = src.TvListingTitleID;
@@ -218,8 +213,7 @@ void RKConvert::PurchasedTitle(const RK1__TitleListingPurchased& src, Record& ds
     TitleListingPart(src, dst);
 }
 
-template <class Source, class Record>
-void RKConvert::MyVideosPage(const Source& src, Record& dst)
+template <class Source, class Record> void RKConvert::MyVideosPage(const Source& src, Record& dst)
 {
     StandardPart(src, dst);
     dst.CurrentPageNumber = src.CurrentPageNumber;
@@ -228,7 +222,7 @@ void RKConvert::MyVideosPage(const Source& src, Record& dst)
     dst.TotalItems = src.TotalItems;
     if (src.Titles != nullptr)
         Array(dst.Titles, src.Titles->__sizeTitleListingPurchased, src.Titles->TitleListingPurchased,
-              [](const RK1__TitleListingPurchased& title, RK_WS_MyVideo& video) { PurchasedTitle(title, video); });
+            [](const RK1__TitleListingPurchased& title, RK_WS_MyVideo& video) { PurchasedTitle(title, video); });
 }
 
 template void RKConvert::TitleListingPart(const RK1__TitleListing&, RK_WS_TitleListing&);
@@ -242,8 +236,8 @@ template void RKConvert::MyVideosPage(const RK1__GetWishlistItemsResponse&, RK_W
 
 // ---- The conversions of RKUtilities ---------------------------------------------------------------
 
-void RKUtilities::RK1__StandardResponse2RK_WS_StandardResponse(const RK1__StandardResponse* src,
-                                                               RK_WS_StandardResponse& dst)
+void RKUtilities::RK1__StandardResponse2RK_WS_StandardResponse(
+    const RK1__StandardResponse* src, RK_WS_StandardResponse& dst)
 {
     RequireSource(src, __func__);
     RKConvert::StandardPart(*src, dst);
@@ -277,15 +271,15 @@ void RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLoc
     dst.HeartbeatPollInSeconds = src->HeartbeatPollInSeconds;
 }
 
-void RKUtilities::RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(const RK1__ArrayOfTitleListing* src,
-                                                                   RK_WS_TitleListingArray& dst)
+void RKUtilities::RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(
+    const RK1__ArrayOfTitleListing* src, RK_WS_TitleListingArray& dst)
 {
     RequireSource(src, __func__);
     TitleList(*src, dst);
 }
 
-void RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(const RK1__GetTitlesResponse* src,
-                                                              RK_WS_TitlesResponse& dst)
+void RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(
+    const RK1__GetTitlesResponse* src, RK_WS_TitlesResponse& dst)
 {
     RequireSource(src, __func__);
     dst.GenreID = src->GenreID;
@@ -304,8 +298,8 @@ void RKUtilities::RK1__TitleListing2RK_WS_TitleListing(const RK1__TitleListing* 
     RKConvert::TitleListingPart(*src, dst);
 }
 
-void RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(const RK1__TitleListingResponse* src,
-                                                                       RK_WS_TitleListingResponse& dst)
+void RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(
+    const RK1__TitleListingResponse* src, RK_WS_TitleListingResponse& dst)
 {
     RequireSource(src, __func__);
     dst.ResponseCode = src->ResponseCode;
@@ -331,8 +325,8 @@ void RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExtern
     RKConvert::StandardPart(*src, dst);
 }
 
-void RKUtilities::RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(const RK1__GetMyVideosResponse* src,
-                                                                  RK_WS_MyVideosResponse& dst)
+void RKUtilities::RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(
+    const RK1__GetMyVideosResponse* src, RK_WS_MyVideosResponse& dst)
 {
     RequireSource(src, __func__);
     RKConvert::MyVideosPage(*src, dst);

@@ -40,8 +40,7 @@ void Array(ArrayRecord& target, int sourceCount, SourceElement* const* sourceIte
 }
 
 // ResponseCode and ResponseMessage, from any answer that carries them.
-template <class Source, class Record>
-void StandardPart(const Source& src, Record& dst)
+template <class Source, class Record> void StandardPart(const Source& src, Record& dst)
 {
     dst.ResponseCode = src.ResponseCode;
     Text(dst.ResponseMessage, src.ResponseMessage);
@@ -49,18 +48,15 @@ void StandardPart(const Source& src, Record& dst)
 
 // The title-listing part of RK_WS_TitleListing, RK_WS_TitleListingResponse, RK_WS_MyVideo and
 // RK_WS_TitleListingPurchasedForPass.
-template <class Record>
-void TitleListingPart(const RK1__TitleListing& src, Record& dst);
+template <class Record> void TitleListingPart(const RK1__TitleListing& src, Record& dst);
 
 // A purchased title: the title-listing part, then the purchase members (RK_WS_MyVideo and
 // RK_WS_TitleListingPurchasedForPass).
-template <class Record>
-void PurchasedTitle(const RK1__TitleListingPurchased& src, Record& dst);
+template <class Record> void PurchasedTitle(const RK1__TitleListingPurchased& src, Record& dst);
 
 // A page of purchased titles: RK1__GetMyVideosResponse into RK_WS_MyVideosResponse, and
 // RK1__GetWishlistItemsResponse (same leading elements) into RK_WS_WishlistResponse.
-template <class Source, class Record>
-void MyVideosPage(const Source& src, Record& dst);
+template <class Source, class Record> void MyVideosPage(const Source& src, Record& dst);
 
 }  // namespace RKConvert
 

@@ -34,7 +34,7 @@ bool EndsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-} // namespace
+}  // namespace
 
 RKFile::~RKFile()
 {
@@ -234,7 +234,8 @@ bool RKFile::CopyFile(const char* from, const char* to)
     // A file copied onto itself (same path, a link, another name) is already there; opening it
     // for writing would empty it.
     struct stat src, dst;
-    if (fstat(fileno(in.m_file), &src) == 0 && stat(to, &dst) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
+    if (fstat(fileno(in.m_file), &src) == 0 && stat(to, &dst) == 0 && src.st_dev == dst.st_dev &&
+        src.st_ino == dst.st_ino)
         return true;
     if (!out.Open(to, "wb"))
         return false;

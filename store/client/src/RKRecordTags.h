@@ -8,13 +8,11 @@
 
 #include "RK_WS.h"
 
-template <class Record>
-struct RecordTag;
+template <class Record> struct RecordTag;
 
-#define RKWS_RECORD_TAG(Record, tag)                \
-    template <>                                     \
-    struct RecordTag<Record> {                      \
-        static constexpr int value = tag;           \
+#define RKWS_RECORD_TAG(Record, tag)                                                                                   \
+    template <> struct RecordTag<Record> {                                                                             \
+        static constexpr int value = tag;                                                                              \
     }
 
 RKWS_RECORD_TAG(RK_WS_String, RK_WS_TAG_STRING);
@@ -70,82 +68,65 @@ RKWS_RECORD_TAG(RK_WS_THXMediaDirectorResponse, RK_WS_TAG_THX_MEDIA_DIRECTOR_RES
 #undef RKWS_RECORD_TAG
 
 // Zeroes the record, gives it its tag and tags its embedded records. The record must hold nothing.
-template <class Record>
-void TagRecord(Record& record);
+template <class Record> void TagRecord(Record& record);
 
 // The embedded records that a layout always carries; most records have none.
-template <class Record>
-void TagEmbedded(Record&)
-{
-}
+template <class Record> void TagEmbedded(Record&) {}
 
-template <class TitleListing>
-void TagTitleListingParts(TitleListing& title)
+template <class TitleListing> void TagTitleListingParts(TitleListing& title)
 {
     TagRecord(title.BonusAssets);
     TagRecord(title.AvailableProducts);
 }
 
-template <>
-inline void TagEmbedded(RK_WS_Product& r)
+template <> inline void TagEmbedded(RK_WS_Product& r)
 {
     TagRecord(r.AvailableAssets);
     TagRecord(r.AvailableAudioProfiles);
 }
-template <>
-inline void TagEmbedded(RK_WS_TitleListing& r)
+template <> inline void TagEmbedded(RK_WS_TitleListing& r)
 {
     TagTitleListingParts(r);
 }
-template <>
-inline void TagEmbedded(RK_WS_TitleListingResponse& r)
+template <> inline void TagEmbedded(RK_WS_TitleListingResponse& r)
 {
     TagTitleListingParts(r);
 }
-template <>
-inline void TagEmbedded(RK_WS_MyVideo& r)
+template <> inline void TagEmbedded(RK_WS_MyVideo& r)
 {
     TagTitleListingParts(r);
 }
-template <>
-inline void TagEmbedded(RK_WS_TitleListingPurchasedForPass& r)
+template <> inline void TagEmbedded(RK_WS_TitleListingPurchasedForPass& r)
 {
     TagTitleListingParts(r);
 }
-template <>
-inline void TagEmbedded(RK_WS_TitlesResponse& r)
+template <> inline void TagEmbedded(RK_WS_TitlesResponse& r)
 {
     TagRecord(r.Titles);
 }
-template <>
-inline void TagEmbedded(RK_WS_RecommendedTitlesResponse& r)
+template <> inline void TagEmbedded(RK_WS_RecommendedTitlesResponse& r)
 {
     TagRecord(r.Titles);
 }
-template <>
-inline void TagEmbedded(RK_WS_TvEpisodeListResponse& r)
+template <> inline void TagEmbedded(RK_WS_TvEpisodeListResponse& r)
 {
     TagRecord(r.Episodes);
 }
-template <>
-inline void TagEmbedded(RK_WS_MyVideosResponse& r)
+template <> inline void TagEmbedded(RK_WS_MyVideosResponse& r)
 {
     TagRecord(r.Titles);
 }
-template <>
-inline void TagEmbedded(RK_WS_WishlistResponse& r)
+template <> inline void TagEmbedded(RK_WS_WishlistResponse& r)
 {
     TagRecord(r.Titles);
 }
-template <>
-inline void TagEmbedded(RK_WS_BillingInfoAndPPCBalanceResponse& r)
+template <> inline void TagEmbedded(RK_WS_BillingInfoAndPPCBalanceResponse& r)
 {
     TagRecord(r.BillingInfo);
     TagRecord(r.PPCardBalance);
 }
 
-template <class Record>
-void TagRecord(Record& record)
+template <class Record> void TagRecord(Record& record)
 {
     RK_WS_tagRecord(record, RecordTag<Record>::value);
     TagEmbedded(record);
@@ -153,8 +134,7 @@ void TagRecord(Record& record)
 
 // Gives an array record (or the count and items of RK_WS_ConfigResponse) a zero-filled block of n
 // elements, each tagged with its embedded records. Nothing is allocated for n = 0. Returns the block.
-template <class Element>
-Element* TagItems(uint32_t& count, Element*& items, uint32_t n)
+template <class Element> Element* TagItems(uint32_t& count, Element*& items, uint32_t n)
 {
     if constexpr (std::is_arithmetic<Element>::value) {
         return RK_WS_newItems(count, items, n);
@@ -166,8 +146,7 @@ Element* TagItems(uint32_t& count, Element*& items, uint32_t n)
     }
 }
 
-template <class ArrayRecord>
-auto* TagItems(ArrayRecord& array, uint32_t n)
+template <class ArrayRecord> auto* TagItems(ArrayRecord& array, uint32_t n)
 {
     return TagItems(array.count, array.items, n);
 }

@@ -71,8 +71,7 @@ const char kBuiltInRoots[] =
     "AAGjEzARMA8GA1UdEwEB/wQFMAMBAf8wDQYJKoZIhvcNAQEEBQADgYEAB/pMaVz7lcxG7oWDTSEwjsrZqG9JGubaUeNg"
     "cGyEYRGhGshIPllDfU+VPaGLtwtimHp1it2ITk6eQNuozDJ0uW8NxuOzRAvZim+aKZuZGCg70eNAKJpaPNW15yAbi8qk"
     "q43pUdniTCxZqdq5snUb9kLy78fyGPmJvKP/iiMucEc="
-    "-END-"
-    ;
+    "-END-";
 
 const char kBegin[] = "-BEG-";
 const char kEnd[] = "-END-";
@@ -81,82 +80,99 @@ const char kEnd[] = "-END-";
 pthread_mutex_t* g_locks = nullptr;
 int g_lockCount = 0;
 
-int Fail(soap* context, const char* text, const char* detail) {
-  return soap_set_receiver_error(context, text, detail ? soap_strdup(context, detail) : nullptr, SOAP_SSL_ERROR);
+int Fail(soap* context, const char* text, const char* detail)
+{
+    return soap_set_receiver_error(context, text, detail ? soap_strdup(context, detail) : nullptr, SOAP_SSL_ERROR);
 }
 
 // Adds the built-in roots to the store; stops at a block that does not parse (no error).
-int LoadBuiltInRoots(soap* context, X509_STORE* store) {
-  std::vector<unsigned char> der;
-  const char* pos = kBuiltInRoots;
-  for (;;) {
-    const char* begin = std::strstr(pos, kBegin);
-    if (!begin) break;
-    begin += sizeof kBegin - 1;
-    const char* end = std::strstr(begin, kEnd);
-    if (!end) break;
-    size_t length = static_cast<size_t>(end - begin);
-    der.resize(std::max(der.size(), (length + 3) / 4 * 3));
-    int n = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(begin), static_cast<int>(length));
-    const unsigned char* p = der.data();
-    X509* cert = n > 0 ? d2i_X509(nullptr, &p, n) : nullptr;
-    if (!cert) break;
-    int added = X509_STORE_add_cert(store, cert);
-    X509_free(cert);
-    if (!added) {
-      char detail[64];
-      std::snprintf(detail, sizeof detail, "At position %lu", static_cast<unsigned long>(begin - kBuiltInRoots));
-      return Fail(context, "SSL add chain certificate failed in soap_ssl_client_cacerts()", detail);
+int LoadBuiltInRoots(soap* context, X509_STORE* store)
+{
+    std::vector<unsigned char> der;
+    const char* pos = kBuiltInRoots;
+    for (;;) {
+        const char* begin = std::strstr(pos, kBegin);
+        if (!begin)
+            break;
+        begin += sizeof kBegin - 1;
+        const char* end = std::strstr(begin, kEnd);
+        if (!end)
+            break;
+        size_t length = static_cast<size_t>(end - begin);
+        der.resize(std::max(der.size(), (length + 3) / 4 * 3));
+        int n = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(begin), static_cast<int>(length));
+        const unsigned char* p = der.data();
+        X509* cert = n > 0 ? d2i_X509(nullptr, &p, n) : nullptr;
+        if (!cert)
+            break;
+        int added = X509_STORE_add_cert(store, cert);
+        X509_free(cert);
+        if (!added) {
+            char detail[64];
+            std::snprintf(detail, sizeof detail, "At position %lu", static_cast<unsigned long>(begin - kBuiltInRoots));
+            return Fail(context, "SSL add chain certificate failed in soap_ssl_client_cacerts()", detail);
+        }
+        pos = end + sizeof kEnd - 1;
     }
-    pos = end + sizeof kEnd - 1;
-  }
-  return SOAP_OK;
+    return SOAP_OK;
 }
 
 }  // namespace
 
-unsigned long pthreads_thread_id() { return static_cast<unsigned long>(pthread_self()); }
+unsigned long pthreads_thread_id()
+{
+    return static_cast<unsigned long>(pthread_self());
+}
 
-void pthreads_locking_callback(int mode, int n, const char*, int) {
-  if (mode & CRYPTO_LOCK) {
-    pthread_mutex_lock(&g_locks[n]);
-  } else {
-    pthread_mutex_unlock(&g_locks[n]);
-  }
+void pthreads_locking_callback(int mode, int n, const char*, int)
+{
+    if (mode & CRYPTO_LOCK) {
+        pthread_mutex_lock(&g_locks[n]);
+    } else {
+        pthread_mutex_unlock(&g_locks[n]);
+    }
 }
 
 // OpenSSL 3 serialises its threads and releases its tables at exit by itself; the lock array and
 // the callbacks are kept for the library versions that still call them.
-AutoSSL::AutoSSL() {
-  soap_ssl_init();
-  g_lockCount = CRYPTO_num_locks();
-  g_locks = static_cast<pthread_mutex_t*>(OPENSSL_malloc(g_lockCount * sizeof(pthread_mutex_t)));
-  for (int i = 0; i < g_lockCount; ++i) pthread_mutex_init(&g_locks[i], nullptr);
-  CRYPTO_set_id_callback(pthreads_thread_id);
-  CRYPTO_set_locking_callback(pthreads_locking_callback);
+AutoSSL::AutoSSL()
+{
+    soap_ssl_init();
+    g_lockCount = CRYPTO_num_locks();
+    g_locks = static_cast<pthread_mutex_t*>(OPENSSL_malloc(g_lockCount * sizeof(pthread_mutex_t)));
+    for (int i = 0; i < g_lockCount; ++i)
+        pthread_mutex_init(&g_locks[i], nullptr);
+    CRYPTO_set_id_callback(pthreads_thread_id);
+    CRYPTO_set_locking_callback(pthreads_locking_callback);
 }
 
-AutoSSL::~AutoSSL() {
-  CRYPTO_set_locking_callback(nullptr);
-  for (int i = 0; i < g_lockCount; ++i) pthread_mutex_destroy(&g_locks[i]);
-  OPENSSL_free(g_locks);
-  g_locks = nullptr;
-  g_lockCount = 0;
+AutoSSL::~AutoSSL()
+{
+    CRYPTO_set_locking_callback(nullptr);
+    for (int i = 0; i < g_lockCount; ++i)
+        pthread_mutex_destroy(&g_locks[i]);
+    OPENSSL_free(g_locks);
+    g_locks = nullptr;
+    g_lockCount = 0;
 }
 
-int Setup_SSL_Client_CACerts(soap* context) {
-  // Server authentication with host-name check; only the roots below are trusted, never the
-  // system's default store.
-  int err = soap_ssl_client_context(context, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (err) return err;
-  X509_STORE* store = context->ctx ? SSL_CTX_get_cert_store(context->ctx) : nullptr;
-  if (!store) return Fail(context, "SSL add chain certificate failed in soap_ssl_client_cacerts()", "no store");
-  err = LoadBuiltInRoots(context, store);
-  if (err) return err;
-  const char* extra = std::getenv(RKWS_EXTRA_CA_FILE_VARIABLE);
-  if (extra && *extra && X509_STORE_load_file(store, extra) != 1) {
-    return Fail(context, "SSL trust anchor file could not be loaded in soap_ssl_client_cacerts()", extra);
-  }
-  return SOAP_OK;
+int Setup_SSL_Client_CACerts(soap* context)
+{
+    // Server authentication with host-name check; only the roots below are trusted, never the
+    // system's default store.
+    int err = soap_ssl_client_context(context, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (err)
+        return err;
+    X509_STORE* store = context->ctx ? SSL_CTX_get_cert_store(context->ctx) : nullptr;
+    if (!store)
+        return Fail(context, "SSL add chain certificate failed in soap_ssl_client_cacerts()", "no store");
+    err = LoadBuiltInRoots(context, store);
+    if (err)
+        return err;
+    const char* extra = std::getenv(RKWS_EXTRA_CA_FILE_VARIABLE);
+    if (extra && *extra && X509_STORE_load_file(store, extra) != 1) {
+        return Fail(context, "SSL trust anchor file could not be loaded in soap_ssl_client_cacerts()", extra);
+    }
+    return SOAP_OK;
 }

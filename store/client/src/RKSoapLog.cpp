@@ -25,34 +25,38 @@ std::once_flag g_traceAreasOnce;
 
 }  // namespace
 
-int GetSoapProxyLogArea() {
-  if (!g_proxyAreaRegistered.load(std::memory_order_acquire)) {
-    int id = -1;
-    if (RK_LogRegisterArea(kProxyArea, &id) == 0) {
-      g_proxyArea.store(id, std::memory_order_relaxed);
-      g_proxyAreaRegistered.store(true, std::memory_order_release);
+int GetSoapProxyLogArea()
+{
+    if (!g_proxyAreaRegistered.load(std::memory_order_acquire)) {
+        int id = -1;
+        if (RK_LogRegisterArea(kProxyArea, &id) == 0) {
+            g_proxyArea.store(id, std::memory_order_relaxed);
+            g_proxyAreaRegistered.store(true, std::memory_order_release);
+        }
     }
-  }
-  return g_proxyArea.load(std::memory_order_relaxed);
+    return g_proxyArea.load(std::memory_order_relaxed);
 }
 
-void soap_init_rk_log() {
-  std::call_once(g_traceAreasOnce, [] {
-    RK_LogRegisterArea(kRecvArea, &RECV_RKLogAreaID);
-    RK_LogRegisterArea(kSentArea, &SENT_RKLogAreaID);
-    RK_LogRegisterArea(kTestArea, &TEST_RKLogAreaID);
-  });
+void soap_init_rk_log()
+{
+    std::call_once(g_traceAreasOnce, [] {
+        RK_LogRegisterArea(kRecvArea, &RECV_RKLogAreaID);
+        RK_LogRegisterArea(kSentArea, &SENT_RKLogAreaID);
+        RK_LogRegisterArea(kTestArea, &TEST_RKLogAreaID);
+    });
 }
 
-void RKLogOutputV(RKLogOutputConfig config, const char* format, va_list args) {
-  char line[512] = {0};
-  std::vsnprintf(line, sizeof line, format, args);
-  RK_LogOutput(config.area, config.level, "%s", line);
+void RKLogOutputV(RKLogOutputConfig config, const char* format, va_list args)
+{
+    char line[512] = {0};
+    std::vsnprintf(line, sizeof line, format, args);
+    RK_LogOutput(config.area, config.level, "%s", line);
 }
 
-void RKLogOutputwithConfig(RKLogOutputConfig config, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  RKLogOutputV(config, format, args);
-  va_end(args);
+void RKLogOutputwithConfig(RKLogOutputConfig config, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RKLogOutputV(config, format, args);
+    va_end(args);
 }

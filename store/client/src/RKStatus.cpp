@@ -8,8 +8,7 @@
 
 namespace {
 
-template <class T, size_t N>
-constexpr size_t CountOf(const T (&)[N])
+template <class T, size_t N> constexpr size_t CountOf(const T (&)[N])
 {
     return N;
 }
@@ -21,7 +20,7 @@ constexpr size_t CountOf(const T (&)[N])
 struct ToolkitRange {
     int first;
     int last;
-    bool offset;         // status = value - error, else status = value
+    bool offset;  // status = value - error, else status = value
     RK_WS_Status value;
 };
 
@@ -30,20 +29,19 @@ const int kSoapEof = -1;
 
 // Tested in order; an error in no range gives RK_WS_ERR_GENERIC.
 const ToolkitRange kToolkitRanges[] = {
-    {0, 0, false, RK_WS_OK},
-    {28, 28, false, RK_WS_ERR_CONNECT},      // TCP error
-    {-1, -1, false, RK_WS_ERR_EOF},          // end of file: the peer closed the connection
-    {14, 19, true, RK_WS_ERR_HTTP_BASE},     // no data; GET, PUT, DEL, HEAD and other HTTP methods
-    {29, 29, true, RK_WS_ERR_HTTP_BASE},     // HTTP error
-    {100, 599, true, RK_WS_ERR_HTTP_BASE},   // HTTP status returned as the error
-    {30, 30, false, RK_WS_ERR_SSL},          // SSL error
-    {1, 3, true, RK_WS_ERR_SOAP_BASE},       // client fault, server fault, tag mismatch
-    {5, 6, true, RK_WS_ERR_SOAP_BASE},       // syntax error, no tag
-    {8, 9, true, RK_WS_ERR_SOAP_BASE},       // must understand, namespace
-    {12, 13, true, RK_WS_ERR_SOAP_BASE},     // fault, no method
-    {23, 26, true, RK_WS_ERR_SOAP_BASE},     // null, duplicate id, missing id, href
-    {39, 39, true, RK_WS_ERR_SOAP_BASE},     // version mismatch
-    {42, 45, true, RK_WS_ERR_SOAP_BASE},     // required, prohibited, occurs, length
+    {0, 0, false, RK_WS_OK}, {28, 28, false, RK_WS_ERR_CONNECT},  // TCP error
+    {-1, -1, false, RK_WS_ERR_EOF},                               // end of file: the peer closed the connection
+    {14, 19, true, RK_WS_ERR_HTTP_BASE},                          // no data; GET, PUT, DEL, HEAD and other HTTP methods
+    {29, 29, true, RK_WS_ERR_HTTP_BASE},                          // HTTP error
+    {100, 599, true, RK_WS_ERR_HTTP_BASE},                        // HTTP status returned as the error
+    {30, 30, false, RK_WS_ERR_SSL},                               // SSL error
+    {1, 3, true, RK_WS_ERR_SOAP_BASE},                            // client fault, server fault, tag mismatch
+    {5, 6, true, RK_WS_ERR_SOAP_BASE},                            // syntax error, no tag
+    {8, 9, true, RK_WS_ERR_SOAP_BASE},                            // must understand, namespace
+    {12, 13, true, RK_WS_ERR_SOAP_BASE},                          // fault, no method
+    {23, 26, true, RK_WS_ERR_SOAP_BASE},                          // null, duplicate id, missing id, href
+    {39, 39, true, RK_WS_ERR_SOAP_BASE},                          // version mismatch
+    {42, 45, true, RK_WS_ERR_SOAP_BASE},                          // required, prohibited, occurs, length
 };
 
 // ---- Installed toolkit error -> original numbering --------------------------------------------
@@ -55,16 +53,16 @@ struct ErrorRenumbering {
 };
 
 const ErrorRenumbering kErrorRenumbering[] = {
-    {17, 19},  // PATCH method: the original has none, an unsupported HTTP method
-    {18, 17},  // DEL method
-    {46, 45},  // pattern restriction: a value restriction like the length
-    {47, 46},  // too many descriptors
-    {48, 5},   // bad UTF-8: an XML syntax error
-    {49, 29},  // NTLM authentication: an HTTP error
-    {50, 5},   // nesting too deep: an XML syntax error
-    {51, 45},  // fixed value restriction: a value restriction like the length
-    {52, 42},  // empty where a value is required
-    {53, 5},   // wrong end tag: the original reports an XML syntax error
+    {17, 19},        // PATCH method: the original has none, an unsupported HTTP method
+    {18, 17},        // DEL method
+    {46, 45},        // pattern restriction: a value restriction like the length
+    {47, 46},        // too many descriptors
+    {48, 5},         // bad UTF-8: an XML syntax error
+    {49, 29},        // NTLM authentication: an HTTP error
+    {50, 5},         // nesting too deep: an XML syntax error
+    {51, 45},        // fixed value restriction: a value restriction like the length
+    {52, 42},        // empty where a value is required
+    {53, 5},         // wrong end tag: the original reports an XML syntax error
     {99, kSoapEof},  // generic error: the original's SOAP_ERR is the end-of-file code
 };
 
@@ -73,17 +71,17 @@ const ErrorRenumbering kErrorRenumbering[] = {
 const RK_WS_Status kAuthorizeCodes[] = {-1005, -1006};
 const RK_WS_Status kPurchaseCodes[] = {
     -1007, -1008, -1009, -1010, -1011, -1012, -1013, -1014, -1015, -1016, -1017, -1018,  // 1-12
-    -1004, -1004, -1004, -1004, -1004, -1004, -1004,                                    // 13-19
-    -1028, -1021, -1022,                                                                // 20-22
+    -1004, -1004, -1004, -1004, -1004, -1004, -1004,                                     // 13-19
+    -1028, -1021, -1022,                                                                 // 20-22
 };
 const RK_WS_Status kBillingCodes[] = {-1008, -1017, -1011, -1012};
 const RK_WS_Status kGiftCertificateCodes[] = {-1019, -1020};
 const RK_WS_Status kTaxCodes[] = {
-    -1023, -1024, -1025,                                   // 1-3
-    -1004, -1004, -1004, -1004, -1004, -1004, -1004,       // 4-10
-    -1026, -1027,                                          // 11-12
-    -1004, -1004, -1004, -1004, -1004, -1004, -1004,       // 13-19
-    -1028,                                                 // 20
+    -1023, -1024, -1025,                              // 1-3
+    -1004, -1004, -1004, -1004, -1004, -1004, -1004,  // 4-10
+    -1026, -1027,                                     // 11-12
+    -1004, -1004, -1004, -1004, -1004, -1004, -1004,  // 13-19
+    -1028,                                            // 20
 };
 
 struct ResponseCodeTable {
@@ -100,7 +98,7 @@ const ResponseCodeTable kResponseCodeTables[] = {
     {"RK_WS_calcOrderTax", kTaxCodes, CountOf(kTaxCodes)},
 };
 
-} // namespace
+}  // namespace
 
 RK_WS_Status RKUtilities::To_RK_WS_Status(int soapError)
 {
@@ -142,7 +140,7 @@ char* RKUtilities::safe_snprintf(char* buf, size_t bufsize, const char* format, 
 {
     if (!((buf != 0) && (format != 0) && (bufsize > 1))) {
         std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__, __func__,
-                     "(buf != 0) && (format != 0) && (bufsize > 1)");
+            "(buf != 0) && (format != 0) && (bufsize > 1)");
         std::abort();
     }
     va_list args;

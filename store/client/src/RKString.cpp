@@ -94,7 +94,7 @@ RKString& RKString::assign(const char* buf, uint32_t n)
     assert(buf != nullptr);
     if (n > capacity()) {
         Rep* fresh = NewRep(GrownSize(capacity(), n));
-        std::memcpy(fresh + 1, buf, n); // buf may point into the old buffer: copy before freeing it
+        std::memcpy(fresh + 1, buf, n);  // buf may point into the old buffer: copy before freeing it
         FreeRep(m_rep);
         m_rep = fresh;
     } else {
@@ -134,7 +134,7 @@ RKString& RKString::append(const char* buf, uint32_t n)
         std::memcpy(data(), old + 1, old->length);
         m_rep->length = old->length;
     }
-    std::memmove(data() + length(), buf, n); // buf may point into the old buffer, still alive
+    std::memmove(data() + length(), buf, n);  // buf may point into the old buffer, still alive
     m_rep->length = total;
     data()[total] = '\0';
     FreeRep(old);

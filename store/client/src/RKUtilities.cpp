@@ -18,12 +18,12 @@ const char kUrlUnreserved[] = "-_.!~*'()";
 bool UrlPassesUnchanged(unsigned char b)
 {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-           (b != 0 && std::strchr(kUrlUnreserved, b) != nullptr);
+        (b != 0 && std::strchr(kUrlUnreserved, b) != nullptr);
 }
 
 const uint32_t kFnvPrime = 16777619u;
 
-} // namespace
+}  // namespace
 
 char* RKUtilities::StrDup(const char* s)
 {
@@ -87,8 +87,8 @@ uint32_t RKUtilities::MillisecondTime()
 {
     struct timeval now;
     gettimeofday(&now, nullptr);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                                 static_cast<uint64_t>(now.tv_usec) / 1000u);
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_usec) / 1000u);
 }
 
 uint32_t RKUtilities::Hash(uint32_t seed, const char* data, uint32_t n)

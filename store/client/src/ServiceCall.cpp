@@ -69,8 +69,8 @@ void LogRet(const char* function, int soapError)
 
 void LogRetAndValue(const char* function, int soapError, const char* label, int value)
 {
-    RKLogOutputwithConfig(ProxyTrace(), "%s, ret:%d,%s:%d\n", function, RKUtilities::LegacySoapError(soapError),
-                          label, value);
+    RKLogOutputwithConfig(
+        ProxyTrace(), "%s, ret:%d,%s:%d\n", function, RKUtilities::LegacySoapError(soapError), label, value);
 }
 
 void LogResult(const char* function, int value)
@@ -80,16 +80,16 @@ void LogResult(const char* function, int value)
 
 void LogRetAndText(const char* function, int soapError, const char* label, const char* text)
 {
-    RKLogOutputwithConfig(ProxyTrace(), "%s, ret:%d,%s:%s\n", function, RKUtilities::LegacySoapError(soapError),
-                          label, text);
+    RKLogOutputwithConfig(
+        ProxyTrace(), "%s, ret:%d,%s:%s\n", function, RKUtilities::LegacySoapError(soapError), label, text);
 }
 
 bool ReadCachedResponse(CacheInterface& cache, CacheTable table, const char* name, const RKString& key,
-                        Serializer& serializer, void* (*read)(void* response, soap* serializer), void* response)
+    Serializer& serializer, void* (*read)(void* response, soap* serializer), void* response)
 {
     RKString text;
-    const bool found = table == CacheTable::Service ? cache.ReadMetaData(name, key, text)
-                                                    : cache.ReadUserData(name, key, text);
+    const bool found =
+        table == CacheTable::Service ? cache.ReadMetaData(name, key, text) : cache.ReadUserData(name, key, text);
     if (!found || text.empty())
         return false;
     serializer.SetXML(text);
@@ -100,8 +100,7 @@ bool ReadCachedResponse(CacheInterface& cache, CacheTable table, const char* nam
 }
 
 void WriteCachedResponse(CacheInterface& cache, CacheTable table, const char* name, const RKString& key,
-                         Serializer& serializer, int (*write)(const void* response, soap* serializer),
-                         const void* response)
+    Serializer& serializer, int (*write)(const void* response, soap* serializer), const void* response)
 {
     serializer.SetXML("");
     if (serializer.BeginPut() != SOAP_OK)

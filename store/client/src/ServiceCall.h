@@ -38,42 +38,37 @@ namespace rkcall {
 
 // ---- Operations ---------------------------------------------------------------------------------
 
-template <class Service>
-Service& ServiceOf(RK_WS_HandleImpl& handle);
-template <>
-inline RealTimeBrowse& ServiceOf<RealTimeBrowse>(RK_WS_HandleImpl& handle)
+template <class Service> Service& ServiceOf(RK_WS_HandleImpl& handle);
+template <> inline RealTimeBrowse& ServiceOf<RealTimeBrowse>(RK_WS_HandleImpl& handle)
 {
     return handle.m_RealTimeBrowse;
 }
-template <>
-inline StreamAPI& ServiceOf<StreamAPI>(RK_WS_HandleImpl& handle)
+template <> inline StreamAPI& ServiceOf<StreamAPI>(RK_WS_HandleImpl& handle)
 {
     return handle.m_StreamAPI;
 }
-template <>
-inline DownloadAPI& ServiceOf<DownloadAPI>(RK_WS_HandleImpl& handle)
+template <> inline DownloadAPI& ServiceOf<DownloadAPI>(RK_WS_HandleImpl& handle)
 {
     return handle.m_DownloadAPI;
 }
-template <>
-inline StreamDownloadAPI& ServiceOf<StreamDownloadAPI>(RK_WS_HandleImpl& handle)
+template <> inline StreamDownloadAPI& ServiceOf<StreamDownloadAPI>(RK_WS_HandleImpl& handle)
 {
     return handle.m_StreamDownloadAPI;
 }
 
 // One operation of one service: its request and response types, its name and how it is sent.
-#define RKWS_DEFINE_OPERATION(Service, op)                                                        \
-    struct op {                                                                                   \
-        using ServiceType = Service;                                                              \
-        using Request = _RK1__##op;                                                               \
-        using Response = _RK1__##op##Response;                                                    \
-        static constexpr const char* kName = #op;                                                 \
-        static Request* NewRequest(soap* ctx) { return soap_new__RK1__##op(ctx); }                \
-        static Response* NewResponse(soap* ctx) { return soap_new__RK1__##op##Response(ctx); }   \
-        static int Send(Service& service, Request* request, Response* response)                   \
-        {                                                                                         \
-            return service.op(request, response);                                                 \
-        }                                                                                         \
+#define RKWS_DEFINE_OPERATION(Service, op)                                                                             \
+    struct op {                                                                                                        \
+        using ServiceType = Service;                                                                                   \
+        using Request = _RK1__##op;                                                                                    \
+        using Response = _RK1__##op##Response;                                                                         \
+        static constexpr const char* kName = #op;                                                                      \
+        static Request* NewRequest(soap* ctx) { return soap_new__RK1__##op(ctx); }                                     \
+        static Response* NewResponse(soap* ctx) { return soap_new__RK1__##op##Response(ctx); }                         \
+        static int Send(Service& service, Request* request, Response* response)                                        \
+        {                                                                                                              \
+            return service.op(request, response);                                                                      \
+        }                                                                                                              \
     };
 #define RKWS_CATALOGUE_OPERATION(op) RKWS_DEFINE_OPERATION(RealTimeBrowse, op)
 #define RKWS_STREAMING_OPERATION(op) RKWS_DEFINE_OPERATION(StreamAPI, op)
@@ -86,11 +81,11 @@ RKWS_CATALOGUE_OPERATIONS(RKWS_CATALOGUE_OPERATION)
 namespace Streaming {
 RKWS_SHARED_ACCOUNT_OPERATIONS(RKWS_STREAMING_OPERATION)
 RKWS_STREAMING_ONLY_OPERATIONS(RKWS_STREAMING_OPERATION)
-}
+}  // namespace Streaming
 namespace Download {
 RKWS_SHARED_ACCOUNT_OPERATIONS(RKWS_DOWNLOAD_OPERATION)
 RKWS_DOWNLOAD_ONLY_OPERATIONS(RKWS_DOWNLOAD_OPERATION)
-}
+}  // namespace Download
 namespace Routed {
 RKWS_SHARED_ACCOUNT_OPERATIONS(RKWS_ROUTED_OPERATION)
 }
@@ -114,15 +109,15 @@ enum class StatusRule { Toolkit, WithResponseCode };
 // "%s, result:%d" with LogValue(); "%s, ret:%d,<kLogLabel>:%s" with LogText().
 enum class LogLine { None, Ret, RetAndValue, Result, RetAndText };
 
-template <class Record, class = void>
-struct HasResponseCode : std::false_type {};
+template <class Record, class = void> struct HasResponseCode : std::false_type {
+};
 template <class Record>
-struct HasResponseCode<Record, std::void_t<decltype(std::declval<Record&>().ResponseCode)>> : std::true_type {};
+struct HasResponseCode<Record, std::void_t<decltype(std::declval<Record&>().ResponseCode)>> : std::true_type {
+};
 
 // Defaults of a call. Derived must give kFunction (the C API function's name) and, for a call that
 // converts anything, Convert(); everything else it hides only where it differs.
-template <class Derived, class Operation, class Result>
-class Call {
+template <class Derived, class Operation, class Result> class Call {
 public:
     using Op = Operation;
     using Service = typename Operation::ServiceType;
@@ -215,20 +210,17 @@ void LogRetAndText(const char* function, int soapError, const char* label, const
 // Reads the row of a cached call into response; false for no row, an empty one, or one that cannot
 // be read back completely.
 bool ReadCachedResponse(CacheInterface& cache, CacheTable table, const char* name, const RKString& key,
-                        Serializer& serializer, void* (*read)(void* response, soap* serializer), void* response);
+    Serializer& serializer, void* (*read)(void* response, soap* serializer), void* response);
 // Writes response as the row of a cached call.
 void WriteCachedResponse(CacheInterface& cache, CacheTable table, const char* name, const RKString& key,
-                         Serializer& serializer, int (*write)(const void* response, soap* serializer),
-                         const void* response);
+    Serializer& serializer, int (*write)(const void* response, soap* serializer), const void* response);
 
-template <class Response>
-void* ReadResponse(void* response, soap* serializer)
+template <class Response> void* ReadResponse(void* response, soap* serializer)
 {
     return static_cast<Response*>(response)->soap_get(serializer, "RKWSLib", nullptr);
 }
 
-template <class Response>
-int WriteResponse(const void* response, soap* serializer)
+template <class Response> int WriteResponse(const void* response, soap* serializer)
 {
     const Response* r = static_cast<const Response*>(response);
     r->soap_serialize(serializer);
@@ -248,8 +240,7 @@ inline unsigned CacheBit(CacheTable table)
     return 0;
 }
 
-template <class C>
-RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
+template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 {
     using Response = typename C::Response;
     if (!call.Tag())
@@ -265,17 +256,17 @@ RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     Response* response = C::Op::NewResponse(&ctx);
 
     CacheInterface* cache = C::kCache != CacheTable::None && (impl.m_Params.CacheParam.CacheData & CacheBit(C::kCache))
-                                ? impl.m_Cache
-                                : nullptr;
+        ? impl.m_Cache
+        : nullptr;
     std::optional<Serializer> serializer;  // holds what a cached row was read into until the call ends
     RKString key;
     bool fromCache = false;
     if (cache != nullptr) {
         serializer.emplace(true, false);
         key = call.Key();
-        fromCache = ReadCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer,
-                                       ReadResponse<Response>, response) &&
-                    call.HasResult(*response);
+        fromCache =
+            ReadCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, ReadResponse<Response>, response) &&
+            call.HasResult(*response);
         if (!fromCache)
             response->soap_default(&ctx);  // nothing of an unusable row is kept
     }
@@ -288,8 +279,7 @@ RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     if (error == SOAP_OK && call.HasResult(*response)) {
         call.Convert(*response);
         if (cache != nullptr && !fromCache && call.Cacheable(*response)) {
-            WriteCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, WriteResponse<Response>,
-                                response);
+            WriteCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, WriteResponse<Response>, response);
             call.AfterCacheWrite(*cache, *response);
         }
         call.Effects(impl);
@@ -318,8 +308,7 @@ RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 }
 
 // Runs a call built from its arguments: Run<SomeCall>(handle, result, arguments...).
-template <class C, class... Args>
-RK_WS_Status Run(RK_WS_Handle* handle, Args&&... args)
+template <class C, class... Args> RK_WS_Status Run(RK_WS_Handle* handle, Args&&... args)
 {
     C call(std::forward<Args>(args)...);
     return RunCall(handle, call);
@@ -328,8 +317,7 @@ RK_WS_Status Run(RK_WS_Handle* handle, Args&&... args)
 // A call whose response holds its answer as one record, Derived::Answer(response): the answer's
 // standard part (ResponseCode, ResponseMessage) goes into the result record, then
 // Derived::ConvertRest(answer) adds the record's own members.
-template <class Derived, class Operation, class Result>
-struct AnswerCall : Call<Derived, Operation, Result> {
+template <class Derived, class Operation, class Result> struct AnswerCall : Call<Derived, Operation, Result> {
     using Base = Call<Derived, Operation, Result>;
     using Response = typename Base::Response;
     using Base::Base;
@@ -341,10 +329,7 @@ struct AnswerCall : Call<Derived, Operation, Result> {
         RKConvert::StandardPart(answer, this->result());
         static_cast<Derived&>(*this).ConvertRest(answer);
     }
-    template <class Answer>
-    void ConvertRest(const Answer&)
-    {
-    }
+    template <class Answer> void ConvertRest(const Answer&) {}
     // The service accepted the request: the call's effects on the handle and the cache apply.
     bool Succeeded() const { return this->ResponseCode() == 0; }
 };

@@ -30,8 +30,8 @@ struct CheckForPurchasedSku : Call<CheckForPurchasedSku, Streaming::checkForPurc
     int m_SkuID;
 };
 
-
-struct SetAudioDefaultProperty : AnswerCall<SetAudioDefaultProperty, Streaming::setAudioDefaultProperty, RK_WS_StandardResponse> {
+struct SetAudioDefaultProperty
+    : AnswerCall<SetAudioDefaultProperty, Streaming::setAudioDefaultProperty, RK_WS_StandardResponse> {
     SetAudioDefaultProperty(int audioProfile, RK_WS_StandardResponse* r) : AnswerCall(r), m_AudioProfile(audioProfile)
     {
     }
@@ -62,14 +62,13 @@ struct LocationCall : Call<Derived, Operation, RK_WS_StreamingAssetLocationRespo
     bool HasResult(const typename Operation::Response& r) const { return Derived::Answer(r) != nullptr; }
     void Convert(const typename Operation::Response& r)
     {
-        RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(Derived::Answer(r),
-                                                                                                  this->result());
+        RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(
+            Derived::Answer(r), this->result());
     }
 };
 
 // The two location calls for a pass in a file profile.
-template <class Derived, class Operation>
-struct PassLocationCall : LocationCall<Derived, Operation> {
+template <class Derived, class Operation> struct PassLocationCall : LocationCall<Derived, Operation> {
     PassLocationCall(int passID, int fileProfile, RK_WS_StreamingAssetLocationResponse* r)
         : LocationCall<Derived, Operation>(r), m_PassID(passID), m_FileProfile(fileProfile)
     {
@@ -109,7 +108,10 @@ struct GetStreamingBonusAssetLocation : LocationCall<GetStreamingBonusAssetLocat
     {
     }
     static constexpr const char* kFunction = "RK_WS_getStreamingBonusAssetLocation";
-    static const RK1__GetStreamingAssetLocationResponse* Answer(const Response& r) { return r.getBonusAssetLocationResult; }
+    static const RK1__GetStreamingAssetLocationResponse* Answer(const Response& r)
+    {
+        return r.getBonusAssetLocationResult;
+    }
     void Fill(soap&, Request& q) const { q.BonusAssetID = m_BonusAssetID; }
 
     int m_BonusAssetID;
@@ -117,7 +119,8 @@ struct GetStreamingBonusAssetLocation : LocationCall<GetStreamingBonusAssetLocat
 
 struct ManageStreamingInstanceStatus
     : AnswerCall<ManageStreamingInstanceStatus, Streaming::manageStreamInstanceStatus, RK_WS_StandardResponse> {
-    ManageStreamingInstanceStatus(const char* streamID, int streamStatus, int stopTimeSeconds, RK_WS_StandardResponse* r)
+    ManageStreamingInstanceStatus(
+        const char* streamID, int streamStatus, int stopTimeSeconds, RK_WS_StandardResponse* r)
         : AnswerCall(r), m_StreamID(streamID), m_StreamStatus(streamStatus), m_StopTimeSeconds(stopTimeSeconds)
     {
     }
@@ -139,8 +142,7 @@ struct ManageStreamingInstanceStatus
 };
 
 // The two THX media-director calls.
-template <class Derived, class Operation>
-struct THXCall : Call<Derived, Operation, RK_WS_THXMediaDirectorResponse> {
+template <class Derived, class Operation> struct THXCall : Call<Derived, Operation, RK_WS_THXMediaDirectorResponse> {
     using Call<Derived, Operation, RK_WS_THXMediaDirectorResponse>::Call;
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
     static constexpr LogLine kLog = LogLine::None;
@@ -175,8 +177,8 @@ struct GetTHXMediaDirector : THXCall<GetTHXMediaDirector, Streaming::getTHXMedia
 
 struct GetTHXMediaDirectorBonusAsset
     : THXCall<GetTHXMediaDirectorBonusAsset, Streaming::getTHXMediaDirectorBonusAsset> {
-    GetTHXMediaDirectorBonusAsset(int bonusAssetID, int fileProfile, int bonusAssetType,
-                                  RK_WS_THXMediaDirectorResponse* r)
+    GetTHXMediaDirectorBonusAsset(
+        int bonusAssetID, int fileProfile, int bonusAssetType, RK_WS_THXMediaDirectorResponse* r)
         : THXCall(r), m_BonusAssetID(bonusAssetID), m_FileProfile(fileProfile), m_BonusAssetType(bonusAssetType)
     {
     }
@@ -217,8 +219,8 @@ struct CalcOrderTax : Call<CalcOrderTax, Streaming::calcOrderTax, RK_WS_OrderTax
     int m_SkuID;
 };
 
-struct GetBillingInfoAndPPCBalance
-    : Call<GetBillingInfoAndPPCBalance, Streaming::getBillingInfoAndPPCBalance, RK_WS_BillingInfoAndPPCBalanceResponse> {
+struct GetBillingInfoAndPPCBalance : Call<GetBillingInfoAndPPCBalance, Streaming::getBillingInfoAndPPCBalance,
+                                         RK_WS_BillingInfoAndPPCBalanceResponse> {
     using Call::Call;
     static constexpr const char* kFunction = "RK_WS_getBillingInfoAndPPCBalance";
     static constexpr LogLine kLog = LogLine::None;
@@ -244,7 +246,7 @@ struct GetBillingInfoAndPPCBalance
 };
 
 struct GetTitleListingPurchaseds : Call<GetTitleListingPurchaseds, Streaming::getTitleListingsPurchasedForPasses,
-                                        RK_WS_TitleListingPurchasedForPassArray> {
+                                       RK_WS_TitleListingPurchasedForPassArray> {
     GetTitleListingPurchaseds(uint32_t count, const int* passIDs, RK_WS_TitleListingPurchasedForPassArray* r)
         : Call(r), m_Count(count), m_PassIDs(passIDs)
     {
@@ -260,17 +262,18 @@ struct GetTitleListingPurchaseds : Call<GetTitleListingPurchaseds, Streaming::ge
     {
         const RK1__ArrayOfTitleListingPurchasedForPass& titles = *r.getTitleListingsPurchasedForPassesResult;
         RKConvert::Array(result(), titles.__sizeTitleListingPurchasedForPass, titles.TitleListingPurchasedForPass,
-                         [](const RK1__TitleListingPurchasedForPass& title, RK_WS_TitleListingPurchasedForPass& record) {
-                             RKConvert::PurchasedTitle(title, record);
-                             RKConvert::StandardPart(title, record);
-                         });
+            [](const RK1__TitleListingPurchasedForPass& title, RK_WS_TitleListingPurchasedForPass& record) {
+                RKConvert::PurchasedTitle(title, record);
+                RKConvert::StandardPart(title, record);
+            });
     }
 
     uint32_t m_Count;
     const int* m_PassIDs;
 };
 
-struct RemoveAllMyPurchases : AnswerCall<RemoveAllMyPurchases, Streaming::removeAllMyPurchases, RK_WS_StandardResponse> {
+struct RemoveAllMyPurchases
+    : AnswerCall<RemoveAllMyPurchases, Streaming::removeAllMyPurchases, RK_WS_StandardResponse> {
     RemoveAllMyPurchases(const char* password, RK_WS_StandardResponse* r) : AnswerCall(r), m_Password(password) {}
     static constexpr const char* kFunction = "RK_WS_removeAllMyPurchases";
     static constexpr LogLine kLog = LogLine::None;
@@ -300,38 +303,38 @@ RK_WS_Status RK_WS_getAudioDefaultProperty(RK_WS_Handle* handle, int* audioProfi
     return Run<GetAudioDefaultProperty>(handle, audioProfile);
 }
 
-RK_WS_Status RK_WS_getStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
-                                             RK_WS_StreamingAssetLocationResponse* result)
+RK_WS_Status RK_WS_getStreamingAssetLocation(
+    RK_WS_Handle* handle, int passID, int fileProfile, RK_WS_StreamingAssetLocationResponse* result)
 {
     return Run<GetStreamingAssetLocation>(handle, passID, fileProfile, result);
 }
 
-RK_WS_Status RK_WS_getStreamingBonusAssetLocation(RK_WS_Handle* handle, int bonusAssetID,
-                                                  RK_WS_StreamingAssetLocationResponse* result)
+RK_WS_Status RK_WS_getStreamingBonusAssetLocation(
+    RK_WS_Handle* handle, int bonusAssetID, RK_WS_StreamingAssetLocationResponse* result)
 {
     return Run<GetStreamingBonusAssetLocation>(handle, bonusAssetID, result);
 }
 
-RK_WS_Status RK_WS_loadLastStreamingAssetLocation(RK_WS_Handle* handle, int passID, int fileProfile,
-                                                  RK_WS_StreamingAssetLocationResponse* result)
+RK_WS_Status RK_WS_loadLastStreamingAssetLocation(
+    RK_WS_Handle* handle, int passID, int fileProfile, RK_WS_StreamingAssetLocationResponse* result)
 {
     return Run<LoadLastStreamingAssetLocation>(handle, passID, fileProfile, result);
 }
 
-RK_WS_Status RK_WS_manageStreamingInstanceStatus(RK_WS_Handle* handle, const char* streamID, int streamStatus,
-                                                 int stopTimeSeconds, RK_WS_StandardResponse* result)
+RK_WS_Status RK_WS_manageStreamingInstanceStatus(
+    RK_WS_Handle* handle, const char* streamID, int streamStatus, int stopTimeSeconds, RK_WS_StandardResponse* result)
 {
     return Run<ManageStreamingInstanceStatus>(handle, streamID, streamStatus, stopTimeSeconds, result);
 }
 
-RK_WS_Status RK_WS_getTHXMediaDirector(RK_WS_Handle* handle, int passID, int fileProfile, int audioProfile,
-                                       RK_WS_THXMediaDirectorResponse* result)
+RK_WS_Status RK_WS_getTHXMediaDirector(
+    RK_WS_Handle* handle, int passID, int fileProfile, int audioProfile, RK_WS_THXMediaDirectorResponse* result)
 {
     return Run<GetTHXMediaDirector>(handle, passID, fileProfile, audioProfile, result);
 }
 
-RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(RK_WS_Handle* handle, int bonusAssetID, int fileProfile,
-                                                 int bonusAssetType, RK_WS_THXMediaDirectorResponse* result)
+RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(
+    RK_WS_Handle* handle, int bonusAssetID, int fileProfile, int bonusAssetType, RK_WS_THXMediaDirectorResponse* result)
 {
     return Run<GetTHXMediaDirectorBonusAsset>(handle, bonusAssetID, fileProfile, bonusAssetType, result);
 }
@@ -346,8 +349,8 @@ RK_WS_Status RK_WS_getBillingInfoAndPPCBalance(RK_WS_Handle* handle, RK_WS_Billi
     return Run<GetBillingInfoAndPPCBalance>(handle, result);
 }
 
-RK_WS_Status RK_WS_getTitleListingPurchaseds(RK_WS_Handle* handle, uint32_t count, const int* passIDs,
-                                             RK_WS_TitleListingPurchasedForPassArray* result)
+RK_WS_Status RK_WS_getTitleListingPurchaseds(
+    RK_WS_Handle* handle, uint32_t count, const int* passIDs, RK_WS_TitleListingPurchasedForPassArray* result)
 {
     return Run<GetTitleListingPurchaseds>(handle, count, passIDs, result);
 }

@@ -71,7 +71,8 @@ struct WishlistAction : AnswerCall<Derived, Operation, RK_WS_StandardResponse> {
     void Effects(RK_WS_HandleImpl& handle) const
     {
         if (this->Succeeded())
-            WishlistChanged(handle, [this](CacheInterface& cache) { static_cast<const Derived&>(*this).SetFlags(cache); });
+            WishlistChanged(
+                handle, [this](CacheInterface& cache) { static_cast<const Derived&>(*this).SetFlags(cache); });
     }
 };
 
@@ -223,7 +224,7 @@ ScanEnd ScanWishlist(RK_WS_Handle* handle, int typeFilter, WishlistScan& scan, R
 }  // namespace
 
 RK_WS_Status RK_WS_getWishlistItems(RK_WS_Handle* handle, RK_WS_SortOrder sortOrder, const RK_WS_PageInfo* page,
-                                    int typeFilter, RK_WS_WishlistResponse* result)
+    int typeFilter, RK_WS_WishlistResponse* result)
 {
     return Run<GetWishlistItems>(handle, sortOrder, page, typeFilter, result);
 }
@@ -257,8 +258,8 @@ RK_WS_Status RK_WS_checkTitleInWishlist(RK_WS_Handle* handle, int titleID, bool*
     return Run<CheckTitleInWishlist>(handle, titleID, inWishlist);
 }
 
-RK_WS_Status RK_WS_checkTitlesInWishlist(RK_WS_Handle* handle, uint32_t count, const int* titleIDs, int typeFilter,
-                                         RK_WS_BoolArray* result)
+RK_WS_Status RK_WS_checkTitlesInWishlist(
+    RK_WS_Handle* handle, uint32_t count, const int* titleIDs, int typeFilter, RK_WS_BoolArray* result)
 {
     if (result == nullptr)
         return RK_WS_ERR_INVALID_PARAMETER;

@@ -20,51 +20,68 @@ constexpr RK_WS_Status kStatusOfResult[] = {
     RK_WS_ERR_SETTING_DAMAGED,    // kDamaged
 };
 
-RK_WS_Status StatusOf(int result) {
-  const int count = static_cast<int>(sizeof kStatusOfResult / sizeof kStatusOfResult[0]);
-  return result >= 0 && result < count ? kStatusOfResult[result] : RK_WS_ERR_GENERIC;
+RK_WS_Status StatusOf(int result)
+{
+    const int count = static_cast<int>(sizeof kStatusOfResult / sizeof kStatusOfResult[0]);
+    return result >= 0 && result < count ? kStatusOfResult[result] : RK_WS_ERR_GENERIC;
 }
 
-bool IsEmpty(const char* text) { return !text || !*text; }
+bool IsEmpty(const char* text)
+{
+    return !text || !*text;
+}
 
 }  // namespace
 
 extern "C" {
 
-RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out, bool enciphered) {
-  if (!out) return RK_WS_ERR_INVALID_PARAMETER;
-  RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
-  if (IsEmpty(file) || IsEmpty(key)) return RK_WS_ERR_INVALID_PARAMETER;
-  RKString value;
-  const int result = CfgXMLFile(file).Read(key, value, enciphered);
-  if (result == CfgXMLFile::kOk) {
-    out->text = RKUtilities::StrDup(value.c_str());
-    out->length = static_cast<uint32_t>(std::strlen(out->text));
-  }
-  return StatusOf(result);
+RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out, bool enciphered)
+{
+    if (!out)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
+    if (IsEmpty(file) || IsEmpty(key))
+        return RK_WS_ERR_INVALID_PARAMETER;
+    RKString value;
+    const int result = CfgXMLFile(file).Read(key, value, enciphered);
+    if (result == CfgXMLFile::kOk) {
+        out->text = RKUtilities::StrDup(value.c_str());
+        out->length = static_cast<uint32_t>(std::strlen(out->text));
+    }
+    return StatusOf(result);
 }
 
-RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher) {
-  if (IsEmpty(file) || IsEmpty(key) || !value) return RK_WS_ERR_INVALID_PARAMETER;
-  if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
-    const RKString folder = RKFile::GetFolderName(file);
-    if (!RKFile::FolderExist(folder.c_str()) && !RKFile::CreateFolder(folder.c_str())) return RK_WS_ERR_FILE;
-  }
-  return StatusOf(CfgXMLFile(file).Write(key, value, encipher));
+RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher)
+{
+    if (IsEmpty(file) || IsEmpty(key) || !value)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
+        const RKString folder = RKFile::GetFolderName(file);
+        if (!RKFile::FolderExist(folder.c_str()) && !RKFile::CreateFolder(folder.c_str()))
+            return RK_WS_ERR_FILE;
+    }
+    return StatusOf(CfgXMLFile(file).Write(key, value, encipher));
 }
 
-RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to) {
-  if (!from || !to) return RK_WS_ERR_INVALID_PARAMETER;
-  if (RKFile::Exist(to)) return RK_WS_OK;
-  RKString text;
-  if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length())) return RK_WS_ERR_FILE;
-  return RK_WS_OK;
+RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to)
+{
+    if (!from || !to)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (RKFile::Exist(to))
+        return RK_WS_OK;
+    RKString text;
+    if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length()))
+        return RK_WS_ERR_FILE;
+    return RK_WS_OK;
 }
 
-RK_WS_Status RK_WS_deleteEnvXML(const char* path) {
-  if (!path) return RK_WS_ERR_INVALID_PARAMETER;
-  if (RKFile::Exist(path)) RKFile::Remove(path);
-  return RK_WS_OK;
+RK_WS_Status RK_WS_deleteEnvXML(const char* path)
+{
+    if (!path)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (RKFile::Exist(path))
+        RKFile::Remove(path);
+    return RK_WS_OK;
 }
 
 }  // extern "C"

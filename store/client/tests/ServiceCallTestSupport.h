@@ -104,8 +104,7 @@ inline std::string ResponseElement(const std::string& operation, const std::stri
 // The operation's answer with the given content of its result element.
 inline rktest::Reply Answer(const std::string& operation, const std::string& result)
 {
-    return rktest::Reply::Envelope(
-        rktest::Soap11(ResponseElement(operation, E(operation + "Result", result))));
+    return rktest::Reply::Envelope(rktest::Soap11(ResponseElement(operation, E(operation + "Result", result))));
 }
 
 // The operation's answer without a result element.
@@ -119,23 +118,21 @@ inline rktest::Reply NoResult(const std::string& operation)
 inline std::string TitleXml(int titleID)
 {
     return E("TitleID", std::to_string(titleID)) + E("TitleName", "Title " + std::to_string(titleID)) +
-           E("BoxArtPrefix", "box" + std::to_string(titleID)) + E("TitlePosition", "3") + E("EpisodeNumber", "4") +
-           "<RK1:BonusAssets><RK1:BonusAsset BonusAssetID=\"900\" Profile=\"HIGH_DEFINITION\" "
-           "BonusType=\"Trailer\"/></RK1:BonusAssets>" +
-           E("IsTvListing", "true") +
-           "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", "77") + E("PurchaseType", "buy") +
-           E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "STANDARD") +
-           E("FileProfile", "HIGH_DEFINITION") + "</RK1:AvailableAssets>" +
-           E("ExpireDate", "2011-05-01T01:20:30+02:00") + "<RK1:AvailableAudioProfiles><RK1:AudioFile>" +
-           E("AssetAudioID", "31") + E("FileLocation", "http://cdn.example/a.mp4") + E("ContainsVideo", "true") +
-           E("AudioAssetProfile", "DTS_Express_51") + "</RK1:AudioFile></RK1:AvailableAudioProfiles>" +
-           E("RentalPeriod", "48") + "</RK1:ProductListing></RK1:AvailableProducts>" +
-           E("IsTHXMediaDirectorEnabled", "true") + E("LoyaltyPointsForBuy", "12");
+        E("BoxArtPrefix", "box" + std::to_string(titleID)) + E("TitlePosition", "3") + E("EpisodeNumber", "4") +
+        "<RK1:BonusAssets><RK1:BonusAsset BonusAssetID=\"900\" Profile=\"HIGH_DEFINITION\" "
+        "BonusType=\"Trailer\"/></RK1:BonusAssets>" +
+        E("IsTvListing", "true") + "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", "77") +
+        E("PurchaseType", "buy") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "STANDARD") +
+        E("FileProfile", "HIGH_DEFINITION") + "</RK1:AvailableAssets>" + E("ExpireDate", "2011-05-01T01:20:30+02:00") +
+        "<RK1:AvailableAudioProfiles><RK1:AudioFile>" + E("AssetAudioID", "31") +
+        E("FileLocation", "http://cdn.example/a.mp4") + E("ContainsVideo", "true") +
+        E("AudioAssetProfile", "DTS_Express_51") + "</RK1:AudioFile></RK1:AvailableAudioProfiles>" +
+        E("RentalPeriod", "48") + "</RK1:ProductListing></RK1:AvailableProducts>" +
+        E("IsTHXMediaDirectorEnabled", "true") + E("LoyaltyPointsForBuy", "12");
 }
 
 // What TitleXml holds, in a record with the title-listing members.
-template <class Title>
-void ExpectTitle(const Title& t, int titleID)
+template <class Title> void ExpectTitle(const Title& t, int titleID)
 {
     EXPECT_EQ(t.TitleID, titleID);
     EXPECT_STREQ(t.TitleName, ("Title " + std::to_string(titleID)).c_str());
@@ -195,7 +192,7 @@ public:
         p.modelNumber = "BD-1";
         // A handle with a cache of catalogue answers asks for the catalogue's load time at set-up.
         const bool asksLoadTime = options.env == RK_WS_ENV_STGAPI && options.cacheType != 0 &&
-                                  (options.cacheData & RK_WS_CACHE_DATA_METADATA) != 0;
+            (options.cacheData & RK_WS_CACHE_DATA_METADATA) != 0;
         if (asksLoadTime)
             Service().Enqueue(Answer("getLastCacheLoadTimeUTC", "2011-01-01T00:00:00Z"));
         EXPECT_EQ(RK_WS_initialize(&m_Handle, &p), RK_WS_OK);
@@ -256,15 +253,14 @@ inline LogLineFn Ret(const std::string& function)
 using TagFields = std::vector<std::pair<int* const*, int>>;
 
 // The bytes of the record are zero, except the tag references listed.
-template <class Record>
-bool ZeroBesides(const Record& r, const TagFields& tags)
+template <class Record> bool ZeroBesides(const Record& r, const TagFields& tags)
 {
     unsigned char bytes[sizeof(Record)];
     std::memcpy(bytes, &r, sizeof r);
     for (const auto& tag : tags)
-        std::memset(bytes + (reinterpret_cast<const unsigned char*>(tag.first) -
-                             reinterpret_cast<const unsigned char*>(&r)),
-                    0, sizeof(int*));
+        std::memset(
+            bytes + (reinterpret_cast<const unsigned char*>(tag.first) - reinterpret_cast<const unsigned char*>(&r)), 0,
+            sizeof(int*));
     for (unsigned char b : bytes) {
         if (b != 0)
             return false;
@@ -280,8 +276,8 @@ using CallFn = std::function<RK_WS_Status(RK_WS_Handle*, Expect, int code)>;
 
 // A call that fills a record; tags(record) lists its tag references and the tag each must hold.
 template <class Record>
-CallFn RecordCall(std::function<TagFields(const Record&)> tags, std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call,
-                  std::function<void(const Record&, int code)> check)
+CallFn RecordCall(std::function<TagFields(const Record&)> tags,
+    std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call, std::function<void(const Record&, int code)> check)
 {
     return [=](RK_WS_Handle* handle, Expect expect, int code) {
         Record r;
@@ -305,8 +301,7 @@ CallFn RecordCall(std::function<TagFields(const Record&)> tags, std::function<RK
 }
 
 // A call that answers one value; it must be reset (to false or 0) when nothing was answered.
-template <class Value>
-CallFn ValueCall(std::function<RK_WS_Status(RK_WS_Handle*, Value*)> call, Value answered)
+template <class Value> CallFn ValueCall(std::function<RK_WS_Status(RK_WS_Handle*, Value*)> call, Value answered)
 {
     return [=](RK_WS_Handle* handle, Expect expect, int) {
         Value value = answered;  // the call must overwrite it
@@ -325,14 +320,14 @@ struct Field {
 
 struct CallCase {
     const char* function;
-    const char* operation;             // the SOAP operation sent
-    const char* path;                  // endpoint path
-    std::vector<Field> fields;         // request children, in order, with their text
+    const char* operation;                        // the SOAP operation sent
+    const char* path;                             // endpoint path
+    std::vector<Field> fields;                    // request children, in order, with their text
     std::function<std::string(int code)> result;  // content of the answer's result element
     CallFn call;
-    RK_WS_Status statusOfCode3;        // status when the answer carries ResponseCode 3
-    LogLineFn log;                     // null: the call writes no log line
-    const char* cacheName = nullptr;   // service-table row the answer is cached under; null: not cached
+    RK_WS_Status statusOfCode3;       // status when the answer carries ResponseCode 3
+    LogLineFn log;                    // null: the call writes no log line
+    const char* cacheName = nullptr;  // service-table row the answer is cached under; null: not cached
     std::string cacheKey = "";
 };
 
@@ -374,8 +369,8 @@ inline void ExpectAnswered(RK_WS_Handle* handle, const CallCase& c, int code)
 }
 
 // The call fails or gets nothing: the record stays tagged and empty.
-inline void ExpectEmpty(RK_WS_Handle* handle, const CallCase& c, RK_WS_Status status, size_t requests,
-                        const std::vector<std::string>& log)
+inline void ExpectEmpty(
+    RK_WS_Handle* handle, const CallCase& c, RK_WS_Status status, size_t requests, const std::vector<std::string>& log)
 {
     const size_t before = RequestCount();
     StartLog();
@@ -389,8 +384,8 @@ inline void ExpectAnswersWithoutResultLeaveTheRecordEmpty(RK_WS_Handle* handle, 
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.function);
         Service().Enqueue(NoResult(c.operation));
-        ExpectEmpty(handle, c, RK_WS_OK, 1,
-                    c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
+        ExpectEmpty(
+            handle, c, RK_WS_OK, 1, c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
     }
 }
 
@@ -412,7 +407,7 @@ inline void ExpectRefusedConnectionGivesConnectError(const std::vector<CallCase>
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.function);
         ExpectEmpty(handle.get(), c, RK_WS_ERR_CONNECT, 0,
-                    c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
+            c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
     }
 }
 

@@ -22,8 +22,8 @@ void ExpectStandard(int responseCode, const char* message, int code)
 std::string PurchasedXml(int titleID)
 {
     return "<RK1:TitleListingPurchased>" + TitleXml(titleID) + E("EpisodeID", "5") + E("TvListingTitleID", "6") +
-           E("PurchaseType", "rent") + E("Status", "RentAgain") + E("RentalPeriod", "48h") + E("PassID", "9") +
-           E("PlayStatus", "paused") + E("StartTimeSeconds", "120") + "</RK1:TitleListingPurchased>";
+        E("PurchaseType", "rent") + E("Status", "RentAgain") + E("RentalPeriod", "48h") + E("PassID", "9") +
+        E("PlayStatus", "paused") + E("StartTimeSeconds", "120") + "</RK1:TitleListingPurchased>";
 }
 
 void ExpectPurchased(const RK_WS_MyVideo& v, int titleID)
@@ -43,11 +43,10 @@ void ExpectPurchased(const RK_WS_MyVideo& v, int titleID)
 std::string VideosPageXml(int code)
 {
     return Std(code) + "<RK1:Titles>" + PurchasedXml(501) + PurchasedXml(502) + "</RK1:Titles>" +
-           E("CurrentPageNumber", "3") + E("ItemsPerPage", "20") + E("TotalPages", "4") + E("TotalItems", "62");
+        E("CurrentPageNumber", "3") + E("ItemsPerPage", "20") + E("TotalPages", "4") + E("TotalItems", "62");
 }
 
-template <class Page>
-void ExpectVideosPage(const Page& r, int code)
+template <class Page> void ExpectVideosPage(const Page& r, int code)
 {
     ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
     EXPECT_EQ(r.CurrentPageNumber, 3);
@@ -59,14 +58,12 @@ void ExpectVideosPage(const Page& r, int code)
     ExpectPurchased(r.Titles.items[1], 502);
 }
 
-template <class Record, int Tag>
-TagFields OwnTag(const Record& r)
+template <class Record, int Tag> TagFields OwnTag(const Record& r)
 {
     return {{&r.typeTag, Tag}};
 }
 
-template <class Page, int Tag>
-TagFields PageTags(const Page& r)
+template <class Page, int Tag> TagFields PageTags(const Page& r)
 {
     return {{&r.typeTag, Tag}, {&r.Titles.typeTag, RK_WS_TAG_MY_VIDEO_ARRAY}};
 }
@@ -81,247 +78,245 @@ LogLineFn Result(const std::string& function)
 CallCase AuthorizeDevice()
 {
     return {"RK_WS_authorizeDevice", "authorizeDevice", kStreaming, {{"RK1:Pin", "4711"}},
-            [](int code) {
-                return Std(code) + E("AuthToken", "token-" + std::to_string(code)) + E("EmailAddress", "a@b.example") +
-                       E("IsAdultVerificationEnabled", "TRUE") + E("DeviceID", "dev-9") + E("DeviceName", "Den");
-            },
-            RecordCall<RK_WS_AuthorizeDeviceResponse>(
-                OwnTag<RK_WS_AuthorizeDeviceResponse, RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_AuthorizeDeviceResponse* r) { return RK_WS_authorizeDevice(h, 4711, r); },
-                [](const RK_WS_AuthorizeDeviceResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.AuthToken, ("token-" + std::to_string(code)).c_str());
-                    EXPECT_STREQ(r.EmailAddress, "a@b.example");
-                    EXPECT_TRUE(r.IsAdultVerificationEnabled);
-                    EXPECT_STREQ(r.DeviceID, "dev-9");
-                    EXPECT_STREQ(r.DeviceName, "Den");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_authorizeDevice")};
+        [](int code) {
+            return Std(code) + E("AuthToken", "token-" + std::to_string(code)) + E("EmailAddress", "a@b.example") +
+                E("IsAdultVerificationEnabled", "TRUE") + E("DeviceID", "dev-9") + E("DeviceName", "Den");
+        },
+        RecordCall<RK_WS_AuthorizeDeviceResponse>(
+            OwnTag<RK_WS_AuthorizeDeviceResponse, RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_AuthorizeDeviceResponse* r) { return RK_WS_authorizeDevice(h, 4711, r); },
+            [](const RK_WS_AuthorizeDeviceResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.AuthToken, ("token-" + std::to_string(code)).c_str());
+                EXPECT_STREQ(r.EmailAddress, "a@b.example");
+                EXPECT_TRUE(r.IsAdultVerificationEnabled);
+                EXPECT_STREQ(r.DeviceID, "dev-9");
+                EXPECT_STREQ(r.DeviceName, "Den");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_authorizeDevice")};
 }
 
 // A call whose record is a standard response.
 CallCase Standard(const char* function, const char* operation, std::vector<Field> fields,
-                  std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StandardResponse*)> call)
+    std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StandardResponse*)> call)
 {
     return {function, operation, kStreaming, std::move(fields), Std,
-            RecordCall<RK_WS_StandardResponse>(OwnTag<RK_WS_StandardResponse, RK_WS_TAG_STANDARD_RESPONSE>, call,
-                                               [](const RK_WS_StandardResponse& r, int code) {
-                                                   ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                                               }),
-            RK_WS_ERR_GENERIC, RetAndCode(function)};
+        RecordCall<RK_WS_StandardResponse>(OwnTag<RK_WS_StandardResponse, RK_WS_TAG_STANDARD_RESPONSE>, call,
+            [](const RK_WS_StandardResponse& r, int code) { ExpectStandard(r.ResponseCode, r.ResponseMessage, code); }),
+        RK_WS_ERR_GENERIC, RetAndCode(function)};
 }
 
 CallCase CheckAuthToken()
 {
     return {"RK_WS_checkAuthToken", "checkAuthToken", kStreaming, {}, [](int) { return std::string("true"); },
-            ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkAuthToken(h, v); }, true), RK_WS_OK,
-            Result("RK_WS_checkAuthToken")};
+        ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkAuthToken(h, v); }, true), RK_WS_OK,
+        Result("RK_WS_checkAuthToken")};
 }
 
 CallCase GetCountryID()
 {
     return {"RK_WS_getCountryID", "GetCountryID", kStreaming, {}, [](int) { return std::string("44"); },
-            ValueCall<int>([](RK_WS_Handle* h, int* v) { return RK_WS_getCountryID(h, v); }, 44), RK_WS_OK,
-            [](int error, int, bool answered) {
-                return "RK_WS_getCountryID, ret:" + std::to_string(error) + ",countryid:" + (answered ? "44" : "0");
-            }};
+        ValueCall<int>([](RK_WS_Handle* h, int* v) { return RK_WS_getCountryID(h, v); }, 44), RK_WS_OK,
+        [](int error, int, bool answered) {
+            return "RK_WS_getCountryID, ret:" + std::to_string(error) + ",countryid:" + (answered ? "44" : "0");
+        }};
 }
 
 CallCase GetConfig()
 {
     return {"RK_WS_getConfig", "getConfig", kStreaming, {},
-            [](int code) {
-                return Std(code) + "<RK1:ConfigurationSet><RK1:Configuration Key=\"BandwithCheckURL\">" +
-                       E("Value", "http://bw.example/f") + "</RK1:Configuration><RK1:Configuration Key=\"Other\"/>" +
-                       "</RK1:ConfigurationSet>";
-            },
-            RecordCall<RK_WS_ConfigResponse>(
-                OwnTag<RK_WS_ConfigResponse, RK_WS_TAG_CONFIG_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_ConfigResponse* r) { return RK_WS_getConfig(h, r); },
-                [](const RK_WS_ConfigResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    ASSERT_EQ(r.count, 2u);
-                    EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
-                    EXPECT_STREQ(r.items[0].Key, "BandwithCheckURL");
-                    EXPECT_STREQ(r.items[0].Value, "http://bw.example/f");
-                    EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
-                    EXPECT_STREQ(r.items[1].Key, "Other");
-                    EXPECT_STREQ(r.items[1].Value, "");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getConfig")};
+        [](int code) {
+            return Std(code) + "<RK1:ConfigurationSet><RK1:Configuration Key=\"BandwithCheckURL\">" +
+                E("Value", "http://bw.example/f") + "</RK1:Configuration><RK1:Configuration Key=\"Other\"/>" +
+                "</RK1:ConfigurationSet>";
+        },
+        RecordCall<RK_WS_ConfigResponse>(
+            OwnTag<RK_WS_ConfigResponse, RK_WS_TAG_CONFIG_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_ConfigResponse* r) { return RK_WS_getConfig(h, r); },
+            [](const RK_WS_ConfigResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                ASSERT_EQ(r.count, 2u);
+                EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
+                EXPECT_STREQ(r.items[0].Key, "BandwithCheckURL");
+                EXPECT_STREQ(r.items[0].Value, "http://bw.example/f");
+                EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
+                EXPECT_STREQ(r.items[1].Key, "Other");
+                EXPECT_STREQ(r.items[1].Value, "");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getConfig")};
 }
 
 CallCase GetEmailAddress()
 {
     return {"RK_WS_getEmailAddress", "getEmailAddress", kStreaming, {},
-            [](int code) { return Std(code) + E("EmailAddress", "me@home.example"); },
-            RecordCall<RK_WS_EmailAddressResponse>(
-                OwnTag<RK_WS_EmailAddressResponse, RK_WS_TAG_EMAIL_ADDRESS_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_EmailAddressResponse* r) { return RK_WS_getEmailAddress(h, r); },
-                [](const RK_WS_EmailAddressResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.EmailAddress, "me@home.example");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getEmailAddress")};
+        [](int code) { return Std(code) + E("EmailAddress", "me@home.example"); },
+        RecordCall<RK_WS_EmailAddressResponse>(
+            OwnTag<RK_WS_EmailAddressResponse, RK_WS_TAG_EMAIL_ADDRESS_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_EmailAddressResponse* r) { return RK_WS_getEmailAddress(h, r); },
+            [](const RK_WS_EmailAddressResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.EmailAddress, "me@home.example");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getEmailAddress")};
 }
 
 CallCase GetBillingInfo()
 {
     return {"RK_WS_getBillingInfo", "getBillingInfo", kStreaming, {},
-            [](int code) { return Std(code) + E("CCLastFour", "4242") + E("CCTypeId", "3") + E("CCType", "Visa"); },
-            RecordCall<RK_WS_BillingInfoResponse>(
-                OwnTag<RK_WS_BillingInfoResponse, RK_WS_TAG_BILLING_INFO_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_BillingInfoResponse* r) { return RK_WS_getBillingInfo(h, r); },
-                [](const RK_WS_BillingInfoResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.CCLastFour, "4242");
-                    EXPECT_EQ(r.CCTypeID, 3);
-                    EXPECT_STREQ(r.CCType, "Visa");
-                }),
-            -1011, RetAndCode("RK_WS_getBillingInfo")};
+        [](int code) { return Std(code) + E("CCLastFour", "4242") + E("CCTypeId", "3") + E("CCType", "Visa"); },
+        RecordCall<RK_WS_BillingInfoResponse>(
+            OwnTag<RK_WS_BillingInfoResponse, RK_WS_TAG_BILLING_INFO_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_BillingInfoResponse* r) { return RK_WS_getBillingInfo(h, r); },
+            [](const RK_WS_BillingInfoResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.CCLastFour, "4242");
+                EXPECT_EQ(r.CCTypeID, 3);
+                EXPECT_STREQ(r.CCType, "Visa");
+            }),
+        -1011, RetAndCode("RK_WS_getBillingInfo")};
 }
 
 template <class Record, int Tag>
 CallCase Balance(const char* function, const char* operation, std::vector<Field> fields,
-                 std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call, RK_WS_Status statusOfCode3)
+    std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call, RK_WS_Status statusOfCode3)
 {
     return {function, operation, kStreaming, std::move(fields),
-            [](int code) { return Std(code) + E("Balance", "2500"); },
-            RecordCall<Record>(OwnTag<Record, Tag>, call,
-                               [](const Record& r, int code) {
-                                   ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                                   EXPECT_EQ(r.Balance, 2500);
-                               }),
-            statusOfCode3, RetAndCode(function)};
+        [](int code) { return Std(code) + E("Balance", "2500"); },
+        RecordCall<Record>(OwnTag<Record, Tag>, call,
+            [](const Record& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_EQ(r.Balance, 2500);
+            }),
+        statusOfCode3, RetAndCode(function)};
 }
 
 CallCase GetSettingsPageInfo()
 {
     return {"RK_WS_getSettingsPageInfo", "getSettingsPageInfo", kStreaming, {},
-            [](int code) { return Std(code) + E("Account", "acct") + E("DeviceID", "dev-9") + E("DeviceName", "Den"); },
-            RecordCall<RK_WS_SettingsPageInfoResponse>(
-                OwnTag<RK_WS_SettingsPageInfoResponse, RK_WS_TAG_SETTINGS_PAGE_INFO_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_SettingsPageInfoResponse* r) { return RK_WS_getSettingsPageInfo(h, r); },
-                [](const RK_WS_SettingsPageInfoResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.Account, "acct");
-                    EXPECT_STREQ(r.DeviceID, "dev-9");
-                    EXPECT_STREQ(r.DeviceName, "Den");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getSettingsPageInfo")};
+        [](int code) { return Std(code) + E("Account", "acct") + E("DeviceID", "dev-9") + E("DeviceName", "Den"); },
+        RecordCall<RK_WS_SettingsPageInfoResponse>(
+            OwnTag<RK_WS_SettingsPageInfoResponse, RK_WS_TAG_SETTINGS_PAGE_INFO_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_SettingsPageInfoResponse* r) { return RK_WS_getSettingsPageInfo(h, r); },
+            [](const RK_WS_SettingsPageInfoResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.Account, "acct");
+                EXPECT_STREQ(r.DeviceID, "dev-9");
+                EXPECT_STREQ(r.DeviceName, "Den");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getSettingsPageInfo")};
 }
 
 CallCase DoPurchaseSavedBilling()
 {
     return {"RK_WS_doPurchaseSavedBilling", "doPurchaseSavedbilling", kStreaming,
-            {{"RK1:SkuID", "77"}, {"RK1:IPAddress", "10.1.2.3"}, {"RK1:UsePrePaidFunds", "yes"}},
-            [](int code) { return Std(code) + E("PassID", "31") + E("TransactionId", "32") + E("TransactionAuthNum", "A-33"); },
-            RecordCall<RK_WS_PurchaseResponse>(
-                OwnTag<RK_WS_PurchaseResponse, RK_WS_TAG_PURCHASE_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_PurchaseResponse* r) {
-                    return RK_WS_doPurchaseSavedBilling(h, 77, "10.1.2.3", true, r);
-                },
-                [](const RK_WS_PurchaseResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_EQ(r.PassID, 31);
-                    EXPECT_EQ(r.TransactionID, 32);
-                    EXPECT_STREQ(r.TransactionAuthNum, "A-33");
-                }),
-            -1009, RetAndCode("RK_WS_doPurchaseSavedBilling")};
+        {{"RK1:SkuID", "77"}, {"RK1:IPAddress", "10.1.2.3"}, {"RK1:UsePrePaidFunds", "yes"}},
+        [](int code) {
+            return Std(code) + E("PassID", "31") + E("TransactionId", "32") + E("TransactionAuthNum", "A-33");
+        },
+        RecordCall<RK_WS_PurchaseResponse>(
+            OwnTag<RK_WS_PurchaseResponse, RK_WS_TAG_PURCHASE_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_PurchaseResponse* r) {
+                return RK_WS_doPurchaseSavedBilling(h, 77, "10.1.2.3", true, r);
+            },
+            [](const RK_WS_PurchaseResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_EQ(r.PassID, 31);
+                EXPECT_EQ(r.TransactionID, 32);
+                EXPECT_STREQ(r.TransactionAuthNum, "A-33");
+            }),
+        -1009, RetAndCode("RK_WS_doPurchaseSavedBilling")};
 }
 
 CallCase CheckAdultVerificationEnabled()
 {
     return {"RK_WS_checkAdultVerificationEnabled", "checkAdultVerificationEnabled", kStreaming, {},
-            [](int code) { return Std(code) + E("IsAdultVerificationEnabled", "True"); },
-            RecordCall<RK_WS_AdultVerificationEnabledResponse>(
-                OwnTag<RK_WS_AdultVerificationEnabledResponse, RK_WS_TAG_ADULT_VERIFICATION_ENABLED_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_AdultVerificationEnabledResponse* r) {
-                    return RK_WS_checkAdultVerificationEnabled(h, r);
-                },
-                [](const RK_WS_AdultVerificationEnabledResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_TRUE(r.IsAdultVerificationEnabled);
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkAdultVerificationEnabled")};
+        [](int code) { return Std(code) + E("IsAdultVerificationEnabled", "True"); },
+        RecordCall<RK_WS_AdultVerificationEnabledResponse>(
+            OwnTag<RK_WS_AdultVerificationEnabledResponse, RK_WS_TAG_ADULT_VERIFICATION_ENABLED_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_AdultVerificationEnabledResponse* r) {
+                return RK_WS_checkAdultVerificationEnabled(h, r);
+            },
+            [](const RK_WS_AdultVerificationEnabledResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_TRUE(r.IsAdultVerificationEnabled);
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkAdultVerificationEnabled")};
 }
 
 CallCase CheckAdultVerificationPin()
 {
     return {"RK_WS_checkAdultVerificationPin", "checkAdultVerificationPin", kStreaming, {{"RK1:Pin", "0042"}},
-            [](int code) { return Std(code) + E("IsPinVerified", "true"); },
-            RecordCall<RK_WS_AdultVerificationPinResponse>(
-                OwnTag<RK_WS_AdultVerificationPinResponse, RK_WS_TAG_ADULT_VERIFICATION_PIN_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_AdultVerificationPinResponse* r) {
-                    return RK_WS_checkAdultVerificationPin(h, 42, r);
-                },
-                [](const RK_WS_AdultVerificationPinResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_TRUE(r.IsPinVerified);
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkAdultVerificationPin")};
+        [](int code) { return Std(code) + E("IsPinVerified", "true"); },
+        RecordCall<RK_WS_AdultVerificationPinResponse>(
+            OwnTag<RK_WS_AdultVerificationPinResponse, RK_WS_TAG_ADULT_VERIFICATION_PIN_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_AdultVerificationPinResponse* r) {
+                return RK_WS_checkAdultVerificationPin(h, 42, r);
+            },
+            [](const RK_WS_AdultVerificationPinResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_TRUE(r.IsPinVerified);
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkAdultVerificationPin")};
 }
 
 CallCase CheckRentalExpiration()
 {
     return {"RK_WS_checkRentalExpiration", "checkRentalExpiration", kStreaming, {{"RK1:PassId", "31"}},
-            [](int code) { return Std(code) + E("ShouldDisplay", "1") + E("HoursRemaining", "5"); },
-            RecordCall<RK_WS_RentalExpirationResponse>(
-                OwnTag<RK_WS_RentalExpirationResponse, RK_WS_TAG_RENTAL_EXPIRATION_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_RentalExpirationResponse* r) { return RK_WS_checkRentalExpiration(h, 31, r); },
-                [](const RK_WS_RentalExpirationResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_TRUE(r.ShouldDisplay);
-                    EXPECT_EQ(r.HoursRemaining, 5);
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkRentalExpiration")};
+        [](int code) { return Std(code) + E("ShouldDisplay", "1") + E("HoursRemaining", "5"); },
+        RecordCall<RK_WS_RentalExpirationResponse>(
+            OwnTag<RK_WS_RentalExpirationResponse, RK_WS_TAG_RENTAL_EXPIRATION_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_RentalExpirationResponse* r) { return RK_WS_checkRentalExpiration(h, 31, r); },
+            [](const RK_WS_RentalExpirationResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_TRUE(r.ShouldDisplay);
+                EXPECT_EQ(r.HoursRemaining, 5);
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_checkRentalExpiration")};
 }
 
 CallCase GetWishlistItems()
 {
     return {"RK_WS_getWishlistItems", "getWishlistItems", kStreaming,
-            {{"RK1:sortOrder", "2"}, {"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "20"}, {"RK1:TitleType", "tv"}},
-            [](int code) { return VideosPageXml(code) + E("SortOrder", "2"); },
-            RecordCall<RK_WS_WishlistResponse>(PageTags<RK_WS_WishlistResponse, RK_WS_TAG_WISHLIST_RESPONSE>,
-                                               [](RK_WS_Handle* h, RK_WS_WishlistResponse* r) {
-                                                   return RK_WS_getWishlistItems(h, 2, &kPage, 1, r);
-                                               },
-                                               [](const RK_WS_WishlistResponse& r, int code) {
-                                                   ExpectVideosPage(r, code);
-                                                   EXPECT_EQ(r.SortOrder, 2);
-                                               }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getWishlistItems")};
+        {{"RK1:sortOrder", "2"}, {"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "20"}, {"RK1:TitleType", "tv"}},
+        [](int code) { return VideosPageXml(code) + E("SortOrder", "2"); },
+        RecordCall<RK_WS_WishlistResponse>(
+            PageTags<RK_WS_WishlistResponse, RK_WS_TAG_WISHLIST_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_WishlistResponse* r) { return RK_WS_getWishlistItems(h, 2, &kPage, 1, r); },
+            [](const RK_WS_WishlistResponse& r, int code) {
+                ExpectVideosPage(r, code);
+                EXPECT_EQ(r.SortOrder, 2);
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getWishlistItems")};
 }
 
 CallCase GetMyVideos()
 {
     return {"RK_WS_getMyVideos", "getMyStreamingVideos", kStreaming,
-            {{"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "20"}, {"RK1:PurchaseType", "buy"},
-             {"RK1:TitleType", "movies"}, {"RK1:WatchStatusFilter", "NotAvailable"}},
-            VideosPageXml,
-            RecordCall<RK_WS_MyVideosResponse>(PageTags<RK_WS_MyVideosResponse, RK_WS_TAG_MY_VIDEOS_RESPONSE>,
-                                               [](RK_WS_Handle* h, RK_WS_MyVideosResponse* r) {
-                                                   return RK_WS_getMyVideos(h, &kPage, 1, 2, 2, r);
-                                               },
-                                               ExpectVideosPage<RK_WS_MyVideosResponse>),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getMyVideos")};
+        {{"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "20"}, {"RK1:PurchaseType", "buy"},
+            {"RK1:TitleType", "movies"}, {"RK1:WatchStatusFilter", "NotAvailable"}},
+        VideosPageXml,
+        RecordCall<RK_WS_MyVideosResponse>(
+            PageTags<RK_WS_MyVideosResponse, RK_WS_TAG_MY_VIDEOS_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_MyVideosResponse* r) { return RK_WS_getMyVideos(h, &kPage, 1, 2, 2, r); },
+            ExpectVideosPage<RK_WS_MyVideosResponse>),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getMyVideos")};
 }
 
 CallCase CheckForPurchasedTitle()
 {
     return {"RK_WS_checkForPurchasedTitle", "checkForPurchasedStreamByTitleID", kStreaming, {{"RK1:TitleID", "501"}},
-            [](int) { return std::string("true"); },
-            ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkForPurchasedTitle(h, 501, v); }, true),
-            RK_WS_OK, Result("RK_WS_checkForPurchasedTitle")};
+        [](int) { return std::string("true"); },
+        ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkForPurchasedTitle(h, 501, v); }, true),
+        RK_WS_OK, Result("RK_WS_checkForPurchasedTitle")};
 }
 
 // The catalogue's listing tells whether the title is on the wishlist.
 CallCase CheckTitleInWishlist()
 {
     return {"RK_WS_checkTitleInWishlist", "getTitleListing", kCatalogue, {{"RK1:TitleID", "501"}},
-            [](int code) { return TitleXml(501) + Std(code) + E("IsAvailInUserWishList", "true"); },
-            ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkTitleInWishlist(h, 501, v); }, true),
-            RK_WS_ERR_GENERIC, Result("RK_WS_checkTitleInWishlist")};
+        [](int code) { return TitleXml(501) + Std(code) + E("IsAvailInUserWishList", "true"); },
+        ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkTitleInWishlist(h, 501, v); }, true),
+        RK_WS_ERR_GENERIC, Result("RK_WS_checkTitleInWishlist")};
 }
 
 std::vector<CallCase> Cases()
@@ -329,7 +324,7 @@ std::vector<CallCase> Cases()
     return {
         AuthorizeDevice(),
         Standard("RK_WS_deactivateDevice", "deactivateDevice", {},
-                 [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_deactivateDevice(h, r); }),
+            [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_deactivateDevice(h, r); }),
         CheckAuthToken(),
         GetCountryID(),
         GetConfig(),
@@ -342,7 +337,8 @@ std::vector<CallCase> Cases()
         GetSettingsPageInfo(),
         DoPurchaseSavedBilling(),
         Balance<RK_WS_GiftCertificateResponse, RK_WS_TAG_GIFT_CERTIFICATE_RESPONSE>(
-            "RK_WS_assignGiftCertificateToUser", "assignGiftCertificateToUser", {{"RK1:GiftCertificateCode", "GC-1 &amp; 2"}},
+            "RK_WS_assignGiftCertificateToUser", "assignGiftCertificateToUser",
+            {{"RK1:GiftCertificateCode", "GC-1 &amp; 2"}},
             [](RK_WS_Handle* h, RK_WS_GiftCertificateResponse* r) {
                 return RK_WS_assignGiftCertificateToUser(h, "GC-1 & 2", r);
             },
@@ -352,11 +348,11 @@ std::vector<CallCase> Cases()
         CheckRentalExpiration(),
         GetWishlistItems(),
         Standard("RK_WS_addItemToWishlist", "addItemToWishlist", {{"RK1:TitleID", "501"}},
-                 [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(h, 501, r); }),
+            [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(h, 501, r); }),
         Standard("RK_WS_removeItemFromWishlist", "removeItemFromWishList", {{"RK1:TitleID", "501"}},
-                 [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_removeItemFromWishlist(h, 501, r); }),
+            [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_removeItemFromWishlist(h, 501, r); }),
         Standard("RK_WS_removeAllItemsFromWishlist", "removeAllItemsFromWishList", {},
-                 [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_removeAllItemsFromWishlist(h, r); }),
+            [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_removeAllItemsFromWishlist(h, r); }),
         CheckTitleInWishlist(),
         GetMyVideos(),
         CheckForPurchasedTitle(),
@@ -372,11 +368,9 @@ struct UserDataRow {
 
 std::vector<UserDataRow> CachedCalls()
 {
-    return {{GetEmailAddress(), "getEmailAddress", ""},
-            {GetBillingInfo(), "getBillingInfo", ""},
-            {GetSettingsPageInfo(), "getSettingsPageInfo", ""},
-            {GetWishlistItems(), "getWishlistItems", "2,3,20,1"},
-            {GetMyVideos(), "getMyVideos", "3,20,1,2,2"}};
+    return {{GetEmailAddress(), "getEmailAddress", ""}, {GetBillingInfo(), "getBillingInfo", ""},
+        {GetSettingsPageInfo(), "getSettingsPageInfo", ""}, {GetWishlistItems(), "getWishlistItems", "2,3,20,1"},
+        {GetMyVideos(), "getMyVideos", "3,20,1,2,2"}};
 }
 
 HandleOptions UserDataCache(int accessType = RK_WS_ACCESS_STREAM)
@@ -415,7 +409,7 @@ void SeedUserData(Handle& handle)
 std::vector<int> Seeded(Handle& handle)
 {
     return {HasRow(handle, "getEmailAddress", "") ? 1 : 0, HasRow(handle, "getWishlistItems", "0,1,10,0") ? 1 : 0,
-            Flag(handle, 7), Flag(handle, 8)};
+        Flag(handle, 7), Flag(handle, 8)};
 }
 
 // The AuthToken the last request carried in its device settings header entry.
@@ -429,8 +423,7 @@ std::string SentToken()
 }
 
 // Runs a call that fills a record and releases the record.
-template <class Record>
-RK_WS_Status Call(const std::function<RK_WS_Status(Record*)>& call)
+template <class Record> RK_WS_Status Call(const std::function<RK_WS_Status(Record*)>& call)
 {
     Record r;
     std::memset(static_cast<void*>(&r), 0, sizeof r);
@@ -479,13 +472,16 @@ TEST(AccountCalls, ResponseCodesMapByTheCallsTable)
         std::vector<std::pair<int, RK_WS_Status>> codes;
     } tables[] = {
         {AuthorizeDevice(), {{1, -1005}, {2, -1006}, {3, -1004}, {-1, -1004}}},
-        {DoPurchaseSavedBilling(), {{1, -1007}, {12, -1018}, {13, -1004}, {20, -1028}, {21, -1021}, {22, -1022}, {23, -1004}}},
+        {DoPurchaseSavedBilling(),
+            {{1, -1007}, {12, -1018}, {13, -1004}, {20, -1028}, {21, -1021}, {22, -1022}, {23, -1004}}},
         {GetBillingInfo(), {{1, -1008}, {2, -1017}, {4, -1012}, {5, -1004}}},
         {Balance<RK_WS_GiftCertificateResponse, RK_WS_TAG_GIFT_CERTIFICATE_RESPONSE>(
              "RK_WS_assignGiftCertificateToUser", "assignGiftCertificateToUser", {{"RK1:GiftCertificateCode", "GC"}},
-             [](RK_WS_Handle* h, RK_WS_GiftCertificateResponse* r) { return RK_WS_assignGiftCertificateToUser(h, "GC", r); },
+             [](RK_WS_Handle* h, RK_WS_GiftCertificateResponse* r) {
+                 return RK_WS_assignGiftCertificateToUser(h, "GC", r);
+             },
              RK_WS_ERR_GENERIC),
-         {{1, -1019}, {2, -1020}, {3, -1004}}},
+            {{1, -1019}, {2, -1020}, {3, -1004}}},
         {GetEmailAddress(), {{1, -1004}, {21, -1004}}},
     };
     for (const auto& table : tables) {
@@ -505,30 +501,30 @@ TEST(AccountCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
         std::function<RK_WS_Status(RK_WS_Handle*)> call;
     } cases[] = {
         {"null IP address",
-         [](RK_WS_Handle* h) {
-             return Call<RK_WS_PurchaseResponse>(
-                 [h](RK_WS_PurchaseResponse* r) { return RK_WS_doPurchaseSavedBilling(h, 77, nullptr, true, r); });
-         }},
+            [](RK_WS_Handle* h) {
+                return Call<RK_WS_PurchaseResponse>(
+                    [h](RK_WS_PurchaseResponse* r) { return RK_WS_doPurchaseSavedBilling(h, 77, nullptr, true, r); });
+            }},
         {"null gift code",
-         [](RK_WS_Handle* h) {
-             return Call<RK_WS_GiftCertificateResponse>(
-                 [h](RK_WS_GiftCertificateResponse* r) { return RK_WS_assignGiftCertificateToUser(h, nullptr, r); });
-         }},
+            [](RK_WS_Handle* h) {
+                return Call<RK_WS_GiftCertificateResponse>(
+                    [h](RK_WS_GiftCertificateResponse* r) { return RK_WS_assignGiftCertificateToUser(h, nullptr, r); });
+            }},
         {"empty gift code",
-         [](RK_WS_Handle* h) {
-             return Call<RK_WS_GiftCertificateResponse>(
-                 [h](RK_WS_GiftCertificateResponse* r) { return RK_WS_assignGiftCertificateToUser(h, "", r); });
-         }},
+            [](RK_WS_Handle* h) {
+                return Call<RK_WS_GiftCertificateResponse>(
+                    [h](RK_WS_GiftCertificateResponse* r) { return RK_WS_assignGiftCertificateToUser(h, "", r); });
+            }},
         {"null page of the wishlist",
-         [](RK_WS_Handle* h) {
-             return Call<RK_WS_WishlistResponse>(
-                 [h](RK_WS_WishlistResponse* r) { return RK_WS_getWishlistItems(h, 0, nullptr, 0, r); });
-         }},
+            [](RK_WS_Handle* h) {
+                return Call<RK_WS_WishlistResponse>(
+                    [h](RK_WS_WishlistResponse* r) { return RK_WS_getWishlistItems(h, 0, nullptr, 0, r); });
+            }},
         {"null page of my videos",
-         [](RK_WS_Handle* h) {
-             return Call<RK_WS_MyVideosResponse>(
-                 [h](RK_WS_MyVideosResponse* r) { return RK_WS_getMyVideos(h, nullptr, 0, 0, 0, r); });
-         }},
+            [](RK_WS_Handle* h) {
+                return Call<RK_WS_MyVideosResponse>(
+                    [h](RK_WS_MyVideosResponse* r) { return RK_WS_getMyVideos(h, nullptr, 0, 0, 0, r); });
+            }},
         {"null out value", [](RK_WS_Handle* h) { return RK_WS_checkAuthToken(h, nullptr); }},
         {"null out flag", [](RK_WS_Handle* h) { return RK_WS_checkTitleInWishlist(h, 5, nullptr); }},
         {"null record", [](RK_WS_Handle* h) { return RK_WS_getEmailAddress(h, nullptr); }},
@@ -554,8 +550,8 @@ TEST(AccountCalls, PurchaseSendsThePrepaidChoiceAndTheAddressAsGiven)
     for (const auto& c : cases) {
         Service().Enqueue(Answer("doPurchaseSavedbilling", Std(0)));
         EXPECT_EQ(RK_WS_OK, Call<RK_WS_PurchaseResponse>([&](RK_WS_PurchaseResponse* r) {
-                      return RK_WS_doPurchaseSavedBilling(handle.get(), 5, c.address, c.usePrepaid, r);
-                  }));
+            return RK_WS_doPurchaseSavedBilling(handle.get(), 5, c.address, c.usePrepaid, r);
+        }));
         const std::string body = LastRequest().body;
         EXPECT_EQ(soaptest::Text(body, "RK1:UsePrePaidFunds"), c.sent);
         EXPECT_EQ(soaptest::Text(body, "RK1:IPAddress"), c.address);
@@ -572,8 +568,8 @@ TEST(AccountCalls, PinGoesOutAsAtLeastFourDigits)
     for (const auto& c : cases) {
         Service().Enqueue(Answer("checkAdultVerificationPin", Std(0)));
         EXPECT_EQ(RK_WS_OK, Call<RK_WS_AdultVerificationPinResponse>([&](RK_WS_AdultVerificationPinResponse* r) {
-                      return RK_WS_checkAdultVerificationPin(handle.get(), c.pin, r);
-                  }));
+            return RK_WS_checkAdultVerificationPin(handle.get(), c.pin, r);
+        }));
         EXPECT_EQ(soaptest::Text(LastRequest().body, "RK1:Pin"), c.sent) << c.pin;
     }
 }
@@ -709,8 +705,8 @@ TEST(AccountCalls, OtherPagesAreOtherRows)
     Service().Enqueue(Answer("getWishlistItems", VideosPageXml(0)));
     const size_t before = RequestCount();
     EXPECT_EQ(RK_WS_OK, Call<RK_WS_WishlistResponse>([&](RK_WS_WishlistResponse* r) {
-                  return RK_WS_getWishlistItems(handle.get(), 2, &next, 1, r);
-              }));
+        return RK_WS_getWishlistItems(handle.get(), 2, &next, 1, r);
+    }));
     EXPECT_EQ(RequestCount(), before + 1);
     EXPECT_TRUE(HasRow(handle, "getWishlistItems", "2,4,20,1"));
 }
@@ -727,7 +723,8 @@ void ExpectOnDownloadService(RK_WS_Handle* handle, const CallCase& c, const char
     ASSERT_EQ(RequestCount(), before + 1);
     const rktest::Request request = LastRequest();
     EXPECT_EQ(request.requestLine, std::string("POST ") + kDownload + " HTTP/1.1");
-    EXPECT_EQ(soaptest::Children(request.body, "SOAP-ENV:Body"), std::vector<std::string>{std::string("RK1:") + operation});
+    EXPECT_EQ(
+        soaptest::Children(request.body, "SOAP-ENV:Body"), std::vector<std::string>{std::string("RK1:") + operation});
     EXPECT_FALSE(soaptest::StartTag(request.body, "RK1:DownloadDeviceRequestSettings").empty());
 }
 

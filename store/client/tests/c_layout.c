@@ -4,7 +4,10 @@
 
 #include "RK_WS.h"
 
-#define LAYOUT(Record, last) {sizeof(Record), offsetof(Record, last)}
+#define LAYOUT(Record, last)                                                                                           \
+    {                                                                                                                  \
+        sizeof(Record), offsetof(Record, last)                                                                         \
+    }
 
 /* Record size and offset of its last member, indexed by tag (reserved tags: zero). */
 const size_t rkws_c_layout[RK_WS_TAG_LAST + 1][2] = {
@@ -46,8 +49,7 @@ const size_t rkws_c_layout[RK_WS_TAG_LAST + 1][2] = {
     [RK_WS_TAG_CONFIGURATION_ITEM] = LAYOUT(RK_WS_ConfigurationItem, Value),
     [RK_WS_TAG_CONFIG_RESPONSE] = LAYOUT(RK_WS_ConfigResponse, items),
     [RK_WS_TAG_BILLING_INFO_RESPONSE] = LAYOUT(RK_WS_BillingInfoResponse, CCType),
-    [RK_WS_TAG_BILLING_INFO_AND_PPC_BALANCE_RESPONSE] =
-        LAYOUT(RK_WS_BillingInfoAndPPCBalanceResponse, PPCardBalance),
+    [RK_WS_TAG_BILLING_INFO_AND_PPC_BALANCE_RESPONSE] = LAYOUT(RK_WS_BillingInfoAndPPCBalanceResponse, PPCardBalance),
     [RK_WS_TAG_SETTINGS_PAGE_INFO_RESPONSE] = LAYOUT(RK_WS_SettingsPageInfoResponse, DeviceName),
     [RK_WS_TAG_EMAIL_ADDRESS_RESPONSE] = LAYOUT(RK_WS_EmailAddressResponse, EmailAddress),
     [RK_WS_TAG_RECOMMENDED_TITLES_RESPONSE] = LAYOUT(RK_WS_RecommendedTitlesResponse, Titles),

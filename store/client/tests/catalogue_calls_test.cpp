@@ -16,8 +16,8 @@ const int kGenreIDs[] = {3, 4};
 std::string TitlesPageXml(int code)
 {
     return Std(code) + E("GenreID", "12") + E("CurrentPageNumber", "2") + E("ItemsPerPage", "25") +
-           E("TotalPages", "4") + E("TotalItems", "90") + "<RK1:Titles><RK1:TitleListing>" + TitleXml(501) +
-           "</RK1:TitleListing></RK1:Titles>";
+        E("TotalPages", "4") + E("TotalItems", "90") + "<RK1:Titles><RK1:TitleListing>" + TitleXml(501) +
+        "</RK1:TitleListing></RK1:Titles>";
 }
 
 void ExpectStandard(int responseCode, const char* message, int code)
@@ -42,8 +42,8 @@ void ExpectTitlesPage(const RK_WS_TitlesResponse& r, int code)
 std::string ListingXml(int titleID, int code, bool inWishlist = true)
 {
     return TitleXml(titleID) + Std(code) + E("Synopsys", "A heist.") + E("UserRating", "4") +
-           E("Directors", "M. Mann") + E("IsAvailInUserWishList", inWishlist ? "true" : "false") +
-           E("RatingReason", "violence");
+        E("Directors", "M. Mann") + E("IsAvailInUserWishList", inWishlist ? "true" : "false") +
+        E("RatingReason", "violence");
 }
 
 void ExpectListing(const RK_WS_TitleListingResponse& r, int titleID, int code)
@@ -64,13 +64,11 @@ TagFields TitlesTags(const RK_WS_TitlesResponse& r)
 
 TagFields ListingTags(const RK_WS_TitleListingResponse& r)
 {
-    return {{&r.typeTag, RK_WS_TAG_TITLE_LISTING_RESPONSE},
-            {&r.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY},
-            {&r.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY}};
+    return {{&r.typeTag, RK_WS_TAG_TITLE_LISTING_RESPONSE}, {&r.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY},
+        {&r.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY}};
 }
 
-template <class Record, int Tag>
-TagFields OwnTag(const Record& r)
+template <class Record, int Tag> TagFields OwnTag(const Record& r)
 {
     return {{&r.typeTag, Tag}};
 }
@@ -80,266 +78,270 @@ TagFields OwnTag(const Record& r)
 CallCase GetNavigation()
 {
     return {"RK_WS_getNavigation", "getNavigation", kCatalogue, {},
-            [](int) {
-                return "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "Drama") + E("Visible", "true") +
-                       E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Noir") +
-                       E("Visible", "false") + E("ParentId", "1") + "</RK1:Genre></RK1:Genres>";
-            },
-            RecordCall<RK_WS_NavigationArray>(OwnTag<RK_WS_NavigationArray, RK_WS_TAG_NAVIGATION_ARRAY>,
-                                              [](RK_WS_Handle* h, RK_WS_NavigationArray* r) {
-                                                  return RK_WS_getNavigation(h, r);
-                                              },
-                                              [](const RK_WS_NavigationArray& r, int) {
-                                                  ASSERT_EQ(r.count, 2u);
-                                                  EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_NAVIGATION_NODE);
-                                                  EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_NAVIGATION_NODE);
-                                                  EXPECT_EQ(r.items[0].ID, 1);
-                                                  EXPECT_STREQ(r.items[0].Name, "Drama");
-                                                  EXPECT_TRUE(r.items[0].Visible);
-                                                  EXPECT_EQ(r.items[1].ParentID, 1);
-                                                  EXPECT_FALSE(r.items[1].Visible);
-                                              }),
-            RK_WS_OK, Ret("RK_WS_getNavigation"), "getNavigation", ""};
+        [](int) {
+            return "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "Drama") + E("Visible", "true") +
+                E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Noir") +
+                E("Visible", "false") + E("ParentId", "1") + "</RK1:Genre></RK1:Genres>";
+        },
+        RecordCall<RK_WS_NavigationArray>(
+            OwnTag<RK_WS_NavigationArray, RK_WS_TAG_NAVIGATION_ARRAY>,
+            [](RK_WS_Handle* h, RK_WS_NavigationArray* r) { return RK_WS_getNavigation(h, r); },
+            [](const RK_WS_NavigationArray& r, int) {
+                ASSERT_EQ(r.count, 2u);
+                EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_NAVIGATION_NODE);
+                EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_NAVIGATION_NODE);
+                EXPECT_EQ(r.items[0].ID, 1);
+                EXPECT_STREQ(r.items[0].Name, "Drama");
+                EXPECT_TRUE(r.items[0].Visible);
+                EXPECT_EQ(r.items[1].ParentID, 1);
+                EXPECT_FALSE(r.items[1].Visible);
+            }),
+        RK_WS_OK, Ret("RK_WS_getNavigation"), "getNavigation", ""};
 }
 
 CallCase GetGenreLabel()
 {
     return {"RK_WS_getGenreLabel", "getGenreLabel", kCatalogue, {{"RK1:GenreID", "12"}},
-            [](int code) { return Std(code) + E("Label", "Drama") + E("LabelMessage", "All drama"); },
-            RecordCall<RK_WS_GenreLabelResponse>(
-                OwnTag<RK_WS_GenreLabelResponse, RK_WS_TAG_GENRE_LABEL_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_GenreLabelResponse* r) { return RK_WS_getGenreLabel(h, 12, r); },
-                [](const RK_WS_GenreLabelResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.Label, "Drama");
-                    EXPECT_STREQ(r.LabelMessage, "All drama");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getGenreLabel"), nullptr, ""};
+        [](int code) { return Std(code) + E("Label", "Drama") + E("LabelMessage", "All drama"); },
+        RecordCall<RK_WS_GenreLabelResponse>(
+            OwnTag<RK_WS_GenreLabelResponse, RK_WS_TAG_GENRE_LABEL_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_GenreLabelResponse* r) { return RK_WS_getGenreLabel(h, 12, r); },
+            [](const RK_WS_GenreLabelResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.Label, "Drama");
+                EXPECT_STREQ(r.LabelMessage, "All drama");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getGenreLabel"), nullptr, ""};
 }
 
 CallCase GetTitles()
 {
     return {"RK_WS_getTitles", "getTitlesByNavigation", kCatalogue,
-            {{"RK1:GenreID", "12"}, {"RK1:CurrentPageNumber", "2"}, {"RK1:ItemsPerPage", "25"},
-             {"RK1:PurchaseType", "buy"}},
-            TitlesPageXml,
-            RecordCall<RK_WS_TitlesResponse>(
-                TitlesTags, [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_getTitles(h, 12, &kPage, 1, r); },
-                ExpectTitlesPage),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTitles"), "getTitles", "12,2,25,1"};
+        {{"RK1:GenreID", "12"}, {"RK1:CurrentPageNumber", "2"}, {"RK1:ItemsPerPage", "25"},
+            {"RK1:PurchaseType", "buy"}},
+        TitlesPageXml,
+        RecordCall<RK_WS_TitlesResponse>(
+            TitlesTags, [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_getTitles(h, 12, &kPage, 1, r); },
+            ExpectTitlesPage),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTitles"), "getTitles", "12,2,25,1"};
 }
 
 CallCase GetTitlesByGenreIDs()
 {
     return {"RK_WS_getTitlesByGenreIDs", "getTitlesByGenreArray", kCatalogue,
-            {{"RK1:GenreIDs", "<RK1:int>3</RK1:int><RK1:int>4</RK1:int>"}, {"RK1:CurrentPageNumber", "2"},
-             {"RK1:ItemsPerPage", "25"}, {"RK1:PurchaseType", "any"}},
-            [](int code) {
-                const std::string page = "<RK1:GetTitlesResponse>" + TitlesPageXml(code) + "</RK1:GetTitlesResponse>";
-                return page + page;
+        {{"RK1:GenreIDs", "<RK1:int>3</RK1:int><RK1:int>4</RK1:int>"}, {"RK1:CurrentPageNumber", "2"},
+            {"RK1:ItemsPerPage", "25"}, {"RK1:PurchaseType", "any"}},
+        [](int code) {
+            const std::string page = "<RK1:GetTitlesResponse>" + TitlesPageXml(code) + "</RK1:GetTitlesResponse>";
+            return page + page;
+        },
+        RecordCall<RK_WS_TitlesResponseArray>(
+            OwnTag<RK_WS_TitlesResponseArray, RK_WS_TAG_TITLES_RESPONSE_ARRAY>,
+            [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
+                return RK_WS_getTitlesByGenreIDs(h, 2, kGenreIDs, &kPage, 2, r);
             },
-            RecordCall<RK_WS_TitlesResponseArray>(
-                OwnTag<RK_WS_TitlesResponseArray, RK_WS_TAG_TITLES_RESPONSE_ARRAY>,
-                [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
-                    return RK_WS_getTitlesByGenreIDs(h, 2, kGenreIDs, &kPage, 2, r);
-                },
-                [](const RK_WS_TitlesResponseArray& r, int code) {
-                    ASSERT_EQ(r.count, 2u);
-                    for (uint32_t i = 0; i < r.count; ++i) {
-                        for (const auto& tag : TitlesTags(r.items[i]))
-                            EXPECT_EQ(**tag.first, tag.second);
-                        ExpectTitlesPage(r.items[i], code);
-                    }
-                }),
-            RK_WS_OK, RetAndCode("RK_WS_getTitlesByGenreIDs"), nullptr, ""};
+            [](const RK_WS_TitlesResponseArray& r, int code) {
+                ASSERT_EQ(r.count, 2u);
+                for (uint32_t i = 0; i < r.count; ++i) {
+                    for (const auto& tag : TitlesTags(r.items[i]))
+                        EXPECT_EQ(**tag.first, tag.second);
+                    ExpectTitlesPage(r.items[i], code);
+                }
+            }),
+        RK_WS_OK, RetAndCode("RK_WS_getTitlesByGenreIDs"), nullptr, ""};
 }
 
 CallCase GetTitleListing()
 {
     return {"RK_WS_getTitleListing", "getTitleListing", kCatalogue, {{"RK1:TitleID", "501"}},
-            [](int code) { return ListingXml(501, code); },
-            RecordCall<RK_WS_TitleListingResponse>(
-                ListingTags, [](RK_WS_Handle* h, RK_WS_TitleListingResponse* r) { return RK_WS_getTitleListing(h, 501, r); },
-                [](const RK_WS_TitleListingResponse& r, int code) { ExpectListing(r, 501, code); }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTitleListing"), "getTitleListing", "501"};
+        [](int code) { return ListingXml(501, code); },
+        RecordCall<RK_WS_TitleListingResponse>(
+            ListingTags,
+            [](RK_WS_Handle* h, RK_WS_TitleListingResponse* r) { return RK_WS_getTitleListing(h, 501, r); },
+            [](const RK_WS_TitleListingResponse& r, int code) { ExpectListing(r, 501, code); }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTitleListing"), "getTitleListing", "501"};
 }
 
 CallCase GetTvEpisodeListing()
 {
     return {"RK_WS_getTvEpisodeListing", "getTvEpisodeListing", kCatalogue, {{"RK1:EpisodeID", "601"}},
-            [](int code) { return ListingXml(501, code); },
-            RecordCall<RK_WS_TitleListingResponse>(
-                ListingTags,
-                [](RK_WS_Handle* h, RK_WS_TitleListingResponse* r) { return RK_WS_getTvEpisodeListing(h, 601, r); },
-                [](const RK_WS_TitleListingResponse& r, int code) { ExpectListing(r, 501, code); }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTvEpisodeListing"), "getTvEpisodeListing", "601"};
+        [](int code) { return ListingXml(501, code); },
+        RecordCall<RK_WS_TitleListingResponse>(
+            ListingTags,
+            [](RK_WS_Handle* h, RK_WS_TitleListingResponse* r) { return RK_WS_getTvEpisodeListing(h, 601, r); },
+            [](const RK_WS_TitleListingResponse& r, int code) { ExpectListing(r, 501, code); }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTvEpisodeListing"), "getTvEpisodeListing", "601"};
 }
 
 CallCase GetTvEpisodeListByTitleID()
 {
     return {"RK_WS_getTvEpisodeListByTitleID", "getTvEpisodeListByTitleID", kCatalogue, {{"RK1:TitleID", "501"}},
-            [](int code) {
-                return Std(code) + "<RK1:Episodes><RK1:TvEpisode>" + E("EpisodeID", "601") + E("EpisodeName", "Pilot") +
-                       E("EpisodeNumber", "1") + "</RK1:TvEpisode><RK1:TvEpisode>" + E("EpisodeID", "602") +
-                       E("EpisodeNumber", "2") + "</RK1:TvEpisode></RK1:Episodes>";
+        [](int code) {
+            return Std(code) + "<RK1:Episodes><RK1:TvEpisode>" + E("EpisodeID", "601") + E("EpisodeName", "Pilot") +
+                E("EpisodeNumber", "1") + "</RK1:TvEpisode><RK1:TvEpisode>" + E("EpisodeID", "602") +
+                E("EpisodeNumber", "2") + "</RK1:TvEpisode></RK1:Episodes>";
+        },
+        RecordCall<RK_WS_TvEpisodeListResponse>(
+            [](const RK_WS_TvEpisodeListResponse& r) -> TagFields {
+                return {{&r.typeTag, RK_WS_TAG_TV_EPISODE_LIST_RESPONSE},
+                    {&r.Episodes.typeTag, RK_WS_TAG_TV_EPISODE_ARRAY}};
             },
-            RecordCall<RK_WS_TvEpisodeListResponse>(
-                [](const RK_WS_TvEpisodeListResponse& r) -> TagFields {
-                    return {{&r.typeTag, RK_WS_TAG_TV_EPISODE_LIST_RESPONSE},
-                            {&r.Episodes.typeTag, RK_WS_TAG_TV_EPISODE_ARRAY}};
-                },
-                [](RK_WS_Handle* h, RK_WS_TvEpisodeListResponse* r) { return RK_WS_getTvEpisodeListByTitleID(h, 501, r); },
-                [](const RK_WS_TvEpisodeListResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    ASSERT_EQ(r.Episodes.count, 2u);
-                    EXPECT_EQ(*r.Episodes.items[0].typeTag, RK_WS_TAG_TV_EPISODE);
-                    EXPECT_EQ(r.Episodes.items[0].EpisodeID, 601);
-                    EXPECT_STREQ(r.Episodes.items[0].EpisodeName, "Pilot");
-                    EXPECT_EQ(r.Episodes.items[0].EpisodeNumber, 1);
-                    EXPECT_EQ(r.Episodes.items[1].EpisodeID, 602);
-                    EXPECT_STREQ(r.Episodes.items[1].EpisodeName, "");
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTvEpisodeListByTitleID"), "getTvEpisodeListByTitleID", "501"};
+            [](RK_WS_Handle* h, RK_WS_TvEpisodeListResponse* r) { return RK_WS_getTvEpisodeListByTitleID(h, 501, r); },
+            [](const RK_WS_TvEpisodeListResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                ASSERT_EQ(r.Episodes.count, 2u);
+                EXPECT_EQ(*r.Episodes.items[0].typeTag, RK_WS_TAG_TV_EPISODE);
+                EXPECT_EQ(r.Episodes.items[0].EpisodeID, 601);
+                EXPECT_STREQ(r.Episodes.items[0].EpisodeName, "Pilot");
+                EXPECT_EQ(r.Episodes.items[0].EpisodeNumber, 1);
+                EXPECT_EQ(r.Episodes.items[1].EpisodeID, 602);
+                EXPECT_STREQ(r.Episodes.items[1].EpisodeName, "");
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTvEpisodeListByTitleID"), "getTvEpisodeListByTitleID", "501"};
 }
 
 CallCase GetAllTvEpisodeListings()
 {
     return {"RK_WS_getAllTvEpisodeListings", "getAllTvEpisodeListings", kCatalogue, {{"RK1:TitleID", "501"}},
-            [](int code) {
-                return "<RK1:TitleListingResponse>" + ListingXml(601, code, true) +
-                       "</RK1:TitleListingResponse><RK1:TitleListingResponse>" + ListingXml(602, code, false) +
-                       "</RK1:TitleListingResponse>";
+        [](int code) {
+            return "<RK1:TitleListingResponse>" + ListingXml(601, code, true) +
+                "</RK1:TitleListingResponse><RK1:TitleListingResponse>" + ListingXml(602, code, false) +
+                "</RK1:TitleListingResponse>";
+        },
+        RecordCall<RK_WS_TitleListingResponseArray>(
+            OwnTag<RK_WS_TitleListingResponseArray, RK_WS_TAG_TITLE_LISTING_RESPONSE_ARRAY>,
+            [](RK_WS_Handle* h, RK_WS_TitleListingResponseArray* r) {
+                return RK_WS_getAllTvEpisodeListings(h, 501, r);
             },
-            RecordCall<RK_WS_TitleListingResponseArray>(
-                OwnTag<RK_WS_TitleListingResponseArray, RK_WS_TAG_TITLE_LISTING_RESPONSE_ARRAY>,
-                [](RK_WS_Handle* h, RK_WS_TitleListingResponseArray* r) { return RK_WS_getAllTvEpisodeListings(h, 501, r); },
-                [](const RK_WS_TitleListingResponseArray& r, int code) {
-                    ASSERT_EQ(r.count, 2u);
-                    for (uint32_t i = 0; i < r.count; ++i) {
-                        for (const auto& tag : ListingTags(r.items[i]))
-                            EXPECT_EQ(**tag.first, tag.second);
-                        ExpectListing(r.items[i], 601 + static_cast<int>(i), code);
-                    }
-                }),
-            RK_WS_OK, RetAndCode("RK_WS_getAllTvEpisodeListings"), "getAllTvEpisodeListings", "501"};
+            [](const RK_WS_TitleListingResponseArray& r, int code) {
+                ASSERT_EQ(r.count, 2u);
+                for (uint32_t i = 0; i < r.count; ++i) {
+                    for (const auto& tag : ListingTags(r.items[i]))
+                        EXPECT_EQ(**tag.first, tag.second);
+                    ExpectListing(r.items[i], 601 + static_cast<int>(i), code);
+                }
+            }),
+        RK_WS_OK, RetAndCode("RK_WS_getAllTvEpisodeListings"), "getAllTvEpisodeListings", "501"};
 }
 
 CallCase TranslateTivoExternalID()
 {
     return {"RK_WS_translateTivoExternalID", "translateTivoExternalId", kCatalogue, {{"RK1:TivoExternalId", "SH0123"}},
-            [](int code) { return Std(code) + E("TivoExternalId", "SH0123") + E("TitleId", "501"); },
-            RecordCall<RK_WS_TranslateTivoExternalIDResponse>(
-                OwnTag<RK_WS_TranslateTivoExternalIDResponse, RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_TranslateTivoExternalIDResponse* r) {
-                    return RK_WS_translateTivoExternalID(h, "SH0123", r);
-                },
-                [](const RK_WS_TranslateTivoExternalIDResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.TivoExternalId, "SH0123");
-                    EXPECT_EQ(r.TitleId, 501);
-                }),
-            RK_WS_OK, RetAndCode("RK_WS_translateTivoExternalID"), "translateTivoExternalId", "SH0123"};
+        [](int code) { return Std(code) + E("TivoExternalId", "SH0123") + E("TitleId", "501"); },
+        RecordCall<RK_WS_TranslateTivoExternalIDResponse>(
+            OwnTag<RK_WS_TranslateTivoExternalIDResponse, RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_TranslateTivoExternalIDResponse* r) {
+                return RK_WS_translateTivoExternalID(h, "SH0123", r);
+            },
+            [](const RK_WS_TranslateTivoExternalIDResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_STREQ(r.TivoExternalId, "SH0123");
+                EXPECT_EQ(r.TitleId, 501);
+            }),
+        RK_WS_OK, RetAndCode("RK_WS_translateTivoExternalID"), "translateTivoExternalId", "SH0123"};
 }
 
 CallCase TranslateSkuID()
 {
     return {"RK_WS_translateSkuID", "translateSkuId", kCatalogue, {{"RK1:SkuId", "77"}},
-            [](int code) { return Std(code) + E("TitleId", "501"); },
-            RecordCall<RK_WS_TranslateSkuIDResponse>(
-                OwnTag<RK_WS_TranslateSkuIDResponse, RK_WS_TAG_TRANSLATE_SKU_ID_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_TranslateSkuIDResponse* r) { return RK_WS_translateSkuID(h, 77, r); },
-                [](const RK_WS_TranslateSkuIDResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_EQ(r.TitleID, 501);
-                }),
-            RK_WS_OK, RetAndCode("RK_WS_translateSkuID"), "translateSkuId", "77"};
+        [](int code) { return Std(code) + E("TitleId", "501"); },
+        RecordCall<RK_WS_TranslateSkuIDResponse>(
+            OwnTag<RK_WS_TranslateSkuIDResponse, RK_WS_TAG_TRANSLATE_SKU_ID_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_TranslateSkuIDResponse* r) { return RK_WS_translateSkuID(h, 77, r); },
+            [](const RK_WS_TranslateSkuIDResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                EXPECT_EQ(r.TitleID, 501);
+            }),
+        RK_WS_OK, RetAndCode("RK_WS_translateSkuID"), "translateSkuId", "77"};
 }
 
 CallCase SearchForTitle()
 {
     return {"RK_WS_searchForTitle", "searchForTitle", kCatalogue,
-            {{"RK1:Query", "heat &amp; &lt;dust&gt;"}, {"RK1:ItemsPerPage", "25"}, {"RK1:CurrentPageNumber", "2"},
-             {"RK1:PurchaseType", "any"}, {"RK1:TitleType", "movies"}},
-            TitlesPageXml,
-            RecordCall<RK_WS_TitlesResponse>(
-                TitlesTags,
-                [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_searchForTitle(h, &kPage, 2, 2, "heat & <dust>", r); },
-                ExpectTitlesPage),
-            RK_WS_OK, RetAndCode("RK_WS_searchForTitle"), "searchForTitle", "2,25,2,2,heat & <dust>"};
+        {{"RK1:Query", "heat &amp; &lt;dust&gt;"}, {"RK1:ItemsPerPage", "25"}, {"RK1:CurrentPageNumber", "2"},
+            {"RK1:PurchaseType", "any"}, {"RK1:TitleType", "movies"}},
+        TitlesPageXml,
+        RecordCall<RK_WS_TitlesResponse>(
+            TitlesTags,
+            [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
+                return RK_WS_searchForTitle(h, &kPage, 2, 2, "heat & <dust>", r);
+            },
+            ExpectTitlesPage),
+        RK_WS_OK, RetAndCode("RK_WS_searchForTitle"), "searchForTitle", "2,25,2,2,heat & <dust>"};
 }
 
 CallCase SearchForTitleDetail()
 {
     return {"RK_WS_searchForTitleDetail", "searchForTitleDetail", kCatalogue,
-            {{"RK1:Query", "heat"}, {"RK1:ItemsPerPage", "25"}, {"RK1:CurrentPageNumber", "2"},
-             {"RK1:PurchaseType", "rent"}, {"RK1:TitleType", "tv"}},
-            TitlesPageXml,
-            RecordCall<RK_WS_TitlesResponse>(
-                TitlesTags,
-                [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_searchForTitleDetail(h, &kPage, 0, 1, "heat", r); },
-                ExpectTitlesPage),
-            RK_WS_OK, RetAndCode("RK_WS_searchForTitleDetail"), "searchForTitleDetail", "2,25,0,1,heat"};
+        {{"RK1:Query", "heat"}, {"RK1:ItemsPerPage", "25"}, {"RK1:CurrentPageNumber", "2"},
+            {"RK1:PurchaseType", "rent"}, {"RK1:TitleType", "tv"}},
+        TitlesPageXml,
+        RecordCall<RK_WS_TitlesResponse>(
+            TitlesTags,
+            [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
+                return RK_WS_searchForTitleDetail(h, &kPage, 0, 1, "heat", r);
+            },
+            ExpectTitlesPage),
+        RK_WS_OK, RetAndCode("RK_WS_searchForTitleDetail"), "searchForTitleDetail", "2,25,0,1,heat"};
 }
 
 CallCase GetRecommendedTitles()
 {
     return {"RK_WS_getRecommendedTitles", "getRecommendedTitles", kCatalogue, {{"RK1:TitleId", "501"}},
-            [](int code) {
-                return Std(code) + "<RK1:Titles><RK1:TitleListing>" + TitleXml(502) +
-                       "</RK1:TitleListing><RK1:TitleListing>" + TitleXml(503) + "</RK1:TitleListing></RK1:Titles>";
+        [](int code) {
+            return Std(code) + "<RK1:Titles><RK1:TitleListing>" + TitleXml(502) +
+                "</RK1:TitleListing><RK1:TitleListing>" + TitleXml(503) + "</RK1:TitleListing></RK1:Titles>";
+        },
+        RecordCall<RK_WS_RecommendedTitlesResponse>(
+            [](const RK_WS_RecommendedTitlesResponse& r) -> TagFields {
+                return {{&r.typeTag, RK_WS_TAG_RECOMMENDED_TITLES_RESPONSE},
+                    {&r.Titles.typeTag, RK_WS_TAG_TITLE_LISTING_ARRAY}};
             },
-            RecordCall<RK_WS_RecommendedTitlesResponse>(
-                [](const RK_WS_RecommendedTitlesResponse& r) -> TagFields {
-                    return {{&r.typeTag, RK_WS_TAG_RECOMMENDED_TITLES_RESPONSE},
-                            {&r.Titles.typeTag, RK_WS_TAG_TITLE_LISTING_ARRAY}};
-                },
-                [](RK_WS_Handle* h, RK_WS_RecommendedTitlesResponse* r) { return RK_WS_getRecommendedTitles(h, 501, r); },
-                [](const RK_WS_RecommendedTitlesResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    ASSERT_EQ(r.Titles.count, 2u);
-                    ExpectTitle(r.Titles.items[0], 502);
-                    ExpectTitle(r.Titles.items[1], 503);
-                }),
-            RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getRecommendedTitles"), "getRecommendedTitles", "501"};
+            [](RK_WS_Handle* h, RK_WS_RecommendedTitlesResponse* r) { return RK_WS_getRecommendedTitles(h, 501, r); },
+            [](const RK_WS_RecommendedTitlesResponse& r, int code) {
+                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                ASSERT_EQ(r.Titles.count, 2u);
+                ExpectTitle(r.Titles.items[0], 502);
+                ExpectTitle(r.Titles.items[1], 503);
+            }),
+        RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getRecommendedTitles"), "getRecommendedTitles", "501"};
 }
 
 std::string FileTypeXml(const char* accessType)
 {
     return E("File_DRMProvider", "WIDEVINE") + E("File_AccessType", accessType) +
-           E("File_FileProfile", "HIGH_DEFINITION") + E("File_VideoFormat", "H264") + E("File_FileExtension", "MP4");
+        E("File_FileProfile", "HIGH_DEFINITION") + E("File_VideoFormat", "H264") + E("File_FileExtension", "MP4");
 }
 
 CallCase GetFileType()
 {
-    return {"RK_WS_getFileType", "getFileType", kCatalogue, {},
-            [](int) { return FileTypeXml("STREAM"); },
-            RecordCall<RK_WS_FileTypeResponse>(
-                OwnTag<RK_WS_FileTypeResponse, RK_WS_TAG_FILE_TYPE_RESPONSE>,
-                [](RK_WS_Handle* h, RK_WS_FileTypeResponse* r) { return RK_WS_getFileType(h, r); },
-                [](const RK_WS_FileTypeResponse& r, int) {
-                    EXPECT_EQ(r.DRMProvider, 3);
-                    EXPECT_EQ(r.AccessType, 2);
-                    EXPECT_EQ(r.FileProfile, 2);
-                    EXPECT_EQ(r.VideoFormat, 6);
-                    EXPECT_EQ(r.FileExtension, 4);
-                }),
-            RK_WS_OK, Ret("RK_WS_getFileType"), nullptr, ""};
+    return {"RK_WS_getFileType", "getFileType", kCatalogue, {}, [](int) { return FileTypeXml("STREAM"); },
+        RecordCall<RK_WS_FileTypeResponse>(
+            OwnTag<RK_WS_FileTypeResponse, RK_WS_TAG_FILE_TYPE_RESPONSE>,
+            [](RK_WS_Handle* h, RK_WS_FileTypeResponse* r) { return RK_WS_getFileType(h, r); },
+            [](const RK_WS_FileTypeResponse& r, int) {
+                EXPECT_EQ(r.DRMProvider, 3);
+                EXPECT_EQ(r.AccessType, 2);
+                EXPECT_EQ(r.FileProfile, 2);
+                EXPECT_EQ(r.VideoFormat, 6);
+                EXPECT_EQ(r.FileExtension, 4);
+            }),
+        RK_WS_OK, Ret("RK_WS_getFileType"), nullptr, ""};
 }
 
 std::vector<CallCase> Cases()
 {
-    return {GetNavigation(),       GetGenreLabel(),           GetTitles(),
-            GetTitlesByGenreIDs(), GetTitleListing(),         GetTvEpisodeListing(),
-            GetTvEpisodeListByTitleID(), GetAllTvEpisodeListings(), TranslateTivoExternalID(),
-            TranslateSkuID(),      SearchForTitle(),          SearchForTitleDetail(),
-            GetRecommendedTitles(), GetFileType()};
+    return {GetNavigation(), GetGenreLabel(), GetTitles(), GetTitlesByGenreIDs(), GetTitleListing(),
+        GetTvEpisodeListing(), GetTvEpisodeListByTitleID(), GetAllTvEpisodeListings(), TranslateTivoExternalID(),
+        TranslateSkuID(), SearchForTitle(), SearchForTitleDetail(), GetRecommendedTitles(), GetFileType()};
 }
 
 // Answers whose rows the cache keeps whatever their response code: the records carry none of
 // their own.
 bool CachedWhateverTheCode(const CallCase& c)
 {
-    return c.function == std::string("RK_WS_getNavigation") || c.function == std::string("RK_WS_getAllTvEpisodeListings");
+    return c.function == std::string("RK_WS_getNavigation") ||
+        c.function == std::string("RK_WS_getAllTvEpisodeListings");
 }
 
 HandleOptions MemoryCache(unsigned cacheData)
@@ -385,34 +387,29 @@ TEST(CatalogueCalls, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)
 TEST(CatalogueCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
 {
     Handle handle;
-    ExpectRefusedBeforeAnyRequest(
-        handle.get(),
+    ExpectRefusedBeforeAnyRequest(handle.get(),
         {Refused<RK_WS_TitlesResponse>("empty query", RK_WS_TAG_TITLES_RESPONSE,
-                                       [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
-                                           return RK_WS_searchForTitle(h, &kPage, 2, 0, "", r);
-                                       }),
-         Refused<RK_WS_TitlesResponse>("null query", RK_WS_TAG_TITLES_RESPONSE,
-                                       [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
-                                           return RK_WS_searchForTitleDetail(h, &kPage, 2, 0, nullptr, r);
-                                       }),
-         Refused<RK_WS_TitlesResponse>("null page", RK_WS_TAG_TITLES_RESPONSE,
-                                       [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
-                                           return RK_WS_getTitles(h, 12, nullptr, 1, r);
-                                       }),
-         Refused<RK_WS_TitlesResponseArray>("empty genre list", RK_WS_TAG_TITLES_RESPONSE_ARRAY,
-                                            [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
-                                                return RK_WS_getTitlesByGenreIDs(h, 0, kGenreIDs, &kPage, 1, r);
-                                            }),
-         Refused<RK_WS_TitlesResponseArray>("null genre list", RK_WS_TAG_TITLES_RESPONSE_ARRAY,
-                                            [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
-                                                return RK_WS_getTitlesByGenreIDs(h, 2, nullptr, &kPage, 1, r);
-                                            }),
-         Refused<RK_WS_TranslateTivoExternalIDResponse>(
-             "null external id", RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE,
-             [](RK_WS_Handle* h, RK_WS_TranslateTivoExternalIDResponse* r) {
-                 return RK_WS_translateTivoExternalID(h, nullptr, r);
-             }),
-         {"null record", [](RK_WS_Handle* h) { return RK_WS_getNavigation(h, nullptr); }}});
+             [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_searchForTitle(h, &kPage, 2, 0, "", r); }),
+            Refused<RK_WS_TitlesResponse>("null query", RK_WS_TAG_TITLES_RESPONSE,
+                [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) {
+                    return RK_WS_searchForTitleDetail(h, &kPage, 2, 0, nullptr, r);
+                }),
+            Refused<RK_WS_TitlesResponse>("null page", RK_WS_TAG_TITLES_RESPONSE,
+                [](RK_WS_Handle* h, RK_WS_TitlesResponse* r) { return RK_WS_getTitles(h, 12, nullptr, 1, r); }),
+            Refused<RK_WS_TitlesResponseArray>("empty genre list", RK_WS_TAG_TITLES_RESPONSE_ARRAY,
+                [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
+                    return RK_WS_getTitlesByGenreIDs(h, 0, kGenreIDs, &kPage, 1, r);
+                }),
+            Refused<RK_WS_TitlesResponseArray>("null genre list", RK_WS_TAG_TITLES_RESPONSE_ARRAY,
+                [](RK_WS_Handle* h, RK_WS_TitlesResponseArray* r) {
+                    return RK_WS_getTitlesByGenreIDs(h, 2, nullptr, &kPage, 1, r);
+                }),
+            Refused<RK_WS_TranslateTivoExternalIDResponse>("null external id",
+                RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE,
+                [](RK_WS_Handle* h, RK_WS_TranslateTivoExternalIDResponse* r) {
+                    return RK_WS_translateTivoExternalID(h, nullptr, r);
+                }),
+            {"null record", [](RK_WS_Handle* h) { return RK_WS_getNavigation(h, nullptr); }}});
 }
 
 TEST(CatalogueCalls, EmptyExternalIDIsSentAsItIs)
@@ -535,25 +532,28 @@ TEST(CatalogueCalls, EmptyAnswersAreNotCached)
         std::string result;
         std::function<void(RK_WS_Handle*)> call;
     } cases[] = {
-        {"getNavigation", "", [](RK_WS_Handle* h) {
-             RK_WS_NavigationArray r = {};
-             EXPECT_EQ(RK_WS_getNavigation(h, &r), RK_WS_OK);
-             EXPECT_EQ(r.count, 0u);
-             EXPECT_EQ(r.items, nullptr);
-             RK_WS_release(&r);
-         }},
-        {"getNavigation", "<RK1:Genres/>", [](RK_WS_Handle* h) {
-             RK_WS_NavigationArray r = {};
-             EXPECT_EQ(RK_WS_getNavigation(h, &r), RK_WS_OK);
-             EXPECT_EQ(r.count, 0u);
-             RK_WS_release(&r);
-         }},
-        {"getAllTvEpisodeListings", "", [](RK_WS_Handle* h) {
-             RK_WS_TitleListingResponseArray r = {};
-             EXPECT_EQ(RK_WS_getAllTvEpisodeListings(h, 501, &r), RK_WS_OK);
-             EXPECT_EQ(r.count, 0u);
-             RK_WS_release(&r);
-         }},
+        {"getNavigation", "",
+            [](RK_WS_Handle* h) {
+                RK_WS_NavigationArray r = {};
+                EXPECT_EQ(RK_WS_getNavigation(h, &r), RK_WS_OK);
+                EXPECT_EQ(r.count, 0u);
+                EXPECT_EQ(r.items, nullptr);
+                RK_WS_release(&r);
+            }},
+        {"getNavigation", "<RK1:Genres/>",
+            [](RK_WS_Handle* h) {
+                RK_WS_NavigationArray r = {};
+                EXPECT_EQ(RK_WS_getNavigation(h, &r), RK_WS_OK);
+                EXPECT_EQ(r.count, 0u);
+                RK_WS_release(&r);
+            }},
+        {"getAllTvEpisodeListings", "",
+            [](RK_WS_Handle* h) {
+                RK_WS_TitleListingResponseArray r = {};
+                EXPECT_EQ(RK_WS_getAllTvEpisodeListings(h, 501, &r), RK_WS_OK);
+                EXPECT_EQ(r.count, 0u);
+                RK_WS_release(&r);
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " answered with \"" + c.result + "\"");
@@ -584,8 +584,8 @@ TEST(CatalogueCalls, UnreadableCachedRowIsReplacedByAFreshAnswer)
     for (const auto& bad : rows) {
         SCOPED_TRACE(bad.what);
         Handle handle(MemoryCache(RK_WS_CACHE_DATA_METADATA));
-        ASSERT_TRUE(handle.impl().m_Cache->WriteMetaData("getTitles", "12,2,25,1", RKString(bad.row.data(),
-                                                                                   static_cast<uint32_t>(bad.row.size()))));
+        ASSERT_TRUE(handle.impl().m_Cache->WriteMetaData(
+            "getTitles", "12,2,25,1", RKString(bad.row.data(), static_cast<uint32_t>(bad.row.size()))));
         ExpectAnswered(handle.get(), GetTitles(), 0);
         RKString row;
         ASSERT_TRUE(handle.impl().m_Cache->ReadMetaData("getTitles", "12,2,25,1", row));

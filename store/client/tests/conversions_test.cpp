@@ -83,8 +83,7 @@ protected:
 
         t->AvailableProducts = soap_new_RK1__ArrayOfProductListing(&ctx);
         t->AvailableProducts->__sizeProductListing = 2;
-        t->AvailableProducts->ProductListing =
-            static_cast<RK1__ProductListing**>(soap_malloc(&ctx, 2 * sizeof(void*)));
+        t->AvailableProducts->ProductListing = static_cast<RK1__ProductListing**>(soap_malloc(&ctx, 2 * sizeof(void*)));
         t->AvailableProducts->ProductListing[0] = p;
         t->AvailableProducts->ProductListing[1] = nullptr;  // an xsi:nil entry
         return t;
@@ -94,15 +93,13 @@ protected:
 };
 
 // Releases the record and checks that it is untagged afterwards.
-template <class Record>
-void Release(Record& r)
+template <class Record> void Release(Record& r)
 {
     EXPECT_EQ(RK_WS_release(&r), RK_WS_OK);
     EXPECT_EQ(r.typeTag, nullptr);
 }
 
-template <class Record>
-void Tag(Record& r, int tag)
+template <class Record> void Tag(Record& r, int tag)
 {
     RK_WS_tagRecord(r, tag);
 }
@@ -246,8 +243,8 @@ TEST_F(Conversions, AuthorizationFlagIsTrueOnlyForTrueInAnyCase)
     const struct {
         const char* text;
         bool flag;
-    } cases[] = {{"true", true}, {"TRUE", true}, {"tRuE", true}, {"false", false},
-                 {"truex", false}, {"1", false}, {nullptr, false}};
+    } cases[] = {{"true", true}, {"TRUE", true}, {"tRuE", true}, {"false", false}, {"truex", false}, {"1", false},
+        {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(absent)");
         RK1__AuthorizeDeviceResponse* src = soap_new_RK1__AuthorizeDeviceResponse(&ctx);
@@ -315,8 +312,7 @@ TEST_F(Conversions, PageOfPurchasedTitles)
     src->TotalItems = 1;
     src->Titles = soap_new_RK1__ArrayOfTitleListingPurchased(&ctx);
     src->Titles->__sizeTitleListingPurchased = 1;
-    src->Titles->TitleListingPurchased =
-        static_cast<RK1__TitleListingPurchased**>(soap_malloc(&ctx, sizeof(void*)));
+    src->Titles->TitleListingPurchased = static_cast<RK1__TitleListingPurchased**>(soap_malloc(&ctx, sizeof(void*)));
     RK1__TitleListingPurchased* title = soap_new_RK1__TitleListingPurchased(&ctx);
     title->TitleID = 5;
     title->TitleName = Dup("Alien");
@@ -330,8 +326,7 @@ TEST_F(Conversions, PageOfPurchasedTitles)
     title->StartTimeSeconds = 9;
     title->AvailableProducts = soap_new_RK1__ArrayOfProductListing(&ctx);
     title->AvailableProducts->__sizeProductListing = 1;
-    title->AvailableProducts->ProductListing =
-        static_cast<RK1__ProductListing**>(soap_malloc(&ctx, sizeof(void*)));
+    title->AvailableProducts->ProductListing = static_cast<RK1__ProductListing**>(soap_malloc(&ctx, sizeof(void*)));
     title->AvailableProducts->ProductListing[0] = Product(nullptr);
     src->Titles->TitleListingPurchased[0] = title;
 
@@ -400,8 +395,7 @@ TEST_F(Conversions, ExpireDateRule)
         RK1__TitleListing* t = soap_new_RK1__TitleListing(&ctx);
         t->AvailableProducts = soap_new_RK1__ArrayOfProductListing(&ctx);
         t->AvailableProducts->__sizeProductListing = 1;
-        t->AvailableProducts->ProductListing =
-            static_cast<RK1__ProductListing**>(soap_malloc(&ctx, sizeof(void*)));
+        t->AvailableProducts->ProductListing = static_cast<RK1__ProductListing**>(soap_malloc(&ctx, sizeof(void*)));
         t->AvailableProducts->ProductListing[0] = Product(c.in);
         RK_WS_TitleListing r;
         Tag(r, RK_WS_TAG_TITLE_LISTING);

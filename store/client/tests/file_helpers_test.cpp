@@ -17,193 +17,206 @@ namespace {
 
 class FileHelpersTest : public TempFolderTest {
 protected:
-  // What the md5sum program prints for path (run directly, without a shell).
-  static std::string Md5sumOutput(const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      execlp("md5sum", "md5sum", "--", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    // What the md5sum program prints for path (run directly, without a shell).
+    static std::string Md5sumOutput(const std::string& path)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "pipe failed";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execlp("md5sum", "md5sum", "--", path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string out;
+        char buf[4096];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "md5sum failed";
     }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "md5sum failed";
-  }
 
-  struct Digest {
-    RK_WS_Status status;
-    bool tagged;
-    std::string text;
-    uint32_t length;
-  };
-  static Digest DigestLine(const char* path) {
-    RK_WS_String out{};
-    Digest d;
-    d.status = RK_WS_checkRKSWFmd5sum(path, &out);
-    d.tagged = out.typeTag && *out.typeTag == RK_WS_TAG_STRING;
-    d.text = out.text ? out.text : "<null>";
-    d.length = out.length;
-    EXPECT_EQ(RK_WS_OK, RK_WS_release(&out));
-    return d;
-  }
-
+    struct Digest {
+        RK_WS_Status status;
+        bool tagged;
+        std::string text;
+        uint32_t length;
+    };
+    static Digest DigestLine(const char* path)
+    {
+        RK_WS_String out{};
+        Digest d;
+        d.status = RK_WS_checkRKSWFmd5sum(path, &out);
+        d.tagged = out.typeTag && *out.typeTag == RK_WS_TAG_STRING;
+        d.text = out.text ? out.text : "<null>";
+        d.length = out.length;
+        EXPECT_EQ(RK_WS_OK, RK_WS_release(&out));
+        return d;
+    }
 };
 
-TEST_F(FileHelpersTest, DigestLineMatchesMd5sumForEmptyAndLargeFiles) {
-  const std::string empty = Path("empty.swf");
-  WriteFile(empty, "");
-  std::string big;
-  for (unsigned i = 0; big.size() < 3 * 1024 * 1024 + 12345; ++i) big += static_cast<char>((i * 2654435761u) >> 24);
-  const std::string large = Path("movie.swf");
-  WriteFile(large, big);
+TEST_F(FileHelpersTest, DigestLineMatchesMd5sumForEmptyAndLargeFiles)
+{
+    const std::string empty = Path("empty.swf");
+    WriteFile(empty, "");
+    std::string big;
+    for (unsigned i = 0; big.size() < 3 * 1024 * 1024 + 12345; ++i)
+        big += static_cast<char>((i * 2654435761u) >> 24);
+    const std::string large = Path("movie.swf");
+    WriteFile(large, big);
 
-  for (const std::string& path : {empty, large}) {
-    const Digest d = DigestLine(path.c_str());
+    for (const std::string& path : {empty, large}) {
+        const Digest d = DigestLine(path.c_str());
+        EXPECT_EQ(RK_WS_OK, d.status);
+        EXPECT_TRUE(d.tagged);
+        EXPECT_EQ(Md5sumOutput(path), d.text) << path;
+        EXPECT_EQ(d.text.size(), d.length);
+    }
+    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e  " + empty + "\n", DigestLine(empty.c_str()).text);
+}
+
+TEST_F(FileHelpersTest, DigestPathWithShellCharactersNamesOneFile)
+{
+    // Relative paths from inside the temp folder: a shell would leave "pwned" there.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_Dir);
+    const std::string odd = "my movie; touch pwned $(touch pwned) `touch pwned` | & > * ? ' \".swf";
+    WriteFile(odd, "flash bytes");
+    const Digest d = DigestLine(odd.c_str());
+    const std::string expected = Md5sumOutput(odd);
+    const std::string empty = "./a b.swf";
+    WriteFile(empty, "");
+    const Digest relative = DigestLine(empty.c_str());
+    const std::string expectedRelative = Md5sumOutput(empty);
+    fs::current_path(cwd);
+
     EXPECT_EQ(RK_WS_OK, d.status);
-    EXPECT_TRUE(d.tagged);
-    EXPECT_EQ(Md5sumOutput(path), d.text) << path;
-    EXPECT_EQ(d.text.size(), d.length);
-  }
-  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e  " + empty + "\n", DigestLine(empty.c_str()).text);
+    EXPECT_EQ(expected, d.text);
+    ASSERT_EQ(32 + 2 + odd.size() + 1, d.text.size());
+    EXPECT_EQ("  " + odd + "\n", d.text.substr(32));
+    EXPECT_FALSE(fs::exists(Path("pwned")));
+    EXPECT_FALSE(fs::exists(cwd / "pwned"));
+
+    // The path is printed exactly as given.
+    EXPECT_EQ(expectedRelative, relative.text);
+    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e  ./a b.swf\n", relative.text);
 }
 
-TEST_F(FileHelpersTest, DigestPathWithShellCharactersNamesOneFile) {
-  // Relative paths from inside the temp folder: a shell would leave "pwned" there.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(m_Dir);
-  const std::string odd = "my movie; touch pwned $(touch pwned) `touch pwned` | & > * ? ' \".swf";
-  WriteFile(odd, "flash bytes");
-  const Digest d = DigestLine(odd.c_str());
-  const std::string expected = Md5sumOutput(odd);
-  const std::string empty = "./a b.swf";
-  WriteFile(empty, "");
-  const Digest relative = DigestLine(empty.c_str());
-  const std::string expectedRelative = Md5sumOutput(empty);
-  fs::current_path(cwd);
-
-  EXPECT_EQ(RK_WS_OK, d.status);
-  EXPECT_EQ(expected, d.text);
-  ASSERT_EQ(32 + 2 + odd.size() + 1, d.text.size());
-  EXPECT_EQ("  " + odd + "\n", d.text.substr(32));
-  EXPECT_FALSE(fs::exists(Path("pwned")));
-  EXPECT_FALSE(fs::exists(cwd / "pwned"));
-
-  // The path is printed exactly as given.
-  EXPECT_EQ(expectedRelative, relative.text);
-  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e  ./a b.swf\n", relative.text);
+TEST_F(FileHelpersTest, DigestOfWhatCannotBeReadIsEmptyWithSuccess)
+{
+    for (const std::string& path : {Path("absent.swf"), m_Dir}) {
+        const Digest d = DigestLine(path.c_str());
+        EXPECT_EQ(RK_WS_OK, d.status) << path;
+        EXPECT_TRUE(d.tagged) << path;
+        EXPECT_EQ("", d.text) << path;
+        EXPECT_EQ(0u, d.length) << path;
+    }
+    const Digest none = DigestLine(nullptr);
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, none.status);
+    EXPECT_TRUE(none.tagged);
 }
 
-TEST_F(FileHelpersTest, DigestOfWhatCannotBeReadIsEmptyWithSuccess) {
-  for (const std::string& path : {Path("absent.swf"), m_Dir}) {
-    const Digest d = DigestLine(path.c_str());
-    EXPECT_EQ(RK_WS_OK, d.status) << path;
-    EXPECT_TRUE(d.tagged) << path;
-    EXPECT_EQ("", d.text) << path;
-    EXPECT_EQ(0u, d.length) << path;
-  }
-  const Digest none = DigestLine(nullptr);
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, none.status);
-  EXPECT_TRUE(none.tagged);
+TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete)
+{
+    const std::string file = Path("settings.xml");
+    WriteFile(file, "x");
+    EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));                  // absent
+    EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(Path("no/such/file").c_str()));  // absent folder
+    EXPECT_EQ(RK_WS_OK, RK_WS_removeFile((file + "/below").c_str()));     // below a non-folder
+
+    // A file that cannot be read is still removed.
+    WriteFile(file, "x");
+    chmod(file.c_str(), 0);
+    EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
+    EXPECT_FALSE(fs::exists(file));
+
+    // A folder with content cannot be deleted (whoever runs the test).
+    fs::create_directory(Path("full"));
+    WriteFile(Path("full/inside"), "x");
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("full").c_str()));
+    EXPECT_TRUE(fs::exists(Path("full/inside")));
+
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_removeFile(nullptr));
 }
 
-TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete) {
-  const std::string file = Path("settings.xml");
-  WriteFile(file, "x");
-  EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));                    // absent
-  EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(Path("no/such/file").c_str()));    // absent folder
-  EXPECT_EQ(RK_WS_OK, RK_WS_removeFile((file + "/below").c_str()));       // below a non-folder
-
-  // A file that cannot be read is still removed.
-  WriteFile(file, "x");
-  chmod(file.c_str(), 0);
-  EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
-  EXPECT_FALSE(fs::exists(file));
-
-  // A folder with content cannot be deleted (whoever runs the test).
-  fs::create_directory(Path("full"));
-  WriteFile(Path("full/inside"), "x");
-  EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("full").c_str()));
-  EXPECT_TRUE(fs::exists(Path("full/inside")));
-
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_removeFile(nullptr));
+TEST_F(FileHelpersTest, RemoveFileInReadOnlyFolderFails)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may delete in a read-only folder";
+    fs::create_directory(Path("ro"));
+    WriteFile(Path("ro/file"), "x");
+    chmod(Path("ro").c_str(), 0555);
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("ro/file").c_str()));
+    EXPECT_TRUE(fs::exists(Path("ro/file")));
 }
 
-TEST_F(FileHelpersTest, RemoveFileInReadOnlyFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may delete in a read-only folder";
-  fs::create_directory(Path("ro"));
-  WriteFile(Path("ro/file"), "x");
-  chmod(Path("ro").c_str(), 0555);
-  EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("ro/file").c_str()));
-  EXPECT_TRUE(fs::exists(Path("ro/file")));
+TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)
+{
+    WriteFile(Path("from"), "new content");
+    WriteFile(Path("to"), "old content that is longer");
+    EXPECT_EQ(RK_WS_OK, RK_WS_copyFile(Path("from").c_str(), Path("to").c_str()));
+    EXPECT_EQ("new content", ReadFile(Path("to")));
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("absent").c_str(), Path("to2").c_str()));
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("from").c_str(), Path("no/folder/to").c_str()));
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(nullptr, Path("to").c_str()));
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(Path("from").c_str(), nullptr));
 }
 
-TEST_F(FileHelpersTest, CopyFileReplacesTheTarget) {
-  WriteFile(Path("from"), "new content");
-  WriteFile(Path("to"), "old content that is longer");
-  EXPECT_EQ(RK_WS_OK, RK_WS_copyFile(Path("from").c_str(), Path("to").c_str()));
-  EXPECT_EQ("new content", ReadFile(Path("to")));
-  EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("absent").c_str(), Path("to2").c_str()));
-  EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("from").c_str(), Path("no/folder/to").c_str()));
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(nullptr, Path("to").c_str()));
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(Path("from").c_str(), nullptr));
-}
-
-TEST_F(FileHelpersTest, FolderNameOfPaths) {
-  const struct {
-    const char* path;
-    const char* folder;
-  } cases[] = {{"movie.swf", "movie.swf/"}, {"/mnt/app/movie.swf", "/mnt/app/"}, {"", "./"}, {"/x", "/"}};
-  for (const auto& c : cases) {
+TEST_F(FileHelpersTest, FolderNameOfPaths)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"movie.swf", "movie.swf/"}, {"/mnt/app/movie.swf", "/mnt/app/"}, {"", "./"}, {"/x", "/"}};
+    for (const auto& c : cases) {
+        RK_WS_String out{};
+        EXPECT_EQ(RK_WS_OK, RK_WS_getFolderName(c.path, &out));
+        ASSERT_NE(nullptr, out.typeTag);
+        EXPECT_EQ(RK_WS_TAG_STRING, *out.typeTag);
+        EXPECT_STREQ(c.folder, out.text);
+        EXPECT_EQ(strlen(c.folder), out.length);
+        RK_WS_release(&out);
+    }
     RK_WS_String out{};
-    EXPECT_EQ(RK_WS_OK, RK_WS_getFolderName(c.path, &out));
-    ASSERT_NE(nullptr, out.typeTag);
-    EXPECT_EQ(RK_WS_TAG_STRING, *out.typeTag);
-    EXPECT_STREQ(c.folder, out.text);
-    EXPECT_EQ(strlen(c.folder), out.length);
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_getFolderName(nullptr, &out));
+    EXPECT_NE(nullptr, out.typeTag);
     RK_WS_release(&out);
-  }
-  RK_WS_String out{};
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_getFolderName(nullptr, &out));
-  EXPECT_NE(nullptr, out.typeTag);
-  RK_WS_release(&out);
 }
 
-TEST_F(FileHelpersTest, ExistenceAndFolderCreation) {
-  WriteFile(Path("file"), "x");
-  struct {
-    std::string path;
-    bool file;
-    bool folder;
-  } cases[] = {{Path("file"), true, false}, {m_Dir, true, true}, {Path("absent"), false, false}};
-  for (const auto& c : cases) {
-    bool exists = !c.file;
-    EXPECT_EQ(RK_WS_OK, RK_WS_fileExist(c.path.c_str(), &exists));
-    EXPECT_EQ(c.file, exists) << c.path;
-    exists = !c.folder;
-    EXPECT_EQ(RK_WS_OK, RK_WS_folderExist(c.path.c_str(), &exists));
-    EXPECT_EQ(c.folder, exists) << c.path;
-  }
+TEST_F(FileHelpersTest, ExistenceAndFolderCreation)
+{
+    WriteFile(Path("file"), "x");
+    struct {
+        std::string path;
+        bool file;
+        bool folder;
+    } cases[] = {{Path("file"), true, false}, {m_Dir, true, true}, {Path("absent"), false, false}};
+    for (const auto& c : cases) {
+        bool exists = !c.file;
+        EXPECT_EQ(RK_WS_OK, RK_WS_fileExist(c.path.c_str(), &exists));
+        EXPECT_EQ(c.file, exists) << c.path;
+        exists = !c.folder;
+        EXPECT_EQ(RK_WS_OK, RK_WS_folderExist(c.path.c_str(), &exists));
+        EXPECT_EQ(c.folder, exists) << c.path;
+    }
 
-  EXPECT_EQ(RK_WS_OK, RK_WS_createFolder(Path("a/b/c/").c_str()));
-  EXPECT_TRUE(fs::is_directory(Path("a/b/c")));
-  EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_createFolder(Path("file/sub").c_str()));
+    EXPECT_EQ(RK_WS_OK, RK_WS_createFolder(Path("a/b/c/").c_str()));
+    EXPECT_TRUE(fs::is_directory(Path("a/b/c")));
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_createFolder(Path("file/sub").c_str()));
 
-  bool exists = false;
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_fileExist(nullptr, &exists));
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_folderExist(nullptr, &exists));
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_fileExist(Path("file").c_str(), nullptr));
-  EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_createFolder(nullptr));
+    bool exists = false;
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_fileExist(nullptr, &exists));
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_folderExist(nullptr, &exists));
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_fileExist(Path("file").c_str(), nullptr));
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_createFolder(nullptr));
 }
 
 }  // namespace

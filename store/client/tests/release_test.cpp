@@ -23,14 +23,10 @@ void Text(char*& member)
     member = RKUtilities::StrDup("text");
 }
 
-template <class Record>
-void Nothing(Record&)
-{
-}
+template <class Record> void Nothing(Record&) {}
 
 // Two elements, each tagged and filled.
-template <class ArrayRecord, int ElementTag, auto Fill>
-void FillArray(ArrayRecord& array)
+template <class ArrayRecord, int ElementTag, auto Fill> void FillArray(ArrayRecord& array)
 {
     RK_WS_newItems(array, 2, ElementTag);
     for (uint32_t i = 0; i < array.count; ++i)
@@ -38,15 +34,13 @@ void FillArray(ArrayRecord& array)
 }
 
 // An embedded array record: tagged, then filled.
-template <int ArrayTag, int ElementTag, auto Fill, class ArrayRecord>
-void Items(ArrayRecord& array)
+template <int ArrayTag, int ElementTag, auto Fill, class ArrayRecord> void Items(ArrayRecord& array)
 {
     RK_WS_tagRecord(array, ArrayTag);
     FillArray<ArrayRecord, ElementTag, Fill>(array);
 }
 
-template <class Record>
-void FillStandard(Record& r)
+template <class Record> void FillStandard(Record& r)
 {
     Text(r.ResponseMessage);
 }
@@ -88,8 +82,7 @@ void FillProduct(RK_WS_Product& r)
     Items<RK_WS_TAG_ASSET_ARRAY, RK_WS_TAG_ASSET, FillAsset>(r.AvailableAudioProfiles);
 }
 
-template <class Record>
-void FillTitleListing(Record& r)
+template <class Record> void FillTitleListing(Record& r)
 {
     Text(r.TitleName);
     Text(r.BoxArtPrefix);
@@ -105,12 +98,11 @@ void FillTitleListingResponse(RK_WS_TitleListingResponse& r)
 {
     FillTitleListing(r);
     for (char** text : {&r.ResponseMessage, &r.Synopsis, &r.Directors, &r.Actors, &r.Writers, &r.Producers,
-                        &r.Copyright, &r.RunTime, &r.RatingReason})
+             &r.Copyright, &r.RunTime, &r.RatingReason})
         Text(*text);
 }
 
-template <class Record>
-void FillTitlesPage(Record& r) // tags 18 and 40
+template <class Record> void FillTitlesPage(Record& r)  // tags 18 and 40
 {
     FillStandard(r);
     Items<RK_WS_TAG_TITLE_LISTING_ARRAY, RK_WS_TAG_TITLE_LISTING, FillTitleListing<RK_WS_TitleListing>>(r.Titles);
@@ -136,15 +128,13 @@ void FillAuthorize(RK_WS_AuthorizeDeviceResponse& r)
     Text(r.DeviceName);
 }
 
-template <class Record>
-void FillMyVideo(Record& r) // tags 24 and 43
+template <class Record> void FillMyVideo(Record& r)  // tags 24 and 43
 {
     FillTitleListing(r);
     Text(r.RentalPeriod);
 }
 
-template <class Record>
-void FillMyVideos(Record& r) // tags 26 and 27
+template <class Record> void FillMyVideos(Record& r)  // tags 26 and 27
 {
     FillStandard(r);
     Items<RK_WS_TAG_MY_VIDEO_ARRAY, RK_WS_TAG_MY_VIDEO, FillMyVideo<RK_WS_MyVideo>>(r.Titles);
@@ -159,8 +149,7 @@ void FillPurchase(RK_WS_PurchaseResponse& r)
 void FillStreaming(RK_WS_StreamingAssetLocationResponse& r)
 {
     FillStandard(r);
-    for (char** text : {&r.StreamingAssetLocation, &r.StreamID, &r.DRMServerURL, &r.DRMACKServerURL,
-                        &r.HeartbeatURL})
+    for (char** text : {&r.StreamingAssetLocation, &r.StreamID, &r.DRMServerURL, &r.DRMACKServerURL, &r.HeartbeatURL})
         Text(*text);
 }
 
@@ -252,16 +241,14 @@ void FillHandle(RK_WS_Handle& r)
 
 // ---- The checks ------------------------------------------------------------------------------
 
-template <class Record>
-bool IsZero(const Record& r)
+template <class Record> bool IsZero(const Record& r)
 {
     static const Record zero{};
     return std::memcmp(&r, &zero, sizeof r) == 0;
 }
 
 // All-zero record, filled record, released twice, and unknown tags (nothing freed, tag kept).
-template <class Record, void (*Fill)(Record&)>
-void CheckRelease(int tag)
+template <class Record, void (*Fill)(Record&)> void CheckRelease(int tag)
 {
     Record r;
     std::memset(static_cast<void*>(&r), 0, sizeof r);
@@ -285,7 +272,7 @@ void CheckRelease(int tag)
         EXPECT_EQ(0, std::memcmp(&before, &r, sizeof r)) << bad;
         ASSERT_NE(nullptr, r.typeTag);
         EXPECT_EQ(bad, *r.typeTag);
-        *r.typeTag = tag; // everything is still there to be freed
+        *r.typeTag = tag;  // everything is still there to be freed
         EXPECT_EQ(RK_WS_OK, RK_WS_release(&r));
         EXPECT_TRUE(IsZero(r));
     }
@@ -299,10 +286,15 @@ struct RecordCase {
     size_t lastOffset;
 };
 
-#define RECORD(tag, Record, fill, last) \
-    {tag, #Record, CheckRelease<Record, fill>, sizeof(Record), offsetof(Record, last)}
+#define RECORD(tag, Record, fill, last)                                                                                \
+    {                                                                                                                  \
+        tag, #Record, CheckRelease<Record, fill>, sizeof(Record), offsetof(Record, last)                               \
+    }
 #define ARRAY(tag, Record, elementTag, fill) RECORD(tag, Record, (FillArray<Record, elementTag, fill>), items)
-#define RESERVED(tag) {tag, "reserved", CheckRelease<RK_WS_Version, Nothing<RK_WS_Version>>, 0, 0}
+#define RESERVED(tag)                                                                                                  \
+    {                                                                                                                  \
+        tag, "reserved", CheckRelease<RK_WS_Version, Nothing<RK_WS_Version>>, 0, 0                                     \
+    }
 
 const RecordCase kRecordCases[] = {
     RESERVED(0),
@@ -335,9 +327,8 @@ const RecordCase kRecordCases[] = {
     RECORD(27, RK_WS_WishlistResponse, FillMyVideos<RK_WS_WishlistResponse>, SortOrder),
     RECORD(28, RK_WS_GiftCertificateResponse, FillStandard<RK_WS_GiftCertificateResponse>, Balance),
     RECORD(29, RK_WS_AdultVerificationEnabledResponse, FillStandard<RK_WS_AdultVerificationEnabledResponse>,
-           IsAdultVerificationEnabled),
-    RECORD(30, RK_WS_AdultVerificationPinResponse, FillStandard<RK_WS_AdultVerificationPinResponse>,
-           IsPinVerified),
+        IsAdultVerificationEnabled),
+    RECORD(30, RK_WS_AdultVerificationPinResponse, FillStandard<RK_WS_AdultVerificationPinResponse>, IsPinVerified),
     RECORD(31, RK_WS_PurchaseResponse, FillPurchase, TransactionAuthNum),
     RECORD(32, RK_WS_StreamingAssetLocationResponse, FillStreaming, HeartbeatPollInSeconds),
     RECORD(33, RK_WS_PrePaidCardBalanceResponse, FillStandard<RK_WS_PrePaidCardBalanceResponse>, Balance),
@@ -422,15 +413,15 @@ TEST(RecordRelease, DerivedRecordsArePointersToTheirBase)
 }
 
 // Derived records carry their base's members at the base's offsets.
-static_assert(offsetof(RK_WS_TitleListingPurchasedForPass, StartTimeSeconds) ==
-                  offsetof(RK_WS_MyVideo, StartTimeSeconds),
-              "43 starts with 24");
+static_assert(
+    offsetof(RK_WS_TitleListingPurchasedForPass, StartTimeSeconds) == offsetof(RK_WS_MyVideo, StartTimeSeconds),
+    "43 starts with 24");
 static_assert(offsetof(RK_WS_MyVideo, LoyaltyPointsForRent) == offsetof(RK_WS_TitleListing, LoyaltyPointsForRent),
-              "24 starts with 14");
-static_assert(offsetof(RK_WS_WishlistResponse, Titles) == offsetof(RK_WS_MyVideosResponse, Titles),
-              "27 starts with 26");
+    "24 starts with 14");
+static_assert(
+    offsetof(RK_WS_WishlistResponse, Titles) == offsetof(RK_WS_MyVideosResponse, Titles), "27 starts with 26");
 static_assert(offsetof(RK_WS_TitlesResponse, ResponseMessage) == offsetof(RK_WS_StandardResponse, ResponseMessage),
-              "18 starts with 3");
+    "18 starts with 3");
 
 TEST(RecordLayout, SameInCAndCxx)
 {
@@ -484,4 +475,4 @@ TEST(RecordTagging, NewItemsTagsEveryElement)
     EXPECT_EQ(RK_WS_OK, RK_WS_release(&ints));
 }
 
-} // namespace
+}  // namespace

@@ -90,7 +90,7 @@ TEST_F(RKFileTest, CreateFolderMakesParents)
     EXPECT_TRUE(RKFile::CreateFolder(Path("a/b/").c_str()));
     EXPECT_TRUE(RKFile::FolderExist(Path("a").c_str()));
     EXPECT_TRUE(RKFile::FolderExist(Path("a/b").c_str()));
-    EXPECT_TRUE(RKFile::CreateFolder(Path("a/b").c_str())); // exists already
+    EXPECT_TRUE(RKFile::CreateFolder(Path("a/b").c_str()));  // exists already
     EXPECT_TRUE(RKFile::CreateFolder(Path("a/c/d").c_str()));
     EXPECT_TRUE(RKFile::FolderExist(Path("a/c/d").c_str()));
     struct stat st;
@@ -115,18 +115,18 @@ TEST_F(RKFileTest, RemoveWithWildcard)
     for (const char* name : {"a.tmp", "b.tmp", ".hidden.tmp", "keep.xml", "c1.tmpx"})
         Write(name, "x");
     EXPECT_TRUE(RKFile::RemoveWithWildcard(Path("*.tmp").c_str()));
-    EXPECT_EQ((std::set<std::string>{"keep.xml", "c1.tmpx"}), Entries()); // "*" matches a leading dot
+    EXPECT_EQ((std::set<std::string>{"keep.xml", "c1.tmpx"}), Entries());  // "*" matches a leading dot
     EXPECT_TRUE(RKFile::RemoveWithWildcard(Path("c?.tmp?").c_str()));
     EXPECT_EQ((std::set<std::string>{"keep.xml"}), Entries());
-    EXPECT_TRUE(RKFile::RemoveWithWildcard(Path("*.none").c_str())); // no match
+    EXPECT_TRUE(RKFile::RemoveWithWildcard(Path("*.none").c_str()));  // no match
     EXPECT_FALSE(RKFile::RemoveWithWildcard(Path("missing/*").c_str()));
-    EXPECT_FALSE(RKFile::RemoveWithWildcard(Path("keep.xml").c_str())); // no wildcard
+    EXPECT_FALSE(RKFile::RemoveWithWildcard(Path("keep.xml").c_str()));  // no wildcard
     EXPECT_EQ((std::set<std::string>{"keep.xml"}), Entries());
 }
 
 TEST_F(RKFileTest, RemoveWithWildcardStopsOnAFailedDeletion)
 {
-    ASSERT_TRUE(RKFile::CreateFolder(Path("full/inner").c_str())); // a folder that is not empty
+    ASSERT_TRUE(RKFile::CreateFolder(Path("full/inner").c_str()));  // a folder that is not empty
     EXPECT_FALSE(RKFile::RemoveWithWildcard(Path("f*").c_str()));
     EXPECT_TRUE(RKFile::FolderExist(Path("full/inner").c_str()));
 }
@@ -159,11 +159,11 @@ TEST_F(RKFileTest, CopyFileFailures)
 {
     Write("from", std::string(4096, 'x'));
     EXPECT_FALSE(RKFile::CopyFile(Path("missing").c_str(), Path("to").c_str()));
-    EXPECT_FALSE(RKFile::Exist(Path("to").c_str())); // the target is not touched
+    EXPECT_FALSE(RKFile::Exist(Path("to").c_str()));  // the target is not touched
     EXPECT_FALSE(RKFile::CopyFile(Path("from").c_str(), Path("no/such/to").c_str()));
-    EXPECT_FALSE(RKFile::CopyFile(Path("from").c_str(), "/dev/full")); // full disk: short write
+    EXPECT_FALSE(RKFile::CopyFile(Path("from").c_str(), "/dev/full"));  // full disk: short write
     ASSERT_TRUE(RKFile::CreateFolder(Path("dir").c_str()));
-    EXPECT_FALSE(RKFile::CopyFile(Path("dir").c_str(), Path("to").c_str())); // read error
+    EXPECT_FALSE(RKFile::CopyFile(Path("dir").c_str(), Path("to").c_str()));  // read error
 }
 
 TEST_F(RKFileTest, StreamOperations)
@@ -179,11 +179,11 @@ TEST_F(RKFileTest, StreamOperations)
     EXPECT_EQ(10, f.Write("0123456789", 10));
     EXPECT_TRUE(f.Flush());
     EXPECT_EQ(10, f.Position());
-    ASSERT_TRUE(f.Open(Path("s").c_str(), "rb")); // closes the writer first
+    ASSERT_TRUE(f.Open(Path("s").c_str(), "rb"));  // closes the writer first
     EXPECT_TRUE(f.Seek(4, SEEK_SET));
     EXPECT_EQ(10, f.GetSize());
-    EXPECT_EQ(4, f.Position()); // GetSize keeps the position
-    EXPECT_EQ(6, f.Read(buf, sizeof buf)); // stops at the end of the file
+    EXPECT_EQ(4, f.Position());             // GetSize keeps the position
+    EXPECT_EQ(6, f.Read(buf, sizeof buf));  // stops at the end of the file
     EXPECT_EQ(std::string("456789"), std::string(buf, 6));
     EXPECT_EQ(0, f.Read(buf, 0));
     f.Close();
@@ -219,4 +219,4 @@ TEST_F(RKFileTest, CreateTempFileName)
     EXPECT_TRUE(RKFile::CreateTempFileName(Path("missing/x").c_str()).empty());
 }
 
-} // namespace
+}  // namespace

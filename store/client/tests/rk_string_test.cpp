@@ -65,7 +65,7 @@ TEST(RKString, CopyTakesItsOwnBuffer)
     b[0] = 'H';
     EXPECT_EQ(RKString("hello world, a longer text"), a);
     EXPECT_STREQ("Hello world, a longer text", b.c_str());
-    EXPECT_EQ(31u, b.capacity()); // 26 bytes from capacity 7: 34 -> 32
+    EXPECT_EQ(31u, b.capacity());  // 26 bytes from capacity 7: 34 -> 32
 }
 
 TEST(RKString, HoldsZeroBytesFromPointerAndLength)
@@ -77,7 +77,7 @@ TEST(RKString, HoldsZeroBytesFromPointerAndLength)
     EXPECT_EQ(2u, s.find('b'));
     EXPECT_EQ(RKString(raw, 4), s);
     EXPECT_NE(RKString(raw, 3), s);
-    EXPECT_TRUE(s == "a"); // comparison with text stops at the first zero byte
+    EXPECT_TRUE(s == "a");  // comparison with text stops at the first zero byte
 }
 
 struct FindCase {
@@ -91,8 +91,8 @@ const FindCase kFindCases[] = {
     {"abcabc", 'b', 0, 1},
     {"abcabc", 'b', 2, 4},
     {"abcabc", 'x', 0, RKString::npos},
-    {"abc", 'a', 3, RKString::npos},  // position at the end
-    {"abc", 'a', 10, RKString::npos}, // past the end
+    {"abc", 'a', 3, RKString::npos},   // position at the end
+    {"abc", 'a', 10, RKString::npos},  // past the end
     {"", 'a', 0, RKString::npos},
 };
 
@@ -134,7 +134,7 @@ const TrimCase kTrimCases[] = {
     {"abc", "abc"},
     {"     ", ""},
     {"", ""},
-    {"\tabc\t", "\tabc\t"}, // only blanks go
+    {"\tabc\t", "\tabc\t"},  // only blanks go
     {" a b ", "a b"},
 };
 
@@ -153,9 +153,9 @@ TEST(RKString, SelfAssignmentAndSelfAppend)
     RKString s("abcdefg");
     s = s;
     EXPECT_STREQ("abcdefg", s.c_str());
-    s += s; // grows while reading its own text
+    s += s;  // grows while reading its own text
     EXPECT_STREQ("abcdefgabcdefg", s.c_str());
-    s.assign(s.c_str() + 7, 7); // overlapping, in place
+    s.assign(s.c_str() + 7, 7);  // overlapping, in place
     EXPECT_STREQ("abcdefg", s.c_str());
 }
 
@@ -186,12 +186,12 @@ TEST(RKString, SwapExchangesRecords)
 struct CompareCase {
     const char* a;
     const char* b;
-    int order; // sign of the byte-wise comparison
+    int order;  // sign of the byte-wise comparison
 };
 
 const CompareCase kCompareCases[] = {
-    {"abc", "abc", 0}, {"abc", "abd", -1}, {"abd", "abc", 1}, {"ab", "abc", -1},
-    {"", "a", -1},     {"\xe9", "z", 1}, // bytes compare unsigned
+    {"abc", "abc", 0}, {"abc", "abd", -1}, {"abd", "abc", 1}, {"ab", "abc", -1}, {"", "a", -1},
+    {"\xe9", "z", 1},  // bytes compare unsigned
 };
 
 TEST(RKString, Comparisons)
@@ -217,4 +217,4 @@ TEST(RKString, NposIsAllOnes)
     EXPECT_EQ(0xFFFFFFFFu, RKString::npos);
 }
 
-} // namespace
+}  // namespace

@@ -18,11 +18,14 @@ struct HashCase {
 };
 
 const HashCase kHashCases[] = {
-    {0, "abc", 3, 2230358368u},        // 0x84F09160
-    {0, "a\x80", 2, 1627428915u},      // byte above 0x7F read unsigned (signed would give 2667538227)
-    {0, "\xff", 1, 255u},              // the first byte alone is the first value
-    {0, "\x80" "abc", 4, 4165613280u},
-    {5, "anything", 0, 5u},            // no bytes: the seed
+    {0, "abc", 3, 2230358368u},    // 0x84F09160
+    {0, "a\x80", 2, 1627428915u},  // byte above 0x7F read unsigned (signed would give 2667538227)
+    {0, "\xff", 1, 255u},          // the first byte alone is the first value
+    {0,
+        "\x80"
+        "abc",
+        4, 4165613280u},
+    {5, "anything", 0, 5u},  // no bytes: the seed
     {0, "", 0, 0u},
     {0x12345678u, "x", 0, 0x12345678u},
 };
@@ -71,8 +74,15 @@ struct BoolCase {
 };
 
 const BoolCase kBoolCases[] = {
-    {"true", true}, {"TRUE", true}, {"tRuE", true},
-    {"false", false}, {"1", false}, {"yes", false}, {"", false}, {"true ", false}, {" true", false},
+    {"true", true},
+    {"TRUE", true},
+    {"tRuE", true},
+    {"false", false},
+    {"1", false},
+    {"yes", false},
+    {"", false},
+    {"true ", false},
+    {" true", false},
     {nullptr, false},
 };
 
@@ -100,7 +110,7 @@ TEST(RKUtilitiesTM2Str, Formats)
     t.tm_min = 5;
     t.tm_sec = 6;
     EXPECT_STREQ("2011/02/03 04:05:06", RKUtilities::TM2Str(t).c_str());
-    t.tm_year = 10000 - 1900; // does not fit the 20-byte text
+    t.tm_year = 10000 - 1900;  // does not fit the 20-byte text
     EXPECT_STREQ("", RKUtilities::TM2Str(t).c_str());
 }
 
@@ -114,7 +124,7 @@ TEST(RKUtilitiesMillisecondTime, FollowsTheTimeOfDay)
     const uint32_t before = now();
     const uint32_t t = RKUtilities::MillisecondTime();
     const uint32_t after = now();
-    EXPECT_LE(uint32_t(t - before), uint32_t(after - before)); // modulo 2^32
+    EXPECT_LE(uint32_t(t - before), uint32_t(after - before));  // modulo 2^32
 }
 
 TEST(RKUtilitiesRandomBytes, FillsFromOpenSSL)
@@ -146,4 +156,4 @@ TEST(RKAutoCharPtr, OwnsItsArray)
     delete[] raw;
 }
 
-} // namespace
+}  // namespace

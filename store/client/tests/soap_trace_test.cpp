@@ -16,167 +16,193 @@ using soaptest::Text;
 
 const std::string kNs = soaptest::ApiNamespace();
 
-std::string AllLoggedText() {
-  std::string all;
-  for (const rklogstub::Line& line : rklogstub::Lines()) all += line.area + "|" + line.text + "\n";
-  return all;
+std::string AllLoggedText()
+{
+    std::string all;
+    for (const rklogstub::Line& line : rklogstub::Lines())
+        all += line.area + "|" + line.text + "\n";
+    return all;
 }
 
-std::string Base64(const std::string& text) {
-  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  out.resize(n);
-  return out;
+std::string Base64(const std::string& text)
+{
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(n);
+    return out;
 }
 
 class TraceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rklogstub::Reset();
-    rklogstub::ActivateAll(true);
-  }
-  void TearDown() override { rklogstub::Reset(); }
+protected:
+    void SetUp() override
+    {
+        rklogstub::Reset();
+        rklogstub::ActivateAll(true);
+    }
+    void TearDown() override { rklogstub::Reset(); }
 };
 
-TEST_F(TraceTest, NoSecretReachesALogArea) {
-  rktest::TestService service(rktest::Options{rktest::Certificate::Good, false, true});
-  soaptest::Services services(service, 1, [&](RK_WS_SetupParams2& p) {
-    p.AuthToken = "token-SECRET-a1";
-    p.ProxyHost = "127.0.0.1";
-    p.ProxyPort = service.Port();
-    p.ProxyUserName = "proxy-user";
-    p.ProxyPassword = "proxy-pass-SECRET";
-  });
-  rktest::Reply authorized = rktest::Reply::Envelope(rktest::Soap11(
-      "<authorizeDeviceResponse xmlns=\"" + kNs + "\"><authorizeDeviceResult><ResponseCode>0</ResponseCode>"
-      "<AuthToken>answer-token-SECRET</AuthToken><EmailAddress>a@b.example</EmailAddress>"
-      "<DeviceID>device-id-SECRET</DeviceID><DeviceName>Den</DeviceName></authorizeDeviceResult>"
-      "</authorizeDeviceResponse>"));
-  authorized.gzip = true;
-  authorized.chunked = true;
-  service.Enqueue(authorized);
-  service.SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11(
-      "<getSettingsPageInfoResponse xmlns=\"" + kNs + "\"><getSettingsPageInfoResult><ResponseCode>0</ResponseCode>"
-      "<DeviceID>settings-device-SECRET</DeviceID></getSettingsPageInfoResult></getSettingsPageInfoResponse>")));
+TEST_F(TraceTest, NoSecretReachesALogArea)
+{
+    rktest::TestService service(rktest::Options{rktest::Certificate::Good, false, true});
+    soaptest::Services services(service, 1, [&](RK_WS_SetupParams2& p) {
+        p.AuthToken = "token-SECRET-a1";
+        p.ProxyHost = "127.0.0.1";
+        p.ProxyPort = service.Port();
+        p.ProxyUserName = "proxy-user";
+        p.ProxyPassword = "proxy-pass-SECRET";
+    });
+    rktest::Reply authorized = rktest::Reply::Envelope(rktest::Soap11("<authorizeDeviceResponse xmlns=\"" + kNs +
+        "\"><authorizeDeviceResult><ResponseCode>0</ResponseCode>"
+        "<AuthToken>answer-token-SECRET</AuthToken><EmailAddress>a@b.example</EmailAddress>"
+        "<DeviceID>device-id-SECRET</DeviceID><DeviceName>Den</DeviceName></authorizeDeviceResult>"
+        "</authorizeDeviceResponse>"));
+    authorized.gzip = true;
+    authorized.chunked = true;
+    service.Enqueue(authorized);
+    service.SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11("<getSettingsPageInfoResponse xmlns=\"" + kNs +
+        "\"><getSettingsPageInfoResult><ResponseCode>0</ResponseCode>"
+        "<DeviceID>settings-device-SECRET</DeviceID></getSettingsPageInfoResult></getSettingsPageInfoResponse>")));
 
-  EXPECT_EQ(SOAP_OK, soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
-                                [](soap*, _RK1__authorizeDevice& r) { r.Pin = 4321; }));
-  // The answers to the following requests do not matter here.
-  soaptest::Call(services.router, "checkAdultVerificationPin", &StreamDownloadAPI::checkAdultVerificationPin,
-             [](soap* ctx, _RK1__checkAdultVerificationPin& r) { r.Pin = soap_strdup(ctx, "9876"); });
-  soaptest::Call(services.router, "assignGiftCertificateToUser", &StreamDownloadAPI::assignGiftCertificateToUser,
-             [](soap* ctx, _RK1__assignGiftCertificateToUser& r) {
-               r.GiftCertificateCode = soap_strdup(ctx, "GIFT-SECRET-7");
-             });
-  soaptest::Call(services.streaming, "removeAllMyPurchases", &StreamAPI::removeAllMyPurchases,
-                 [](soap* ctx, _RK1__removeAllMyPurchases& r) { r.password = soap_strdup(ctx, "account-pass-SECRET"); });
-  ASSERT_TRUE(service.WaitForRequests(4));
+    EXPECT_EQ(SOAP_OK,
+        soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
+            [](soap*, _RK1__authorizeDevice& r) { r.Pin = 4321; }));
+    // The answers to the following requests do not matter here.
+    soaptest::Call(services.router, "checkAdultVerificationPin", &StreamDownloadAPI::checkAdultVerificationPin,
+        [](soap* ctx, _RK1__checkAdultVerificationPin& r) { r.Pin = soap_strdup(ctx, "9876"); });
+    soaptest::Call(services.router, "assignGiftCertificateToUser", &StreamDownloadAPI::assignGiftCertificateToUser,
+        [](soap* ctx, _RK1__assignGiftCertificateToUser& r) {
+            r.GiftCertificateCode = soap_strdup(ctx, "GIFT-SECRET-7");
+        });
+    soaptest::Call(services.streaming, "removeAllMyPurchases", &StreamAPI::removeAllMyPurchases,
+        [](soap* ctx, _RK1__removeAllMyPurchases& r) { r.password = soap_strdup(ctx, "account-pass-SECRET"); });
+    ASSERT_TRUE(service.WaitForRequests(4));
 
-  std::vector<std::string> secrets = {
-      "pass:word&1",           "token-SECRET-a1",   "answer-token-SECRET", "device-id-SECRET",
-      "settings-device-SECRET", "00-11-22-33-44-55", "4321",               "9876",
-      "GIFT-SECRET-7",         "account-pass-SECRET", "proxy-pass-SECRET",  Base64("proxy-user:proxy-pass-SECRET"),
-  };
-  for (const rktest::Request& request : service.Requests()) {
-    secrets.push_back(Text(request.body, "wsse:Password"));  // the digest
-    secrets.push_back(Text(request.body, "wsse:Nonce"));
-  }
-  std::string logged = AllLoggedText();
-  for (const std::string& secret : secrets) {
-    ASSERT_FALSE(secret.empty());
-    EXPECT_EQ(std::string::npos, logged.find(secret)) << secret;
-  }
+    std::vector<std::string> secrets = {
+        "pass:word&1",
+        "token-SECRET-a1",
+        "answer-token-SECRET",
+        "device-id-SECRET",
+        "settings-device-SECRET",
+        "00-11-22-33-44-55",
+        "4321",
+        "9876",
+        "GIFT-SECRET-7",
+        "account-pass-SECRET",
+        "proxy-pass-SECRET",
+        Base64("proxy-user:proxy-pass-SECRET"),
+    };
+    for (const rktest::Request& request : service.Requests()) {
+        secrets.push_back(Text(request.body, "wsse:Password"));  // the digest
+        secrets.push_back(Text(request.body, "wsse:Nonce"));
+    }
+    std::string logged = AllLoggedText();
+    for (const std::string& secret : secrets) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(std::string::npos, logged.find(secret)) << secret;
+    }
 
-  // The trace itself is there, with the secrets' places marked.
-  std::string sent;
-  for (const rklogstub::Line& line : rklogstub::LinesOf("soap_sent")) sent += line.text;
-  std::string received;
-  for (const rklogstub::Line& line : rklogstub::LinesOf("soap_recv")) received += line.text;
-  EXPECT_NE(std::string::npos, sent.find("CONNECT " + service.HostPort()));
-  EXPECT_NE(std::string::npos, sent.find("Proxy-Authorization: ***"));
-  EXPECT_NE(std::string::npos, sent.find("<RK1:Pin>***</RK1:Pin>"));
-  EXPECT_NE(std::string::npos, sent.find("<wsse:Username>device-user</wsse:Username>"));
-  EXPECT_NE(std::string::npos, sent.find("<RK1:DestinationUniqueID>***</RK1:DestinationUniqueID>"));
-  EXPECT_NE(std::string::npos, received.find("<DeviceName>Den</DeviceName>")) << "the gzip body is logged decoded";
-  EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken>"));
-  EXPECT_EQ(8u, rklogstub::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
+    // The trace itself is there, with the secrets' places marked.
+    std::string sent;
+    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_sent"))
+        sent += line.text;
+    std::string received;
+    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_recv"))
+        received += line.text;
+    EXPECT_NE(std::string::npos, sent.find("CONNECT " + service.HostPort()));
+    EXPECT_NE(std::string::npos, sent.find("Proxy-Authorization: ***"));
+    EXPECT_NE(std::string::npos, sent.find("<RK1:Pin>***</RK1:Pin>"));
+    EXPECT_NE(std::string::npos, sent.find("<wsse:Username>device-user</wsse:Username>"));
+    EXPECT_NE(std::string::npos, sent.find("<RK1:DestinationUniqueID>***</RK1:DestinationUniqueID>"));
+    EXPECT_NE(std::string::npos, received.find("<DeviceName>Den</DeviceName>")) << "the gzip body is logged decoded";
+    EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken>"));
+    EXPECT_EQ(8u, rklogstub::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
 }
 
-TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting) {
-  rktest::TestService service;
-  soaptest::Services services(service, 1);
-  EXPECT_EQ(SOAP_OK, soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
-                                [](soap*, _RK1__authorizeDevice&) {}));
-  EXPECT_EQ(SOAP_OK, soaptest::Call(services.catalogue, "getNavigation", &RealTimeBrowse::getNavigation,
-                                    [](soap*, _RK1__getNavigation&) {}));
+TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
+{
+    rktest::TestService service;
+    soaptest::Services services(service, 1);
+    EXPECT_EQ(SOAP_OK,
+        soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
+            [](soap*, _RK1__authorizeDevice&) {}));
+    EXPECT_EQ(SOAP_OK,
+        soaptest::Call(
+            services.catalogue, "getNavigation", &RealTimeBrowse::getNavigation, [](soap*, _RK1__getNavigation&) {}));
 
-  std::vector<std::string> proxyLines;
-  for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
-    EXPECT_EQ(4, line.level);
-    proxyLines.push_back(line.text);
-  }
-  EXPECT_EQ((std::vector<std::string>{"Entering DownloadAPISoap12Proxy::authorizeDevice",
-                                      "Exiting DownloadAPISoap12Proxy::authorizeDevice",
-                                      "Entering RealTimeBrowseSoap12Proxy::getNavigation",
-                                      "Exiting RealTimeBrowseSoap12Proxy::getNavigation"}),
-            proxyLines);
+    std::vector<std::string> proxyLines;
+    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
+        EXPECT_EQ(4, line.level);
+        proxyLines.push_back(line.text);
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"Entering DownloadAPISoap12Proxy::authorizeDevice",
+            "Exiting DownloadAPISoap12Proxy::authorizeDevice", "Entering RealTimeBrowseSoap12Proxy::getNavigation",
+            "Exiting RealTimeBrowseSoap12Proxy::getNavigation"}),
+        proxyLines);
 }
 
-TEST_F(TraceTest, ExitingIsWrittenWhenTheCountingPassFails) {
-  rktest::TestService service;
-  soaptest::Services services(service);
-  RealTimeBrowse& catalogue = services.catalogue;
-  catalogue.fprepareinitsend = [](soap*) { return SOAP_EOM; };
-  _RK1__getFileType request;
-  _RK1__getFileTypeResponse response;
-  catalogue.Setup("getFileType");
-  EXPECT_EQ(SOAP_EOM, catalogue.getFileType(&request, &response));
-  std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_proxy");
-  ASSERT_EQ(2u, lines.size());
-  EXPECT_EQ("Exiting RealTimeBrowseSoap12Proxy::getFileType", lines[1].text);
-  EXPECT_EQ(0, service.Connections()) << "nothing is connected";
+TEST_F(TraceTest, ExitingIsWrittenWhenTheCountingPassFails)
+{
+    rktest::TestService service;
+    soaptest::Services services(service);
+    RealTimeBrowse& catalogue = services.catalogue;
+    catalogue.fprepareinitsend = [](soap*) { return SOAP_EOM; };
+    _RK1__getFileType request;
+    _RK1__getFileTypeResponse response;
+    catalogue.Setup("getFileType");
+    EXPECT_EQ(SOAP_EOM, catalogue.getFileType(&request, &response));
+    std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_proxy");
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("Exiting RealTimeBrowseSoap12Proxy::getFileType", lines[1].text);
+    EXPECT_EQ(0, service.Connections()) << "nothing is connected";
 }
 
-TEST_F(TraceTest, FormattedLinesAreCutAndNotFormattedAgain) {
-  soap_init_rk_log();
-  RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", std::string(600, 'x').c_str());
-  RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", "100%s %n %d");
-  std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_test");
-  ASSERT_EQ(2u, lines.size());
-  EXPECT_EQ(std::string(511, 'x'), lines[0].text);
-  EXPECT_EQ("100%s %n %d", lines[1].text);
+TEST_F(TraceTest, FormattedLinesAreCutAndNotFormattedAgain)
+{
+    soap_init_rk_log();
+    RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", std::string(600, 'x').c_str());
+    RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", "100%s %n %d");
+    std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_test");
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(std::string(511, 'x'), lines[0].text);
+    EXPECT_EQ("100%s %n %d", lines[1].text);
 }
 
-TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage) {
-  struct Case {
-    const char* name;
-    std::string in;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"header names ignore case",
-       "POST /x HTTP/1.1\r\nproxy-authorization: Basic abc\r\nAuthorization: Basic def\r\nHost: h\r\n\r\n",
-       "POST /x HTTP/1.1\r\nproxy-authorization: ***\r\nAuthorization: ***\r\nHost: h\r\n\r\n"},
-      {"any prefix, attributes kept", "<a:Password Type=\"t\">p</a:Password><Nonce>n</Nonce><x:Username>u</x:Username>",
-       "<a:Password Type=\"t\">***</a:Password><Nonce>***</Nonce><x:Username>u</x:Username>"},
-      {"names are exact", "<RK1:password>p</RK1:password><PinCode>1</PinCode><RK1:Pin>2</RK1:Pin>",
-       "<RK1:password>***</RK1:password><PinCode>1</PinCode><RK1:Pin>***</RK1:Pin>"},
-      {"empty element untouched", "<RK1:AuthToken/><RK1:AuthToken></RK1:AuthToken>",
-       "<RK1:AuthToken/><RK1:AuthToken>***</RK1:AuthToken>"},
-      {"cut message", "<DeviceID>abc", "<DeviceID>***"},
-      {"chunked body joined first",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n<Strea\r\nc\r\nmID>s1</Stre\r\n4\r\namID\r\n1\r\n>\r\n0\r\n\r\n",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n<StreamID>***</StreamID>"},
-      {"gzip body decoded",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + rktest::Gzip("<GiftCertificateCode>g</GiftCertificateCode>"),
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n<GiftCertificateCode>***</GiftCertificateCode>"},
-      {"undecodable body left out", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot-gzip<Pin>1</Pin>",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n[20 bytes of compressed content not shown]"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;
-  }
+TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"header names ignore case",
+            "POST /x HTTP/1.1\r\nproxy-authorization: Basic abc\r\nAuthorization: Basic def\r\nHost: h\r\n\r\n",
+            "POST /x HTTP/1.1\r\nproxy-authorization: ***\r\nAuthorization: ***\r\nHost: h\r\n\r\n"},
+        {"any prefix, attributes kept",
+            "<a:Password Type=\"t\">p</a:Password><Nonce>n</Nonce><x:Username>u</x:Username>",
+            "<a:Password Type=\"t\">***</a:Password><Nonce>***</Nonce><x:Username>u</x:Username>"},
+        {"names are exact", "<RK1:password>p</RK1:password><PinCode>1</PinCode><RK1:Pin>2</RK1:Pin>",
+            "<RK1:password>***</RK1:password><PinCode>1</PinCode><RK1:Pin>***</RK1:Pin>"},
+        {"empty element untouched", "<RK1:AuthToken/><RK1:AuthToken></RK1:AuthToken>",
+            "<RK1:AuthToken/><RK1:AuthToken>***</RK1:AuthToken>"},
+        {"cut message", "<DeviceID>abc", "<DeviceID>***"},
+        {"chunked body joined first",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n6\r\n<Strea\r\nc\r\nmID>s1</Stre\r\n4\r\namID\r\n1\r\n>\r\n0\r\n\r\n",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n<StreamID>***</StreamID>"},
+        {"gzip body decoded",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" +
+                rktest::Gzip("<GiftCertificateCode>g</GiftCertificateCode>"),
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n<GiftCertificateCode>***</GiftCertificateCode>"},
+        {"undecodable body left out", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot-gzip<Pin>1</Pin>",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n[20 bytes of compressed content not shown]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;
+    }
 }
 
 }  // namespace

@@ -16,18 +16,65 @@ struct ToolkitCase {
 
 const ToolkitCase kToolkitCases[] = {
     {0, 0},
-    {28, -2011}, {-1, -2012},
-    {14, -4014}, {15, -4015}, {16, -4016}, {17, -4017}, {18, -4018}, {19, -4019}, {29, -4029},
-    {100, -4100}, {404, -4404}, {500, -4500}, {503, -4503}, {599, -4599},
+    {28, -2011},
+    {-1, -2012},
+    {14, -4014},
+    {15, -4015},
+    {16, -4016},
+    {17, -4017},
+    {18, -4018},
+    {19, -4019},
+    {29, -4029},
+    {100, -4100},
+    {404, -4404},
+    {500, -4500},
+    {503, -4503},
+    {599, -4599},
     {30, -5030},
-    {1, -6001}, {2, -6002}, {3, -6003}, {5, -6005}, {6, -6006}, {8, -6008}, {9, -6009},
-    {12, -6012}, {13, -6013}, {23, -6023}, {24, -6024}, {25, -6025}, {26, -6026}, {39, -6039},
-    {42, -6042}, {43, -6043}, {44, -6044}, {45, -6045},
+    {1, -6001},
+    {2, -6002},
+    {3, -6003},
+    {5, -6005},
+    {6, -6006},
+    {8, -6008},
+    {9, -6009},
+    {12, -6012},
+    {13, -6013},
+    {23, -6023},
+    {24, -6024},
+    {25, -6025},
+    {26, -6026},
+    {39, -6039},
+    {42, -6042},
+    {43, -6043},
+    {44, -6044},
+    {45, -6045},
     // everything else is generic
-    {4, -1004}, {7, -1004}, {10, -1004}, {11, -1004}, {20, -1004}, {21, -1004}, {22, -1004},
-    {27, -1004}, {31, -1004}, {32, -1004}, {33, -1004}, {34, -1004}, {35, -1004}, {36, -1004},
-    {37, -1004}, {38, -1004}, {40, -1004}, {41, -1004}, {46, -1004}, {47, -1004}, {99, -1004},
-    {600, -1004}, {1000, -1004}, {-2, -1004}, {-1000, -1004},
+    {4, -1004},
+    {7, -1004},
+    {10, -1004},
+    {11, -1004},
+    {20, -1004},
+    {21, -1004},
+    {22, -1004},
+    {27, -1004},
+    {31, -1004},
+    {32, -1004},
+    {33, -1004},
+    {34, -1004},
+    {35, -1004},
+    {36, -1004},
+    {37, -1004},
+    {38, -1004},
+    {40, -1004},
+    {41, -1004},
+    {46, -1004},
+    {47, -1004},
+    {99, -1004},
+    {600, -1004},
+    {1000, -1004},
+    {-2, -1004},
+    {-1000, -1004},
 };
 
 TEST(ToolkitStatus, EveryGroup)
@@ -42,8 +89,7 @@ TEST(ToolkitStatus, EveryErrorFallsInExactlyTheGroupOfItsStatus)
         const RK_WS_Status s = RKUtilities::To_RK_WS_Status(e);
         const bool http = s <= -4014 && s >= -4599;
         const bool soap = s <= -6001 && s >= -6045;
-        EXPECT_TRUE(s == 0 || s == -2011 || s == -2012 || s == -5030 || s == -1004 || http || soap)
-            << e;
+        EXPECT_TRUE(s == 0 || s == -2011 || s == -2012 || s == -5030 || s == -1004 || http || soap) << e;
         if (http || soap) {
             EXPECT_EQ(e, (http ? -4000 : -6000) - s) << e;
         }
@@ -67,45 +113,93 @@ const char kTax[] = "RK_WS_calcOrderTax";
 
 const ResponseCase kResponseCases[] = {
     // The response code 0 is success whatever the name.
-    {0, 0, "", 0}, {0, 0, nullptr, 0}, {0, 0, kPurchase, 0}, {0, 0, "RK_WS_unknown", 0},
+    {0, 0, "", 0},
+    {0, 0, nullptr, 0},
+    {0, 0, kPurchase, 0},
+    {0, 0, "RK_WS_unknown", 0},
     // No name: any nonzero code is generic.
-    {0, 7, "", -1004}, {0, 7, nullptr, -1004}, {0, -1, "", -1004},
+    {0, 7, "", -1004},
+    {0, 7, nullptr, -1004},
+    {0, -1, "", -1004},
     // A name without a table.
-    {0, 1, "RK_WS_getTitles", -1004}, {0, 1, "rk_ws_authorizedevice", -1004},
+    {0, 1, "RK_WS_getTitles", -1004},
+    {0, 1, "rk_ws_authorizedevice", -1004},
     // A toolkit error wins over the response code.
-    {28, 2, kAuthorize, -2011}, {503, 1, kPurchase, -4503}, {3, 5, "", -6003}, {-1, 0, kTax, -2012},
+    {28, 2, kAuthorize, -2011},
+    {503, 1, kPurchase, -4503},
+    {3, 5, "", -6003},
+    {-1, 0, kTax, -2012},
     // Authorisation.
-    {0, 1, kAuthorize, -1005}, {0, 2, kAuthorize, -1006}, {0, 3, kAuthorize, -1004},
+    {0, 1, kAuthorize, -1005},
+    {0, 2, kAuthorize, -1006},
+    {0, 3, kAuthorize, -1004},
     {0, -1, kAuthorize, -1004},
     // Purchase.
-    {0, 1, kPurchase, -1007}, {0, 2, kPurchase, -1008}, {0, 3, kPurchase, -1009},
-    {0, 4, kPurchase, -1010}, {0, 5, kPurchase, -1011}, {0, 6, kPurchase, -1012},
-    {0, 7, kPurchase, -1013}, {0, 8, kPurchase, -1014}, {0, 9, kPurchase, -1015},
-    {0, 10, kPurchase, -1016}, {0, 11, kPurchase, -1017}, {0, 12, kPurchase, -1018},
-    {0, 13, kPurchase, -1004}, {0, 14, kPurchase, -1004}, {0, 15, kPurchase, -1004},
-    {0, 16, kPurchase, -1004}, {0, 17, kPurchase, -1004}, {0, 18, kPurchase, -1004},
-    {0, 19, kPurchase, -1004}, {0, 20, kPurchase, -1028}, {0, 21, kPurchase, -1021},
-    {0, 22, kPurchase, -1022}, {0, 23, kPurchase, -1004}, {0, -1, kPurchase, -1004},
+    {0, 1, kPurchase, -1007},
+    {0, 2, kPurchase, -1008},
+    {0, 3, kPurchase, -1009},
+    {0, 4, kPurchase, -1010},
+    {0, 5, kPurchase, -1011},
+    {0, 6, kPurchase, -1012},
+    {0, 7, kPurchase, -1013},
+    {0, 8, kPurchase, -1014},
+    {0, 9, kPurchase, -1015},
+    {0, 10, kPurchase, -1016},
+    {0, 11, kPurchase, -1017},
+    {0, 12, kPurchase, -1018},
+    {0, 13, kPurchase, -1004},
+    {0, 14, kPurchase, -1004},
+    {0, 15, kPurchase, -1004},
+    {0, 16, kPurchase, -1004},
+    {0, 17, kPurchase, -1004},
+    {0, 18, kPurchase, -1004},
+    {0, 19, kPurchase, -1004},
+    {0, 20, kPurchase, -1028},
+    {0, 21, kPurchase, -1021},
+    {0, 22, kPurchase, -1022},
+    {0, 23, kPurchase, -1004},
+    {0, -1, kPurchase, -1004},
     // Billing information.
-    {0, 1, kBilling, -1008}, {0, 2, kBilling, -1017}, {0, 3, kBilling, -1011},
-    {0, 4, kBilling, -1012}, {0, 5, kBilling, -1004},
+    {0, 1, kBilling, -1008},
+    {0, 2, kBilling, -1017},
+    {0, 3, kBilling, -1011},
+    {0, 4, kBilling, -1012},
+    {0, 5, kBilling, -1004},
     // Gift certificate.
-    {0, 1, kGift, -1019}, {0, 2, kGift, -1020}, {0, 3, kGift, -1004},
+    {0, 1, kGift, -1019},
+    {0, 2, kGift, -1020},
+    {0, 3, kGift, -1004},
     // Tax calculation.
-    {0, 1, kTax, -1023}, {0, 2, kTax, -1024}, {0, 3, kTax, -1025}, {0, 4, kTax, -1004},
-    {0, 5, kTax, -1004}, {0, 6, kTax, -1004}, {0, 7, kTax, -1004}, {0, 8, kTax, -1004},
-    {0, 9, kTax, -1004}, {0, 10, kTax, -1004}, {0, 11, kTax, -1026}, {0, 12, kTax, -1027},
-    {0, 13, kTax, -1004}, {0, 14, kTax, -1004}, {0, 15, kTax, -1004}, {0, 16, kTax, -1004},
-    {0, 17, kTax, -1004}, {0, 18, kTax, -1004}, {0, 19, kTax, -1004}, {0, 20, kTax, -1028},
-    {0, 21, kTax, -1004}, {0, 0x7FFFFFFF, kTax, -1004}, {0, -0x7FFFFFFF - 1, kTax, -1004},
+    {0, 1, kTax, -1023},
+    {0, 2, kTax, -1024},
+    {0, 3, kTax, -1025},
+    {0, 4, kTax, -1004},
+    {0, 5, kTax, -1004},
+    {0, 6, kTax, -1004},
+    {0, 7, kTax, -1004},
+    {0, 8, kTax, -1004},
+    {0, 9, kTax, -1004},
+    {0, 10, kTax, -1004},
+    {0, 11, kTax, -1026},
+    {0, 12, kTax, -1027},
+    {0, 13, kTax, -1004},
+    {0, 14, kTax, -1004},
+    {0, 15, kTax, -1004},
+    {0, 16, kTax, -1004},
+    {0, 17, kTax, -1004},
+    {0, 18, kTax, -1004},
+    {0, 19, kTax, -1004},
+    {0, 20, kTax, -1028},
+    {0, 21, kTax, -1004},
+    {0, 0x7FFFFFFF, kTax, -1004},
+    {0, -0x7FFFFFFF - 1, kTax, -1004},
 };
 
 TEST(ResponseStatus, EveryCodeOfEveryTable)
 {
     for (const ResponseCase& c : kResponseCases) {
         EXPECT_EQ(c.expected, RKUtilities::To_RK_WS_Status(c.error, c.responseCode, c.name))
-            << "error " << c.error << " code " << c.responseCode << " name "
-            << (c.name ? c.name : "(null)");
+            << "error " << c.error << " code " << c.responseCode << " name " << (c.name ? c.name : "(null)");
     }
 }
 
@@ -117,9 +211,29 @@ struct RenumberCase {
 };
 
 const RenumberCase kRenumberCases[] = {
-    {0, 0},    {-1, -1},  {1, 1},    {14, 14},  {15, 15}, {16, 16},  {17, 19}, {18, 17},
-    {19, 19},  {28, 28},  {29, 29},  {30, 30},  {45, 45}, {46, 45},  {47, 46}, {48, 5},
-    {49, 29},  {50, 5},   {51, 45},  {52, 42},  {53, 5},  {99, -1},  {404, 404},
+    {0, 0},
+    {-1, -1},
+    {1, 1},
+    {14, 14},
+    {15, 15},
+    {16, 16},
+    {17, 19},
+    {18, 17},
+    {19, 19},
+    {28, 28},
+    {29, 29},
+    {30, 30},
+    {45, 45},
+    {46, 45},
+    {47, 46},
+    {48, 5},
+    {49, 29},
+    {50, 5},
+    {51, 45},
+    {52, 42},
+    {53, 5},
+    {99, -1},
+    {404, 404},
     {1000, 1000},
 };
 
@@ -168,4 +282,4 @@ TEST(SafeSnprintfDeathTest, StopsOnBadArguments)
     EXPECT_DEATH(RKUtilities::safe_snprintf(buf, 0, "x"), kMessage);
 }
 
-} // namespace
+}  // namespace

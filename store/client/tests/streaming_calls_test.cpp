@@ -14,8 +14,7 @@ void ExpectStandard(int responseCode, const char* message, int code)
     EXPECT_STREQ(message, ("message " + std::to_string(code)).c_str());
 }
 
-template <class Record, int Tag>
-TagFields OwnTag(const Record& r)
+template <class Record, int Tag> TagFields OwnTag(const Record& r)
 {
     return {{&r.typeTag, Tag}};
 }
@@ -23,16 +22,16 @@ TagFields OwnTag(const Record& r)
 // A call whose record is a standard response.
 CallFn StandardCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StandardResponse*)> call)
 {
-    return RecordCall<RK_WS_StandardResponse>(
-        OwnTag<RK_WS_StandardResponse, RK_WS_TAG_STANDARD_RESPONSE>, std::move(call),
+    return RecordCall<RK_WS_StandardResponse>(OwnTag<RK_WS_StandardResponse, RK_WS_TAG_STANDARD_RESPONSE>,
+        std::move(call),
         [](const RK_WS_StandardResponse& r, int code) { ExpectStandard(r.ResponseCode, r.ResponseMessage, code); });
 }
 
 std::string LocationXml(int code)
 {
     return Std(code) + E("StreamingAssetLocation", "rtmpe://s.example/1") + E("AssetID", "8") + E("StreamID", "sid-1") +
-           E("DRMServerURL", "https://drm.example") + E("Status", "paused") + E("StartTimeSeconds", "61") +
-           E("HeartbeatURL", "https://hb.example") + E("HeartbeatPollInSeconds", "30");
+        E("DRMServerURL", "https://drm.example") + E("Status", "paused") + E("StartTimeSeconds", "61") +
+        E("HeartbeatURL", "https://hb.example") + E("HeartbeatPollInSeconds", "30");
 }
 
 CallFn LocationCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StreamingAssetLocationResponse*)> call)
@@ -72,136 +71,142 @@ CallFn THXCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_THXMediaDirectorR
 std::string BillingXml(int billingCode, int balanceCode)
 {
     return "<RK1:BillingInfo>" + Std(billingCode) + E("CCLastFour", "4242") + E("CCTypeId", "2") + E("CCType", "VISA") +
-           "</RK1:BillingInfo><RK1:PPCardBalance>" + Std(balanceCode) + E("Balance", "1500") + "</RK1:PPCardBalance>";
+        "</RK1:BillingInfo><RK1:PPCardBalance>" + Std(balanceCode) + E("Balance", "1500") + "</RK1:PPCardBalance>";
 }
 
 TagFields BillingTags(const RK_WS_BillingInfoAndPPCBalanceResponse& r)
 {
     return {{&r.typeTag, RK_WS_TAG_BILLING_INFO_AND_PPC_BALANCE_RESPONSE},
-            {&r.BillingInfo.typeTag, RK_WS_TAG_BILLING_INFO_RESPONSE},
-            {&r.PPCardBalance.typeTag, RK_WS_TAG_PRE_PAID_CARD_BALANCE_RESPONSE}};
+        {&r.BillingInfo.typeTag, RK_WS_TAG_BILLING_INFO_RESPONSE},
+        {&r.PPCardBalance.typeTag, RK_WS_TAG_PRE_PAID_CARD_BALANCE_RESPONSE}};
 }
 
 std::string PurchasedXml(int titleID, int passID, int code)
 {
     return "<RK1:TitleListingPurchasedForPass>" + TitleXml(titleID) + E("EpisodeID", "601") +
-           E("TvListingTitleID", "500") + E("PurchaseType", "rent") + E("Status", "RentAgain") +
-           E("RentalPeriod", "48 hours") + E("PassID", std::to_string(passID)) + E("PlayStatus", "stopped") +
-           E("StartTimeSeconds", "95") + Std(code) + "</RK1:TitleListingPurchasedForPass>";
+        E("TvListingTitleID", "500") + E("PurchaseType", "rent") + E("Status", "RentAgain") +
+        E("RentalPeriod", "48 hours") + E("PassID", std::to_string(passID)) + E("PlayStatus", "stopped") +
+        E("StartTimeSeconds", "95") + Std(code) + "</RK1:TitleListingPurchasedForPass>";
 }
 
 std::vector<CallCase> Cases()
 {
     return {
         {"RK_WS_checkForPurchasedSku", "checkForPurchasedStream", kStreaming, {{"RK1:SkuID", "77"}},
-         [](int) { return std::string("true"); },
-         ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkForPurchasedSku(h, 77, v); }, true),
-         RK_WS_OK,
-         [](int, int, bool answered) {
-             return std::string("RK_WS_checkForPurchasedSku, result:") + (answered ? "1" : "0");
-         }},
+            [](int) { return std::string("true"); },
+            ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkForPurchasedSku(h, 77, v); }, true),
+            RK_WS_OK,
+            [](int, int, bool answered) {
+                return std::string("RK_WS_checkForPurchasedSku, result:") + (answered ? "1" : "0");
+            }},
         {"RK_WS_setAudioDefaultProperty", "setAudioDefaultProperty", kStreaming,
-         {{"RK1:AudioSetting", "Dolby_Digital_Plus_51"}}, Std,
-         StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_setAudioDefaultProperty(h, 3, r); }),
-         RK_WS_OK, RetAndCode("RK_WS_setAudioDefaultProperty")},
+            {{"RK1:AudioSetting", "Dolby_Digital_Plus_51"}}, Std,
+            StandardCall(
+                [](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_setAudioDefaultProperty(h, 3, r); }),
+            RK_WS_OK, RetAndCode("RK_WS_setAudioDefaultProperty")},
         {"RK_WS_getAudioDefaultProperty", "getAudioDefaultProperty", kStreaming, {},
-         [](int) { return std::string("DTS_Express_Stereo"); },
-         ValueCall<int>([](RK_WS_Handle* h, int* v) { return RK_WS_getAudioDefaultProperty(h, v); }, 4), RK_WS_OK,
-         [](int error, int, bool answered) {
-             return "RK_WS_getAudioDefaultProperty, ret:" + std::to_string(error) + ",audioprofile:" +
-                    (answered ? "4" : "0");
-         }},
+            [](int) { return std::string("DTS_Express_Stereo"); },
+            ValueCall<int>([](RK_WS_Handle* h, int* v) { return RK_WS_getAudioDefaultProperty(h, v); }, 4), RK_WS_OK,
+            [](int error, int, bool answered) {
+                return "RK_WS_getAudioDefaultProperty, ret:" + std::to_string(error) +
+                    ",audioprofile:" + (answered ? "4" : "0");
+            }},
         {"RK_WS_getStreamingAssetLocation", "getStreamingAssetLocation", kStreaming,
-         {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION_REALD_3D"}}, LocationXml,
-         LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
-             return RK_WS_getStreamingAssetLocation(h, 99, 10, r);
-         }),
-         RK_WS_ERR_GENERIC, nullptr},
+            {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION_REALD_3D"}}, LocationXml,
+            LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
+                return RK_WS_getStreamingAssetLocation(h, 99, 10, r);
+            }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_getStreamingBonusAssetLocation", "getBonusAssetLocation", kStreaming, {{"RK1:BonusAssetID", "900"}},
-         LocationXml,
-         LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
-             return RK_WS_getStreamingBonusAssetLocation(h, 900, r);
-         }),
-         RK_WS_ERR_GENERIC, nullptr},
+            LocationXml, LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
+                return RK_WS_getStreamingBonusAssetLocation(h, 900, r);
+            }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_loadLastStreamingAssetLocation", "loadLastStreamingAssetLocationForPass", kStreaming,
-         {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION"}}, LocationXml,
-         LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
-             return RK_WS_loadLastStreamingAssetLocation(h, 99, 2, r);
-         }),
-         RK_WS_ERR_GENERIC, nullptr},
+            {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION"}}, LocationXml,
+            LocationCall([](RK_WS_Handle* h, RK_WS_StreamingAssetLocationResponse* r) {
+                return RK_WS_loadLastStreamingAssetLocation(h, 99, 2, r);
+            }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_manageStreamingInstanceStatus", "manageStreamInstanceStatus", kStreaming,
-         {{"RK1:StreamID", "sid-1"}, {"RK1:Status", "paused"}, {"RK1:StopTimeSeconds", "61"}}, Std,
-         StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) {
-             return RK_WS_manageStreamingInstanceStatus(h, "sid-1", 2, 61, r);
-         }),
-         RK_WS_ERR_GENERIC, nullptr},
+            {{"RK1:StreamID", "sid-1"}, {"RK1:Status", "paused"}, {"RK1:StopTimeSeconds", "61"}}, Std,
+            StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) {
+                return RK_WS_manageStreamingInstanceStatus(h, "sid-1", 2, 61, r);
+            }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_getTHXMediaDirector", "getTHXMediaDirector", kStreaming,
-         {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION"}, {"RK1:AudioSetting", "DTS_Express_51"}}, THXXml,
-         THXCall([](RK_WS_Handle* h, RK_WS_THXMediaDirectorResponse* r) { return RK_WS_getTHXMediaDirector(h, 99, 2, 5, r); }),
-         RK_WS_OK, nullptr},
+            {{"RK1:PassID", "99"}, {"RK1:FileProfile", "HIGH_DEFINITION"}, {"RK1:AudioSetting", "DTS_Express_51"}},
+            THXXml, THXCall([](RK_WS_Handle* h, RK_WS_THXMediaDirectorResponse* r) {
+                return RK_WS_getTHXMediaDirector(h, 99, 2, 5, r);
+            }),
+            RK_WS_OK, nullptr},
         {"RK_WS_getTHXMediaDirectorBonusAsset", "getTHXMediaDirectorBonusAsset", kStreaming,
-         {{"RK1:BonusAssetID", "900"}, {"RK1:FileProfile", "STANDARD"}, {"RK1:BonusAssetType", "Trailer"}}, THXXml,
-         THXCall([](RK_WS_Handle* h, RK_WS_THXMediaDirectorResponse* r) {
-             return RK_WS_getTHXMediaDirectorBonusAsset(h, 900, 1, 0, r);
-         }),
-         RK_WS_OK, nullptr},
+            {{"RK1:BonusAssetID", "900"}, {"RK1:FileProfile", "STANDARD"}, {"RK1:BonusAssetType", "Trailer"}}, THXXml,
+            THXCall([](RK_WS_Handle* h, RK_WS_THXMediaDirectorResponse* r) {
+                return RK_WS_getTHXMediaDirectorBonusAsset(h, 900, 1, 0, r);
+            }),
+            RK_WS_OK, nullptr},
         {"RK_WS_calcOrderTax", "calcOrderTax", kStreaming, {{"RK1:SKUID", "77"}},
-         [](int code) { return Std(code) + E("SubTotal", "3.99") + E("TotalPrice", "4.31") + E("Tax", "0.32"); },
-         RecordCall<RK_WS_OrderTaxResponse>(
-             OwnTag<RK_WS_OrderTaxResponse, RK_WS_TAG_ORDER_TAX_RESPONSE>,
-             [](RK_WS_Handle* h, RK_WS_OrderTaxResponse* r) { return RK_WS_calcOrderTax(h, 77, r); },
-             [](const RK_WS_OrderTaxResponse& r, int code) {
-                 ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                 EXPECT_STREQ(r.SubTotal, "3.99");
-                 EXPECT_STREQ(r.TotalPrice, "4.31");
-                 EXPECT_STREQ(r.Tax, "0.32");
-             }),
-         RK_WS_ERR_TAX_CODE_3, nullptr},
+            [](int code) { return Std(code) + E("SubTotal", "3.99") + E("TotalPrice", "4.31") + E("Tax", "0.32"); },
+            RecordCall<RK_WS_OrderTaxResponse>(
+                OwnTag<RK_WS_OrderTaxResponse, RK_WS_TAG_ORDER_TAX_RESPONSE>,
+                [](RK_WS_Handle* h, RK_WS_OrderTaxResponse* r) { return RK_WS_calcOrderTax(h, 77, r); },
+                [](const RK_WS_OrderTaxResponse& r, int code) {
+                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
+                    EXPECT_STREQ(r.SubTotal, "3.99");
+                    EXPECT_STREQ(r.TotalPrice, "4.31");
+                    EXPECT_STREQ(r.Tax, "0.32");
+                }),
+            RK_WS_ERR_TAX_CODE_3, nullptr},
         {"RK_WS_getBillingInfoAndPPCBalance", "getBillingInfoAndPPCBalance", kStreaming, {},
-         [](int code) { return BillingXml(code, code); },
-         RecordCall<RK_WS_BillingInfoAndPPCBalanceResponse>(
-             BillingTags,
-             [](RK_WS_Handle* h, RK_WS_BillingInfoAndPPCBalanceResponse* r) { return RK_WS_getBillingInfoAndPPCBalance(h, r); },
-             [](const RK_WS_BillingInfoAndPPCBalanceResponse& r, int code) {
-                 ExpectStandard(r.BillingInfo.ResponseCode, r.BillingInfo.ResponseMessage, code);
-                 EXPECT_STREQ(r.BillingInfo.CCLastFour, "4242");
-                 EXPECT_EQ(r.BillingInfo.CCTypeID, 2);
-                 EXPECT_STREQ(r.BillingInfo.CCType, "VISA");
-                 ExpectStandard(r.PPCardBalance.ResponseCode, r.PPCardBalance.ResponseMessage, code);
-                 EXPECT_EQ(r.PPCardBalance.Balance, 1500);
-             }),
-         RK_WS_ERR_GENERIC, nullptr},
+            [](int code) { return BillingXml(code, code); },
+            RecordCall<RK_WS_BillingInfoAndPPCBalanceResponse>(
+                BillingTags,
+                [](RK_WS_Handle* h, RK_WS_BillingInfoAndPPCBalanceResponse* r) {
+                    return RK_WS_getBillingInfoAndPPCBalance(h, r);
+                },
+                [](const RK_WS_BillingInfoAndPPCBalanceResponse& r, int code) {
+                    ExpectStandard(r.BillingInfo.ResponseCode, r.BillingInfo.ResponseMessage, code);
+                    EXPECT_STREQ(r.BillingInfo.CCLastFour, "4242");
+                    EXPECT_EQ(r.BillingInfo.CCTypeID, 2);
+                    EXPECT_STREQ(r.BillingInfo.CCType, "VISA");
+                    ExpectStandard(r.PPCardBalance.ResponseCode, r.PPCardBalance.ResponseMessage, code);
+                    EXPECT_EQ(r.PPCardBalance.Balance, 1500);
+                }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_getTitleListingPurchaseds", "getTitleListingsPurchasedForPasses", kStreaming,
-         {{"RK1:Passes", "<RK1:int>8</RK1:int><RK1:int>9</RK1:int>"}},
-         [](int code) { return PurchasedXml(501, 8, code) + PurchasedXml(502, 9, code); },
-         RecordCall<RK_WS_TitleListingPurchasedForPassArray>(
-             OwnTag<RK_WS_TitleListingPurchasedForPassArray, RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY>,
-             [](RK_WS_Handle* h, RK_WS_TitleListingPurchasedForPassArray* r) {
-                 return RK_WS_getTitleListingPurchaseds(h, 2, kPassIDs, r);
-             },
-             [](const RK_WS_TitleListingPurchasedForPassArray& r, int code) {
-                 ASSERT_EQ(r.count, 2u);
-                 for (uint32_t i = 0; i < r.count; ++i) {
-                     const RK_WS_TitleListingPurchasedForPass& t = r.items[i];
-                     EXPECT_EQ(*t.typeTag, RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS);
-                     EXPECT_EQ(*t.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
-                     EXPECT_EQ(*t.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
-                     ExpectTitle(t, 501 + static_cast<int>(i));
-                     EXPECT_EQ(t.EpisodeID, 601);
-                     EXPECT_EQ(t.TvListingTitleID, 500);
-                     EXPECT_EQ(t.PurchaseType, 0);
-                     EXPECT_EQ(t.Status, 1);
-                     EXPECT_STREQ(t.RentalPeriod, "48 hours");
-                     EXPECT_EQ(t.PassID, kPassIDs[i]);
-                     EXPECT_EQ(t.PlayStatus, 1);
-                     EXPECT_EQ(t.StartTimeSeconds, 95);
-                     ExpectStandard(t.ResponseCode, t.ResponseMessage, code);
-                 }
-             }),
-         RK_WS_OK, nullptr},
+            {{"RK1:Passes", "<RK1:int>8</RK1:int><RK1:int>9</RK1:int>"}},
+            [](int code) { return PurchasedXml(501, 8, code) + PurchasedXml(502, 9, code); },
+            RecordCall<RK_WS_TitleListingPurchasedForPassArray>(
+                OwnTag<RK_WS_TitleListingPurchasedForPassArray, RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY>,
+                [](RK_WS_Handle* h, RK_WS_TitleListingPurchasedForPassArray* r) {
+                    return RK_WS_getTitleListingPurchaseds(h, 2, kPassIDs, r);
+                },
+                [](const RK_WS_TitleListingPurchasedForPassArray& r, int code) {
+                    ASSERT_EQ(r.count, 2u);
+                    for (uint32_t i = 0; i < r.count; ++i) {
+                        const RK_WS_TitleListingPurchasedForPass& t = r.items[i];
+                        EXPECT_EQ(*t.typeTag, RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS);
+                        EXPECT_EQ(*t.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
+                        EXPECT_EQ(*t.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
+                        ExpectTitle(t, 501 + static_cast<int>(i));
+                        EXPECT_EQ(t.EpisodeID, 601);
+                        EXPECT_EQ(t.TvListingTitleID, 500);
+                        EXPECT_EQ(t.PurchaseType, 0);
+                        EXPECT_EQ(t.Status, 1);
+                        EXPECT_STREQ(t.RentalPeriod, "48 hours");
+                        EXPECT_EQ(t.PassID, kPassIDs[i]);
+                        EXPECT_EQ(t.PlayStatus, 1);
+                        EXPECT_EQ(t.StartTimeSeconds, 95);
+                        ExpectStandard(t.ResponseCode, t.ResponseMessage, code);
+                    }
+                }),
+            RK_WS_OK, nullptr},
         {"RK_WS_removeAllMyPurchases", "removeAllMyPurchases", kStreaming, {{"RK1:password", "pw-secret"}}, Std,
-         StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_removeAllMyPurchases(h, "pw-secret", r); }),
-         RK_WS_ERR_GENERIC, nullptr},
+            StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) {
+                return RK_WS_removeAllMyPurchases(h, "pw-secret", r);
+            }),
+            RK_WS_ERR_GENERIC, nullptr},
     };
 }
 
@@ -272,7 +277,7 @@ TEST(StreamingCalls, OnlyTheBillingPartsCodeCounts)
         bool billing;  // the billing part is filled
     } cases[] = {
         {"balance part only", "<RK1:PPCardBalance>" + Std(0) + E("Balance", "1500") + "</RK1:PPCardBalance>", RK_WS_OK,
-         false},
+            false},
         {"balance part with a code", BillingXml(0, 5), RK_WS_OK, true},
         {"billing part with a code", BillingXml(5, 0), RK_WS_ERR_GENERIC, true},
     };
@@ -293,25 +298,22 @@ TEST(StreamingCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
     Handle handle;
     using Standard = RK_WS_StandardResponse;
     using Purchased = RK_WS_TitleListingPurchasedForPassArray;
-    ExpectRefusedBeforeAnyRequest(
-        handle.get(),
+    ExpectRefusedBeforeAnyRequest(handle.get(),
         {Refused<Standard>("empty stream id", RK_WS_TAG_STANDARD_RESPONSE,
-                           [](RK_WS_Handle* h, Standard* r) { return RK_WS_manageStreamingInstanceStatus(h, "", 0, 0, r); }),
-         Refused<Standard>("null stream id", RK_WS_TAG_STANDARD_RESPONSE,
-                           [](RK_WS_Handle* h, Standard* r) {
-                               return RK_WS_manageStreamingInstanceStatus(h, nullptr, 0, 0, r);
-                           }),
-         Refused<Purchased>("no pass ids", RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY,
-                            [](RK_WS_Handle* h, Purchased* r) { return RK_WS_getTitleListingPurchaseds(h, 0, kPassIDs, r); }),
-         Refused<Purchased>("null pass ids", RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY,
-                            [](RK_WS_Handle* h, Purchased* r) { return RK_WS_getTitleListingPurchaseds(h, 2, nullptr, r); }),
-         Refused<Standard>("empty password", RK_WS_TAG_STANDARD_RESPONSE,
-                           [](RK_WS_Handle* h, Standard* r) { return RK_WS_removeAllMyPurchases(h, "", r); }),
-         Refused<Standard>("null password", RK_WS_TAG_STANDARD_RESPONSE,
-                           [](RK_WS_Handle* h, Standard* r) { return RK_WS_removeAllMyPurchases(h, nullptr, r); }),
-         {"null purchase flag", [](RK_WS_Handle* h) { return RK_WS_checkForPurchasedSku(h, 77, nullptr); }},
-         {"null audio profile", [](RK_WS_Handle* h) { return RK_WS_getAudioDefaultProperty(h, nullptr); }},
-         {"null record", [](RK_WS_Handle* h) { return RK_WS_calcOrderTax(h, 77, nullptr); }}});
+             [](RK_WS_Handle* h, Standard* r) { return RK_WS_manageStreamingInstanceStatus(h, "", 0, 0, r); }),
+            Refused<Standard>("null stream id", RK_WS_TAG_STANDARD_RESPONSE,
+                [](RK_WS_Handle* h, Standard* r) { return RK_WS_manageStreamingInstanceStatus(h, nullptr, 0, 0, r); }),
+            Refused<Purchased>("no pass ids", RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY,
+                [](RK_WS_Handle* h, Purchased* r) { return RK_WS_getTitleListingPurchaseds(h, 0, kPassIDs, r); }),
+            Refused<Purchased>("null pass ids", RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS_ARRAY,
+                [](RK_WS_Handle* h, Purchased* r) { return RK_WS_getTitleListingPurchaseds(h, 2, nullptr, r); }),
+            Refused<Standard>("empty password", RK_WS_TAG_STANDARD_RESPONSE,
+                [](RK_WS_Handle* h, Standard* r) { return RK_WS_removeAllMyPurchases(h, "", r); }),
+            Refused<Standard>("null password", RK_WS_TAG_STANDARD_RESPONSE,
+                [](RK_WS_Handle* h, Standard* r) { return RK_WS_removeAllMyPurchases(h, nullptr, r); }),
+            {"null purchase flag", [](RK_WS_Handle* h) { return RK_WS_checkForPurchasedSku(h, 77, nullptr); }},
+            {"null audio profile", [](RK_WS_Handle* h) { return RK_WS_getAudioDefaultProperty(h, nullptr); }},
+            {"null record", [](RK_WS_Handle* h) { return RK_WS_calcOrderTax(h, 77, nullptr); }}});
 }
 
 TEST(StreamingCalls, PasswordOfPurchaseRemovalReachesNoLog)

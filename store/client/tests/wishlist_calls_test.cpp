@@ -77,26 +77,28 @@ TEST(WishlistCalls, ChangesDropTheCachedPagesAndSetTheFlags)
         std::vector<int> flags;  // of titles 7, 8, 9 afterwards
     } cases[] = {
         {"add 9", "addItemToWishlist",
-         [](RK_WS_Handle* h) { return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(h, 9, r); }); },
-         {1, 0, 1}},
+            [](RK_WS_Handle* h) {
+                return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(h, 9, r); });
+            },
+            {1, 0, 1}},
         {"remove 7", "removeItemFromWishList",
-         [](RK_WS_Handle* h) {
-             return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_removeItemFromWishlist(h, 7, r); });
-         },
-         {0, 0, -1}},
+            [](RK_WS_Handle* h) {
+                return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_removeItemFromWishlist(h, 7, r); });
+            },
+            {0, 0, -1}},
         {"remove all", "removeAllItemsFromWishList",
-         [](RK_WS_Handle* h) {
-             return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_removeAllItemsFromWishlist(h, r); });
-         },
-         {-1, -1, -1}},
+            [](RK_WS_Handle* h) {
+                return StandardCall([h](RK_WS_StandardResponse* r) { return RK_WS_removeAllItemsFromWishlist(h, r); });
+            },
+            {-1, -1, -1}},
         {"purchase", "doPurchaseSavedbilling",
-         [](RK_WS_Handle* h) {
-             RK_WS_PurchaseResponse r = {};
-             const RK_WS_Status status = RK_WS_doPurchaseSavedBilling(h, 77, "10.0.0.1", false, &r);
-             RK_WS_release(&r);
-             return status;
-         },
-         {-1, -1, -1}},
+            [](RK_WS_Handle* h) {
+                RK_WS_PurchaseResponse r = {};
+                const RK_WS_Status status = RK_WS_doPurchaseSavedBilling(h, 77, "10.0.0.1", false, &r);
+                RK_WS_release(&r);
+                return status;
+            },
+            {-1, -1, -1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,13 +123,11 @@ TEST(WishlistCalls, StoredFlagAnswersWithoutRequestOrLogLine)
 {
     Handle handle(UserDataCache());
     Service().Enqueue(Answer("removeItemFromWishList", Std(0)));
-    EXPECT_EQ(RK_WS_OK, StandardCall([&](RK_WS_StandardResponse* r) {
-                  return RK_WS_removeItemFromWishlist(handle.get(), 501, r);
-              }));
+    EXPECT_EQ(RK_WS_OK,
+        StandardCall([&](RK_WS_StandardResponse* r) { return RK_WS_removeItemFromWishlist(handle.get(), 501, r); }));
     Service().Enqueue(Answer("addItemToWishlist", Std(0)));
-    EXPECT_EQ(RK_WS_OK, StandardCall([&](RK_WS_StandardResponse* r) {
-                  return RK_WS_addItemToWishlist(handle.get(), 502, r);
-              }));
+    EXPECT_EQ(RK_WS_OK,
+        StandardCall([&](RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(handle.get(), 502, r); }));
     StartLog();
     const InWishlist removed = CheckTitle(handle, 501);
     const InWishlist added = CheckTitle(handle, 502);
@@ -155,7 +155,8 @@ TEST(WishlistCalls, ListingAnswerIsStoredAsTheFlagOnlyWithoutAResponseCode)
         {603, 5, "true", RK_WS_ERR_GENERIC, true, -1},
     };
     for (const auto& c : cases) {
-        Service().Enqueue(Answer("getTitleListing", TitleXml(c.titleID) + Std(c.code) + E("IsAvailInUserWishList", c.onList)));
+        Service().Enqueue(
+            Answer("getTitleListing", TitleXml(c.titleID) + Std(c.code) + E("IsAvailInUserWishList", c.onList)));
         const InWishlist first = CheckTitle(handle, c.titleID);
         EXPECT_EQ(first.status, c.status) << c.titleID;
         EXPECT_EQ(first.in, c.in) << c.titleID;
@@ -171,9 +172,9 @@ TEST(WishlistCalls, WishlistPageStoresAFlagForEachOfItsTitles)
 {
     Handle handle(UserDataCache());
     Service().Enqueue(Answer("getWishlistItems",
-                             Std(0) + "<RK1:Titles><RK1:TitleListingPurchased>" + E("TitleID", "701") +
-                                 "</RK1:TitleListingPurchased><RK1:TitleListingPurchased>" + E("TitleID", "702") +
-                                 "</RK1:TitleListingPurchased></RK1:Titles>"));
+        Std(0) + "<RK1:Titles><RK1:TitleListingPurchased>" + E("TitleID", "701") +
+            "</RK1:TitleListingPurchased><RK1:TitleListingPurchased>" + E("TitleID", "702") +
+            "</RK1:TitleListingPurchased></RK1:Titles>"));
     const RK_WS_PageInfo page = {1, 10};
     RK_WS_WishlistResponse r = {};
     EXPECT_EQ(RK_WS_OK, RK_WS_getWishlistItems(handle.get(), 0, &page, 0, &r));
@@ -190,7 +191,7 @@ rktest::Reply Page(const std::vector<int>& titleIDs, int totalPages, int code = 
     for (int id : titleIDs)
         titles += "<RK1:TitleListingPurchased>" + E("TitleID", std::to_string(id)) + "</RK1:TitleListingPurchased>";
     return Answer("getWishlistItems",
-                  Std(code) + "<RK1:Titles>" + titles + "</RK1:Titles>" + E("TotalPages", std::to_string(totalPages)));
+        Std(code) + "<RK1:Titles>" + titles + "</RK1:Titles>" + E("TotalPages", std::to_string(totalPages)));
 }
 
 struct ScanCase {
@@ -208,21 +209,22 @@ TEST(WishlistCalls, CheckOfSeveralTitlesReadsPagesUntilAllAreFound)
 {
     const std::string done = "RK_WS_checkTitlesInWishlist, ret:0";
     const ScanCase cases[] = {
-        {"all on page 1: page 2 is not asked for", {Page({11, 12, 13}, 2)}, {13, 11}, RK_WS_OK, {true, true}, {1, 1}, done},
+        {"all on page 1: page 2 is not asked for", {Page({11, 12, 13}, 2)}, {13, 11}, RK_WS_OK, {true, true}, {1, 1},
+            done},
         {"one only on page 2", {Page({11, 12}, 2), Page({13}, 2)}, {11, 13, 14}, RK_WS_OK, {true, true, false},
-         {1, 1, 0}, done},
+            {1, 1, 0}, done},
         {"id asked twice", {Page({12, 11}, 1)}, {11, 12, 11}, RK_WS_OK, {true, true, true}, {1, 1, 1}, done},
-        {"title listed twice does not end the search",
-         {Page({11, 11}, 3), Page({11}, 3), Page({12}, 3)}, {11, 12}, RK_WS_OK, {true, true}, {1, 1}, done},
+        {"title listed twice does not end the search", {Page({11, 11}, 3), Page({11}, 3), Page({12}, 3)}, {11, 12},
+            RK_WS_OK, {true, true}, {1, 1}, done},
         {"empty wishlist", {Page({}, 0)}, {11}, RK_WS_OK, {false}, {0}, done},
         {"failure code cuts the check short", {Page({11}, 2), Page({12}, 2, 4)}, {11, 12}, RK_WS_ERR_GENERIC,
-         {true, false}, {-1, -1}, done},
+            {true, false}, {-1, -1}, done},
         {"page without result cuts the check short", {Page({11}, 2), NoResult("getWishlistItems")}, {11, 12}, RK_WS_OK,
-         {true, false}, {-1, -1}, done},
+            {true, false}, {-1, -1}, done},
         {"failed request keeps the marks made", {Page({11}, 2), rktest::Reply::HttpError(503, "Service Unavailable")},
-         {11, 12}, -4503, {true, false}, {-1, -1}, "RK_WS_checkTitlesInWishlist, ret:503"},
+            {11, 12}, -4503, {true, false}, {-1, -1}, "RK_WS_checkTitlesInWishlist, ret:503"},
         {"refused connection", {}, {11}, RK_WS_ERR_CONNECT, {false}, {-1}, "RK_WS_checkTitlesInWishlist, ret:28",
-         RK_WS_ENV_STG},
+            RK_WS_ENV_STG},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,8 +236,9 @@ TEST(WishlistCalls, CheckOfSeveralTitlesReadsPagesUntilAllAreFound)
         const size_t before = RequestCount();
         StartLog();
         RK_WS_BoolArray r = {};
-        EXPECT_EQ(RK_WS_checkTitlesInWishlist(handle.get(), static_cast<uint32_t>(c.asked.size()), c.asked.data(), 2, &r),
-                  c.status);
+        EXPECT_EQ(
+            RK_WS_checkTitlesInWishlist(handle.get(), static_cast<uint32_t>(c.asked.size()), c.asked.data(), 2, &r),
+            c.status);
         EXPECT_EQ(RequestCount() - before, c.pages.size());
         ASSERT_NE(r.typeTag, nullptr);
         EXPECT_EQ(*r.typeTag, RK_WS_TAG_BOOL_ARRAY);
@@ -262,14 +265,15 @@ TEST(WishlistCalls, EachPageIsARequestOfItsOwn)
     for (int page = 1; page <= 2; ++page) {
         const std::string& body = requests[before + static_cast<size_t>(page) - 1].body;
         EXPECT_EQ(soaptest::Children(body, "RK1:getWishlistItems"),
-                  (std::vector<std::string>{"RK1:sortOrder", "RK1:CurrentPageNumber", "RK1:ItemsPerPage", "RK1:TitleType"}));
+            (std::vector<std::string>{"RK1:sortOrder", "RK1:CurrentPageNumber", "RK1:ItemsPerPage", "RK1:TitleType"}));
         EXPECT_EQ(soaptest::Text(body, "RK1:sortOrder"), "0");
         EXPECT_EQ(soaptest::Text(body, "RK1:CurrentPageNumber"), std::to_string(page));
         EXPECT_EQ(soaptest::Text(body, "RK1:ItemsPerPage"), "50");
         EXPECT_EQ(soaptest::Text(body, "RK1:TitleType"), "tv");
         EXPECT_FALSE(soaptest::Text(body, "wsse:Nonce").empty());
     }
-    EXPECT_NE(soaptest::Text(requests[before].body, "wsse:Nonce"), soaptest::Text(requests[before + 1].body, "wsse:Nonce"));
+    EXPECT_NE(
+        soaptest::Text(requests[before].body, "wsse:Nonce"), soaptest::Text(requests[before + 1].body, "wsse:Nonce"));
 }
 
 TEST(WishlistCalls, CheckOfSeveralTitlesRefusesMissingArguments)
@@ -282,7 +286,8 @@ TEST(WishlistCalls, CheckOfSeveralTitlesRefusesMissingArguments)
         RK_WS_Handle* handle;
         uint32_t count;
         const int* ids;
-    } cases[] = {{"no instance", &empty, 1, ids}, {"no ids", handle.get(), 1, nullptr}, {"count 0", handle.get(), 0, ids}};
+    } cases[] = {
+        {"no instance", &empty, 1, ids}, {"no ids", handle.get(), 1, nullptr}, {"count 0", handle.get(), 0, ids}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = RequestCount();

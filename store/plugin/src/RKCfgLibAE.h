@@ -5,32 +5,31 @@
 
 #include "Stagecraft.h"
 
-#define RKCFGLIB_HANDLER_ARGS                                                                 \
-  ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,              \
-      ae::stagecraft::ASValueArray &arguments, ae::stagecraft::ASValue &retValToSet
+#define RKCFGLIB_HANDLER_ARGS                                                                                          \
+    ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,                                     \
+        ae::stagecraft::ASValueArray &arguments, ae::stagecraft::ASValue &retValToSet
 
 class RKCfgLibAE : public ae::stagecraft::ASExtensionClass {
- public:
-  static const ae::stagecraft::ASExtensionClassInfo& ClassInfo();
-  static ASExtensionClass* ConstructInstance(ae::stagecraft::StageWindow* pStageWindow,
-                                             ae::stagecraft::ASObject& asObject,
-                                             ae::stagecraft::ASValueArray& arguments);
-  static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
+public:
+    static const ae::stagecraft::ASExtensionClassInfo& ClassInfo();
+    static ASExtensionClass* ConstructInstance(ae::stagecraft::StageWindow* pStageWindow,
+        ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments);
+    static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
 
-  void init(RKCFGLIB_HANDLER_ARGS);
-  void setFile(RKCFGLIB_HANDLER_ARGS);
-  void read(RKCFGLIB_HANDLER_ARGS);
-  void write(RKCFGLIB_HANDLER_ARGS);
-  void selectEnv(RKCFGLIB_HANDLER_ARGS);
-  void clearEnv(RKCFGLIB_HANDLER_ARGS);
+    void init(RKCFGLIB_HANDLER_ARGS);
+    void setFile(RKCFGLIB_HANDLER_ARGS);
+    void read(RKCFGLIB_HANDLER_ARGS);
+    void write(RKCFGLIB_HANDLER_ARGS);
+    void selectEnv(RKCFGLIB_HANDLER_ARGS);
+    void clearEnv(RKCFGLIB_HANDLER_ARGS);
 
- private:
-  static const char* GetClassName();
-  static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
+private:
+    static const char* GetClassName();
+    static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
 
-  AEString m_ConfigurationFile;
-  AEString m_SettingsFile;
-  AEString m_SettingsFileBase;
+    AEString m_ConfigurationFile;
+    AEString m_SettingsFile;
+    AEString m_SettingsFileBase;
 };
 
 #endif  // RKCFGLIB_AE_H

@@ -10,6 +10,7 @@
 
 // The asynchronous methods other than "init", with the length of their argument array
 // (1: callback only; 2: callback and request object).
+// clang-format off
 #define RKWSLIB_ASYNC_METHODS(X)                                                                \
   X(getNavigation, 1) X(getTitles, 2) X(getTitleListing, 2) X(searchForTitle, 2)                \
   X(getRecommendedTitles, 2) X(translateSkuID, 2) X(getTvEpisodeListing, 2)                     \
@@ -26,64 +27,64 @@
   X(getPrePaidCardBalance, 1) X(getConfig, 1) X(getSettingsPageInfo, 1) X(getCountryID, 1)      \
   X(getFileType, 1) X(updateLocalCache, 2) X(checkBandwidth, 1) X(calcOrderTax, 2)              \
   X(getLocalIPAddr, 1) X(setAudioDefaultProperty, 2) X(getAudioDefaultProperty, 1)
+// clang-format on
 
-#define RKWSLIB_HANDLER_ARGS                                                                  \
-  ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,              \
-      ae::stagecraft::ASValueArray &arguments, ae::stagecraft::ASValue &retValToSet
+#define RKWSLIB_HANDLER_ARGS                                                                                           \
+    ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,                                     \
+        ae::stagecraft::ASValueArray &arguments, ae::stagecraft::ASValue &retValToSet
 
 class RKWSLibAE : public ae::stagecraft::ASExtensionClass {
- public:
-  // Immediate answers of the methods.
-  enum Answer {
-    kStarted = 0,
-    kNotInitialized = -1,
-    kRequestPending = -2,
-    kBadArgument = -3,
-    kAlreadyInitialized = -4,
-    kClientFailed = -5,
-  };
+public:
+    // Immediate answers of the methods.
+    enum Answer {
+        kStarted = 0,
+        kNotInitialized = -1,
+        kRequestPending = -2,
+        kBadArgument = -3,
+        kAlreadyInitialized = -4,
+        kClientFailed = -5,
+    };
 
-  RKWSLibAE();
-  ~RKWSLibAE() override;
-  void OnUpdate(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject) override;
+    RKWSLibAE();
+    ~RKWSLibAE() override;
+    void OnUpdate(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject) override;
 
-  static const ae::stagecraft::ASExtensionClassInfo& ClassInfo();
-  static ASExtensionClass* ConstructInstance(ae::stagecraft::StageWindow* pStageWindow,
-                                             ae::stagecraft::ASObject& asObject,
-                                             ae::stagecraft::ASValueArray& arguments);
-  static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
+    static const ae::stagecraft::ASExtensionClassInfo& ClassInfo();
+    static ASExtensionClass* ConstructInstance(ae::stagecraft::StageWindow* pStageWindow,
+        ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments);
+    static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
 
-  // Asynchronous methods: answer 0 when the request started, else the failed check's code.
-  void init(RKWSLIB_HANDLER_ARGS);
+    // Asynchronous methods: answer 0 when the request started, else the failed check's code.
+    void init(RKWSLIB_HANDLER_ARGS);
 #define RKWSLIB_DECLARE_ASYNC(name, arrayLength) void name(RKWSLIB_HANDLER_ARGS);
-  RKWSLIB_ASYNC_METHODS(RKWSLIB_DECLARE_ASYNC)
+    RKWSLIB_ASYNC_METHODS(RKWSLIB_DECLARE_ASYNC)
 #undef RKWSLIB_DECLARE_ASYNC
 
-  // Synchronous methods.
-  void clone(RKWSLIB_HANDLER_ARGS);
-  void idle(RKWSLIB_HANDLER_ARGS);
-  void quitFlash(RKWSLIB_HANDLER_ARGS);
-  void getSysInfo(RKWSLIB_HANDLER_ARGS);
-  void getUserAgent(RKWSLIB_HANDLER_ARGS);
-  void getAvailableEnvLists(RKWSLIB_HANDLER_ARGS);
-  void getDeviceEnv(RKWSLIB_HANDLER_ARGS);
-  static void setLogAreaIDsAndTargetConfig(RKWSLIB_HANDLER_ARGS);
-  static void fileExist(RKWSLIB_HANDLER_ARGS);
-  static void clearLocalCache(RKWSLIB_HANDLER_ARGS);
-  static void checkRKSWFmd5sum(RKWSLIB_HANDLER_ARGS);
-  static void trace(RKWSLIB_HANDLER_ARGS);
+    // Synchronous methods.
+    void clone(RKWSLIB_HANDLER_ARGS);
+    void idle(RKWSLIB_HANDLER_ARGS);
+    void quitFlash(RKWSLIB_HANDLER_ARGS);
+    void getSysInfo(RKWSLIB_HANDLER_ARGS);
+    void getUserAgent(RKWSLIB_HANDLER_ARGS);
+    void getAvailableEnvLists(RKWSLIB_HANDLER_ARGS);
+    void getDeviceEnv(RKWSLIB_HANDLER_ARGS);
+    static void setLogAreaIDsAndTargetConfig(RKWSLIB_HANDLER_ARGS);
+    static void fileExist(RKWSLIB_HANDLER_ARGS);
+    static void clearLocalCache(RKWSLIB_HANDLER_ARGS);
+    static void checkRKSWFmd5sum(RKWSLIB_HANDLER_ARGS);
+    static void trace(RKWSLIB_HANDLER_ARGS);
 
- private:
-  static const char* GetClassName();
-  static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
+private:
+    static const char* GetClassName();
+    static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
 
-  // The call convention's checks, in order; 0 when the request may start.
-  int CheckRequest(bool isInit, ae::stagecraft::ASValueArray& arguments, uint32_t arrayLength) const;
-  void StartRequest(const char* name, bool isInit, uint32_t arrayLength, ae::stagecraft::ASValueArray& arguments,
-                    ae::stagecraft::ASValue& retValToSet);
+    // The call convention's checks, in order; 0 when the request may start.
+    int CheckRequest(bool isInit, ae::stagecraft::ASValueArray& arguments, uint32_t arrayLength) const;
+    void StartRequest(const char* name, bool isInit, uint32_t arrayLength, ae::stagecraft::ASValueArray& arguments,
+        ae::stagecraft::ASValue& retValToSet);
 
-  std::atomic<bool> m_initialized{false};
-  bool m_idle = false;
+    std::atomic<bool> m_initialized{false};
+    bool m_idle = false;
 };
 
 #endif  // RKWSLIB_AE_H

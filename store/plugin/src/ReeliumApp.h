@@ -11,20 +11,20 @@ extern "C" unsigned char sp_flag;
 namespace reeliumApp {
 
 class ReeliumApp : public scLauncher::IApplication2 {
- public:
-  ReeliumApp();
-  ~ReeliumApp() override;  // stops the network message queue and the DRM service
+public:
+    ReeliumApp();
+    ~ReeliumApp() override;  // stops the network message queue and the DRM service
 
-  // Starts the DRM service and the network message queue and registers the store's classes.
-  void init(scLauncher::ILauncher* launcher) override;
-  // Ends the movie by key events.
-  void onTerminate() override;
-  void onEvent(ADDON_HOST_EVENT_T event) override;
-  // Every key goes on to the movie: answers 1.
-  int filterKeyEvent(unsigned int key, bool pressed) override;
+    // Starts the DRM service and the network message queue and registers the store's classes.
+    void init(scLauncher::ILauncher* launcher) override;
+    // Ends the movie by key events.
+    void onTerminate() override;
+    void onEvent(ADDON_HOST_EVENT_T event) override;
+    // Every key goes on to the movie: answers 1.
+    int filterKeyEvent(unsigned int key, bool pressed) override;
 
- private:
-  ae::stagecraft::StageWindow* m_pStageWindow = nullptr;
+private:
+    ae::stagecraft::StageWindow* m_pStageWindow = nullptr;
 };
 
 }  // namespace reeliumApp

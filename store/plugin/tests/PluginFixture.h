@@ -18,66 +18,70 @@
 #include "RuntimeStub.h"
 
 class PluginTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rtstub::Runtime::Get().Reset();
-    rklogstub::Reset();
-    playerlibstub::Recorder().Reset();
-    for (stubkit::CallRecorder* r : {&drmstub::Recorder(), &netmsgqstub::Recorder()}) {
-      r->Reset();
-      r->SetObserver([this](const std::string& call) {
-        std::lock_guard<std::mutex> lock(journalMutex_);
-        journal_.push_back(call);
-      });
+protected:
+    void SetUp() override
+    {
+        rtstub::Runtime::Get().Reset();
+        rklogstub::Reset();
+        playerlibstub::Recorder().Reset();
+        for (stubkit::CallRecorder* r : {&drmstub::Recorder(), &netmsgqstub::Recorder()}) {
+            r->Reset();
+            r->SetObserver([this](const std::string& call) {
+                std::lock_guard<std::mutex> lock(journalMutex_);
+                journal_.push_back(call);
+            });
+        }
+        std::string error;
+        testing::internal::CaptureStdout();
+        bool loaded = host_.Load(REELIUM_PLUGIN, &error);
+        loadOutput_ = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loaded) << error;
+        spFlag_ = static_cast<unsigned char*>(host_.Symbol("sp_flag"));
+        ASSERT_NE(spFlag_, nullptr);
+        *spFlag_ = 0;
     }
-    std::string error;
-    testing::internal::CaptureStdout();
-    bool loaded = host_.Load(REELIUM_PLUGIN, &error);
-    loadOutput_ = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(loaded) << error;
-    spFlag_ = static_cast<unsigned char*>(host_.Symbol("sp_flag"));
-    ASSERT_NE(spFlag_, nullptr);
-    *spFlag_ = 0;
-  }
 
-  void TearDown() override {
-    testing::internal::CaptureStdout();
-    host_.Destroy();
-    testing::internal::GetCapturedStdout();
-    drmstub::Recorder().Reset();
-    netmsgqstub::Recorder().Reset();
-    rklogstub::Reset();
-    rtstub::Runtime::Get().Reset();
-  }
+    void TearDown() override
+    {
+        testing::internal::CaptureStdout();
+        host_.Destroy();
+        testing::internal::GetCapturedStdout();
+        drmstub::Recorder().Reset();
+        netmsgqstub::Recorder().Reset();
+        rklogstub::Reset();
+        rtstub::Runtime::Get().Reset();
+    }
 
-  std::vector<std::string> Journal() {
-    std::lock_guard<std::mutex> lock(journalMutex_);
-    return journal_;
-  }
+    std::vector<std::string> Journal()
+    {
+        std::lock_guard<std::mutex> lock(journalMutex_);
+        return journal_;
+    }
 
-  // Runs f with the standard output captured and returns what was printed.
-  template <class F>
-  static std::string Stdout(F&& f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-  }
+    // Runs f with the standard output captured and returns what was printed.
+    template <class F> static std::string Stdout(F&& f)
+    {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    }
 
-  // A window given to the host and the plug-in initialised on it (console output dropped).
-  ae::stagecraft::StageWindow* InitWithWindow() {
-    ae::stagecraft::StageWindow* window = rtstub::Runtime::Get().NewWindow();
-    host_.SetStageWindow(window);
-    Stdout([&] { host_.Init(); });
-    return window;
-  }
+    // A window given to the host and the plug-in initialised on it (console output dropped).
+    ae::stagecraft::StageWindow* InitWithWindow()
+    {
+        ae::stagecraft::StageWindow* window = rtstub::Runtime::Get().NewWindow();
+        host_.SetStageWindow(window);
+        Stdout([&] { host_.Init(); });
+        return window;
+    }
 
-  pluginhost::Host host_;
-  unsigned char* spFlag_ = nullptr;
-  std::string loadOutput_;
+    pluginhost::Host host_;
+    unsigned char* spFlag_ = nullptr;
+    std::string loadOutput_;
 
- private:
-  std::mutex journalMutex_;
-  std::vector<std::string> journal_;
+private:
+    std::mutex journalMutex_;
+    std::vector<std::string> journal_;
 };
 
 #endif  // REELIUM_PLUGIN_FIXTURE_H

@@ -9,8 +9,7 @@ namespace HandleSetup {
 
 // "RKSDK: " firmware "|" revision when either is given, then " RKMODEL:" model when a model is
 // given; empty when none of them is.
-RKString UserAgent(const RKString& firmwareVersion, const RKString& applicationRevision,
-                   const RKString& modelNumber);
+RKString UserAgent(const RKString& firmwareVersion, const RKString& applicationRevision, const RKString& modelNumber);
 
 // Name of the cache database of a handle: digests of the base URL, the device identifier, the
 // application key and the user name, with the device type, the cache data bits and limit, joined

@@ -9,7 +9,7 @@
 
 class RKFile {
 public:
-    static const char PATH_SEPERATOR; // '/'
+    static const char PATH_SEPERATOR;  // '/'
 
     RKFile() = default;
     ~RKFile();
@@ -29,8 +29,8 @@ public:
     int64_t Write(const void* buf, int64_t count);
     bool Flush();
     bool Seek(int64_t offset, int whence);
-    int64_t Position() const;       // -1 when closed
-    int64_t GetSize() const;        // 0 when closed; the position is kept
+    int64_t Position() const;  // -1 when closed
+    int64_t GetSize() const;   // 0 when closed; the position is kept
 
     static int64_t GetSize(const char* path);  // 0 when the file cannot be opened
     static bool Exist(const char* path);       // can be opened for reading

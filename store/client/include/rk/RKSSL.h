@@ -7,11 +7,11 @@ struct soap;
 // Prepares the TLS library for use from several threads: one instance per process, created before
 // the first service handle and destroyed at process exit.
 class AutoSSL {
- public:
-  AutoSSL();
-  virtual ~AutoSSL();
-  AutoSSL(const AutoSSL&) = delete;
-  AutoSSL& operator=(const AutoSSL&) = delete;
+public:
+    AutoSSL();
+    virtual ~AutoSSL();
+    AutoSSL(const AutoSSL&) = delete;
+    AutoSSL& operator=(const AutoSSL&) = delete;
 };
 
 // The TLS library's thread-id and locking callbacks (installed by AutoSSL).

@@ -3,6 +3,7 @@
 #define RK_SERVICE_OPERATIONS_H
 
 // Catalogue service (RealTimeBrowseSoap12Proxy).
+// clang-format off
 #define RKWS_CATALOGUE_OPERATIONS(X)                                                            \
   X(getFileType) X(getNavigation) X(searchForTitle) X(searchForTitleDetail) X(getGenreLabel)    \
   X(getTitlesByNavigation) X(getTitlesByGenreArray) X(getTitleListing) X(getTvEpisodeListByTitleID) \
@@ -28,5 +29,6 @@
 
 // Operations of the download account service only (DownloadAPISoap12Proxy).
 #define RKWS_DOWNLOAD_ONLY_OPERATIONS(X) X(getMyVideos) X(checkForPurchasedTitle)
+// clang-format on
 
 #endif  // RK_SERVICE_OPERATIONS_H

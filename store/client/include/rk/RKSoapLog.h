@@ -12,8 +12,8 @@ extern int SENT_RKLogAreaID;
 extern int TEST_RKLogAreaID;
 
 struct RKLogOutputConfig {
-  int area;
-  int level;
+    int area;
+    int level;
 };
 
 // Id of the area "soap_proxy" for the service calls' own lines; registers the area on first use
@@ -26,8 +26,7 @@ void soap_init_rk_log();
 
 // One formatted line (cut at 511 characters) into the config's area at its level. The formatted
 // text is handed on as data, never used as a format again.
-void RKLogOutputwithConfig(RKLogOutputConfig config, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void RKLogOutputwithConfig(RKLogOutputConfig config, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void RKLogOutputV(RKLogOutputConfig config, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
 #endif  // RK_SOAP_LOG_H

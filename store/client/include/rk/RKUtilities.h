@@ -64,8 +64,7 @@ public:
     // (ctx and destinationUniqueID must then be given). The empty text when it could not be
     // reached; envID is set in every other case.
     static const char* QueryServiceBaseURL(RK_WS_SetupParams::ContentType type, struct soap* ctx,
-                                           const char* destinationUniqueID, int destinationTypeID,
-                                           RK_WS_EnvNum envNum, RK_WS_EnvID& envID);
+        const char* destinationUniqueID, int destinationTypeID, RK_WS_EnvNum envNum, RK_WS_EnvID& envID);
     // Hardware address of the first network interface that has one ("%02X-...", six bytes), or
     // six random bytes in the same form.
     static RKString GetUniqueIdentifier();
@@ -86,23 +85,23 @@ public:
     // The target is zeroed and tagged by the caller (with the tags of its embedded arrays); the
     // source must not be null. Texts become StrDup copies (never null), booleans true when not 0,
     // arrays get a tagged element block only when the source has elements.
-    static void RK1__StandardResponse2RK_WS_StandardResponse(const RK1__StandardResponse* src,
-                                                             RK_WS_StandardResponse& dst);
+    static void RK1__StandardResponse2RK_WS_StandardResponse(
+        const RK1__StandardResponse* src, RK_WS_StandardResponse& dst);
     static void RK1__AuthorizeDeviceResponse2RK_WS_AuthorizeDeviceResponse(
         const RK1__AuthorizeDeviceResponse* src, RK_WS_AuthorizeDeviceResponse& dst);
     static void RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(
         const RK1__GetStreamingAssetLocationResponse* src, RK_WS_StreamingAssetLocationResponse& dst);
-    static void RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(const RK1__ArrayOfTitleListing* src,
-                                                                 RK_WS_TitleListingArray& dst);
-    static void RK1__GetTitlesResponse2RK_WS_TitlesResponse(const RK1__GetTitlesResponse* src,
-                                                            RK_WS_TitlesResponse& dst);
+    static void RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(
+        const RK1__ArrayOfTitleListing* src, RK_WS_TitleListingArray& dst);
+    static void RK1__GetTitlesResponse2RK_WS_TitlesResponse(
+        const RK1__GetTitlesResponse* src, RK_WS_TitlesResponse& dst);
     static void RK1__TitleListing2RK_WS_TitleListing(const RK1__TitleListing* src, RK_WS_TitleListing& dst);
-    static void RK1__TitleListingResponse2RK_WS_TitleListingResponse(const RK1__TitleListingResponse* src,
-                                                                     RK_WS_TitleListingResponse& dst);
+    static void RK1__TitleListingResponse2RK_WS_TitleListingResponse(
+        const RK1__TitleListingResponse* src, RK_WS_TitleListingResponse& dst);
     static void RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(
         const RK1__TranslatedTivoExternalIdResponse* src, RK_WS_TranslateTivoExternalIDResponse& dst);
-    static void RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(const RK1__GetMyVideosResponse* src,
-                                                                RK_WS_MyVideosResponse& dst);
+    static void RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(
+        const RK1__GetMyVideosResponse* src, RK_WS_MyVideosResponse& dst);
     static void RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(
         const RK1__RecommendedTitlesResponse* src, RK_WS_RecommendedTitlesResponse& dst);
 };

@@ -15,27 +15,27 @@
 
 class Serializer : public soap {
 public:
-  // compress: gzip the output; indent: indent the output.
-  Serializer(bool compress, bool indent);
-  ~Serializer();
-  Serializer(const Serializer&) = delete;
-  Serializer& operator=(const Serializer&) = delete;
+    // compress: gzip the output; indent: indent the output.
+    Serializer(bool compress, bool indent);
+    ~Serializer();
+    Serializer(const Serializer&) = delete;
+    Serializer& operator=(const Serializer&) = delete;
 
-  void SetXML(const RKString& text);
-  RKString GetXML() const;
+    void SetXML(const RKString& text);
+    RKString GetXML() const;
 
-  int BeginPut();
-  int EndPut();
-  int BeginGet();
-  int EndGet();
+    int BeginPut();
+    int EndPut();
+    int BeginGet();
+    int EndGet();
 
-  // Send and receive functions of the context: append to and take from the buffer.
-  static int Serializer_fsend(soap* ctx, const char* data, size_t n);
-  static size_t Serializer_frecv(soap* ctx, char* buf, size_t n);
+    // Send and receive functions of the context: append to and take from the buffer.
+    static int Serializer_fsend(soap* ctx, const char* data, size_t n);
+    static size_t Serializer_frecv(soap* ctx, char* buf, size_t n);
 
 private:
-  RKString m_XML;
-  uint32_t m_ReadPos;  // bytes of m_XML already handed to the toolkit
+    RKString m_XML;
+    uint32_t m_ReadPos;  // bytes of m_XML already handed to the toolkit
 };
 
 #endif  // RKWS_SERIALIZER_H

@@ -39,471 +39,563 @@ const int kTickMs = 50;
 // ---- Test PKI -----------------------------------------------------------------------------------
 
 struct KeyAndCert {
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
 };
 
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext) throw std::runtime_error("test PKI: bad extension");
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
+void AddExtension(X509* cert, X509* issuer, int nid, const char* value)
+{
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    if (!ext)
+        throw std::runtime_error("test PKI: bad extension");
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
 }
 
 // A certificate for `key` named `cn`, signed by `issuer` (self-signed when issuer.cert is null).
-KeyAndCert MakeCert(const std::string& cn, const KeyAndCert* issuer, const std::string& altNames) {
-  static std::atomic<long> serial{1};
-  KeyAndCert out;
-  out.key = EVP_EC_gen("P-256");
-  out.cert = X509_new();
-  if (!out.key || !out.cert) throw std::runtime_error("test PKI: out of memory");
-  X509_set_version(out.cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial++);
-  X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(out.cert), 7L * 24 * 3600);
-  X509_set_pubkey(out.cert, out.key);
-  X509_NAME* name = X509_get_subject_name(out.cert);
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("RKWS tests"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
-  X509* signer = issuer ? issuer->cert : out.cert;
-  X509_set_issuer_name(out.cert, X509_get_subject_name(signer));
-  if (issuer) {
-    AddExtension(out.cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(out.cert, signer, NID_key_usage, "critical,digitalSignature");
-    AddExtension(out.cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(out.cert, signer, NID_subject_alt_name, altNames.c_str());
-  } else {
-    AddExtension(out.cert, signer, NID_basic_constraints, "critical,CA:TRUE");
-    AddExtension(out.cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-  }
-  AddExtension(out.cert, signer, NID_subject_key_identifier, "hash");
-  if (!X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256())) throw std::runtime_error("test PKI: sign");
-  return out;
+KeyAndCert MakeCert(const std::string& cn, const KeyAndCert* issuer, const std::string& altNames)
+{
+    static std::atomic<long> serial{1};
+    KeyAndCert out;
+    out.key = EVP_EC_gen("P-256");
+    out.cert = X509_new();
+    if (!out.key || !out.cert)
+        throw std::runtime_error("test PKI: out of memory");
+    X509_set_version(out.cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial++);
+    X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(out.cert), 7L * 24 * 3600);
+    X509_set_pubkey(out.cert, out.key);
+    X509_NAME* name = X509_get_subject_name(out.cert);
+    X509_NAME_add_entry_by_txt(
+        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("RKWS tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+    X509* signer = issuer ? issuer->cert : out.cert;
+    X509_set_issuer_name(out.cert, X509_get_subject_name(signer));
+    if (issuer) {
+        AddExtension(out.cert, signer, NID_basic_constraints, "critical,CA:FALSE");
+        AddExtension(out.cert, signer, NID_key_usage, "critical,digitalSignature");
+        AddExtension(out.cert, signer, NID_ext_key_usage, "serverAuth");
+        AddExtension(out.cert, signer, NID_subject_alt_name, altNames.c_str());
+    } else {
+        AddExtension(out.cert, signer, NID_basic_constraints, "critical,CA:TRUE");
+        AddExtension(out.cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
+    AddExtension(out.cert, signer, NID_subject_key_identifier, "hash");
+    if (!X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256()))
+        throw std::runtime_error("test PKI: sign");
+    return out;
 }
 
 // The CAs and server certificates of the process, made on first use.
 struct Pki {
-  std::filesystem::path dir;
-  std::string caFile;
-  KeyAndCert ca, otherCa, good, wrongHost, unknownRoot;
+    std::filesystem::path dir;
+    std::string caFile;
+    KeyAndCert ca, otherCa, good, wrongHost, unknownRoot;
 
-  Pki() {
-    char tmpl[] = "/tmp/rkws-test-pki-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("test PKI: no temporary folder");
-    dir = tmpl;
-    ca = MakeCert("RKWS Test CA", nullptr, "");
-    otherCa = MakeCert("RKWS Unknown CA", nullptr, "");
-    good = MakeCert("localhost", &ca, "DNS:localhost,IP:127.0.0.1");
-    wrongHost = MakeCert("wrong.example", &ca, "DNS:wrong.example");
-    unknownRoot = MakeCert("localhost", &otherCa, "DNS:localhost,IP:127.0.0.1");
-    caFile = (dir / "ca.pem").string();
-    FILE* f = std::fopen(caFile.c_str(), "w");
-    if (!f || !PEM_write_X509(f, ca.cert)) throw std::runtime_error("test PKI: cannot write the CA file");
-    std::fclose(f);
-  }
-  ~Pki() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  const KeyAndCert& For(Certificate which) const {
-    switch (which) {
-      case Certificate::WrongHost: return wrongHost;
-      case Certificate::UnknownRoot: return unknownRoot;
-      case Certificate::Good: break;
+    Pki()
+    {
+        char tmpl[] = "/tmp/rkws-test-pki-XXXXXX";
+        if (!mkdtemp(tmpl))
+            throw std::runtime_error("test PKI: no temporary folder");
+        dir = tmpl;
+        ca = MakeCert("RKWS Test CA", nullptr, "");
+        otherCa = MakeCert("RKWS Unknown CA", nullptr, "");
+        good = MakeCert("localhost", &ca, "DNS:localhost,IP:127.0.0.1");
+        wrongHost = MakeCert("wrong.example", &ca, "DNS:wrong.example");
+        unknownRoot = MakeCert("localhost", &otherCa, "DNS:localhost,IP:127.0.0.1");
+        caFile = (dir / "ca.pem").string();
+        FILE* f = std::fopen(caFile.c_str(), "w");
+        if (!f || !PEM_write_X509(f, ca.cert))
+            throw std::runtime_error("test PKI: cannot write the CA file");
+        std::fclose(f);
     }
-    return good;
-  }
+    ~Pki()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    const KeyAndCert& For(Certificate which) const
+    {
+        switch (which) {
+        case Certificate::WrongHost:
+            return wrongHost;
+        case Certificate::UnknownRoot:
+            return unknownRoot;
+        case Certificate::Good:
+            break;
+        }
+        return good;
+    }
 };
 
-Pki& ThePki() {
-  static Pki pki;
-  return pki;
+Pki& ThePki()
+{
+    static Pki pki;
+    return pki;
 }
 
 // ---- Plain socket helpers -----------------------------------------------------------------------
 
 // Waits for `events` on fd in ticks, giving up when `stop` is set or after timeoutMs.
-bool WaitFor(int fd, short events, const std::atomic<bool>& stop, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs && !stop.load(); waited += kTickMs) {
-    pollfd p{fd, events, 0};
-    int r = poll(&p, 1, kTickMs);
-    if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return false;
-  }
-  return false;
-}
-
-void SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-bool SslReadSome(SSL* ssl, int fd, const std::atomic<bool>& stop, std::string& into) {
-  char buf[4096];
-  for (;;) {
-    int n = SSL_read(ssl, buf, sizeof buf);
-    if (n > 0) {
-      into.append(buf, n);
-      return true;
+bool WaitFor(int fd, short events, const std::atomic<bool>& stop, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs && !stop.load(); waited += kTickMs) {
+        pollfd p{fd, events, 0};
+        int r = poll(&p, 1, kTickMs);
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
     }
-    int err = SSL_get_error(ssl, n);
-    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-    if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs)) return false;
-  }
+    return false;
 }
 
-bool SslWriteAll(SSL* ssl, int fd, const std::atomic<bool>& stop, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    int n = SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done));
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
+void SetNonBlocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+bool SslReadSome(SSL* ssl, int fd, const std::atomic<bool>& stop, std::string& into)
+{
+    char buf[4096];
+    for (;;) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n > 0) {
+            into.append(buf, n);
+            return true;
+        }
+        int err = SSL_get_error(ssl, n);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+            return false;
+        if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
+            return false;
     }
-    int err = SSL_get_error(ssl, n);
-    if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-    if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs)) return false;
-  }
-  return true;
 }
 
-bool ParseRequest(const std::string& head, Request& request, size_t& contentLength, bool& chunked) {
-  size_t pos = head.find("\r\n");
-  request.requestLine = head.substr(0, pos);
-  contentLength = 0;
-  chunked = false;
-  while (pos != std::string::npos && pos + 2 < head.size()) {
-    size_t start = pos + 2;
-    pos = head.find("\r\n", start);
-    std::string line = head.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
-    if (line.empty()) break;
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) return false;
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    request.headers.emplace_back(line.substr(0, colon), value);
-  }
-  std::string length = request.Header("Content-Length");
-  if (!length.empty()) contentLength = std::strtoul(length.c_str(), nullptr, 10);
-  chunked = strcasestr(request.Header("Transfer-Encoding").c_str(), "chunked") != nullptr;
-  return true;
+bool SslWriteAll(SSL* ssl, int fd, const std::atomic<bool>& stop, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        int n = SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done));
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        int err = SSL_get_error(ssl, n);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+            return false;
+        if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
+            return false;
+    }
+    return true;
 }
 
-std::string Envelope(const char* ns, const std::string& body, const std::string& header) {
-  std::string out = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + ns +
-                    "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
-  if (!header.empty()) out += "<soap:Header>" + header + "</soap:Header>";
-  return out + "<soap:Body>" + body + "</soap:Body></soap:Envelope>";
+bool ParseRequest(const std::string& head, Request& request, size_t& contentLength, bool& chunked)
+{
+    size_t pos = head.find("\r\n");
+    request.requestLine = head.substr(0, pos);
+    contentLength = 0;
+    chunked = false;
+    while (pos != std::string::npos && pos + 2 < head.size()) {
+        size_t start = pos + 2;
+        pos = head.find("\r\n", start);
+        std::string line = head.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        if (line.empty())
+            break;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return false;
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        request.headers.emplace_back(line.substr(0, colon), value);
+    }
+    std::string length = request.Header("Content-Length");
+    if (!length.empty())
+        contentLength = std::strtoul(length.c_str(), nullptr, 10);
+    chunked = strcasestr(request.Header("Transfer-Encoding").c_str(), "chunked") != nullptr;
+    return true;
+}
+
+std::string Envelope(const char* ns, const std::string& body, const std::string& header)
+{
+    std::string out = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"") + ns +
+        "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
+    if (!header.empty())
+        out += "<soap:Header>" + header + "</soap:Header>";
+    return out + "<soap:Body>" + body + "</soap:Body></soap:Envelope>";
 }
 
 }  // namespace
 
 // ---- Free helpers -------------------------------------------------------------------------------
 
-std::string TrustTestCa() {
-  const std::string& file = ThePki().caFile;
-  setenv("RKWS_EXTRA_CA_FILE", file.c_str(), 1);
-  return file;
+std::string TrustTestCa()
+{
+    const std::string& file = ThePki().caFile;
+    setenv("RKWS_EXTRA_CA_FILE", file.c_str(), 1);
+    return file;
 }
 
-std::string Soap11(const std::string& body, const std::string& header) {
-  return Envelope("http://schemas.xmlsoap.org/soap/envelope/", body, header);
+std::string Soap11(const std::string& body, const std::string& header)
+{
+    return Envelope("http://schemas.xmlsoap.org/soap/envelope/", body, header);
 }
 
-std::string Soap12(const std::string& body, const std::string& header) {
-  return Envelope("http://www.w3.org/2003/05/soap-envelope", body, header);
+std::string Soap12(const std::string& body, const std::string& header)
+{
+    return Envelope("http://www.w3.org/2003/05/soap-envelope", body, header);
 }
 
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+std::string Gzip(const std::string& text)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
-Reply Reply::Envelope(const std::string& envelope) {
-  Reply r;
-  r.body = envelope;
-  return r;
+Reply Reply::Envelope(const std::string& envelope)
+{
+    Reply r;
+    r.body = envelope;
+    return r;
 }
 
-Reply Reply::SoapFault(const std::string& code, const std::string& text) {
-  Reply r;
-  r.status = 500;
-  r.reason = "Internal Server Error";
-  r.body = Soap11("<soap:Fault><faultcode>" + code + "</faultcode><faultstring>" + text +
-                  "</faultstring></soap:Fault>");
-  return r;
+Reply Reply::SoapFault(const std::string& code, const std::string& text)
+{
+    Reply r;
+    r.status = 500;
+    r.reason = "Internal Server Error";
+    r.body =
+        Soap11("<soap:Fault><faultcode>" + code + "</faultcode><faultstring>" + text + "</faultstring></soap:Fault>");
+    return r;
 }
 
-Reply Reply::HttpError(int status, const std::string& reason) {
-  Reply r;
-  r.status = status;
-  r.reason = reason;
-  r.contentType = "text/html";
-  r.body = "<html><body>" + reason + "</body></html>";
-  return r;
+Reply Reply::HttpError(int status, const std::string& reason)
+{
+    Reply r;
+    r.status = status;
+    r.reason = reason;
+    r.contentType = "text/html";
+    r.body = "<html><body>" + reason + "</body></html>";
+    return r;
 }
 
-std::string Request::Header(const std::string& name) const {
-  for (const auto& h : headers) {
-    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return h.second;
-  }
-  return {};
+std::string Request::Header(const std::string& name) const
+{
+    for (const auto& h : headers) {
+        if (strcasecmp(h.first.c_str(), name.c_str()) == 0)
+            return h.second;
+    }
+    return {};
 }
 
-bool Request::HasHeader(const std::string& name) const {
-  for (const auto& h : headers) {
-    if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return true;
-  }
-  return false;
+bool Request::HasHeader(const std::string& name) const
+{
+    for (const auto& h : headers) {
+        if (strcasecmp(h.first.c_str(), name.c_str()) == 0)
+            return true;
+    }
+    return false;
 }
 
-std::vector<std::string> Request::HeaderNames() const {
-  std::vector<std::string> names;
-  for (const auto& h : headers) names.push_back(h.first);
-  return names;
+std::vector<std::string> Request::HeaderNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& h : headers)
+        names.push_back(h.first);
+    return names;
 }
 
 // ---- The service --------------------------------------------------------------------------------
 
 struct TestService::Impl {
-  Options options;
-  int listenFd = -1;
-  int port = 0;
-  SSL_CTX* ctx = nullptr;
-  std::atomic<bool> stop{false};
-  std::atomic<int> activeFd{-1};
-  std::thread thread;
+    Options options;
+    int listenFd = -1;
+    int port = 0;
+    SSL_CTX* ctx = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int> activeFd{-1};
+    std::thread thread;
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable changed;
-  std::deque<Reply> queue;
-  Reply defaultReply = Reply::Envelope(Soap11(""));
-  std::vector<Request> requests;
-  std::vector<std::string> connects;
-  int connections = 0;
-  int served = 0;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<Reply> queue;
+    Reply defaultReply = Reply::Envelope(Soap11(""));
+    std::vector<Request> requests;
+    std::vector<std::string> connects;
+    int connections = 0;
+    int served = 0;
 
-  void Run() {
-    while (!stop.load()) {
-      if (!WaitFor(listenFd, POLLIN, stop, kTickMs)) continue;
-      int fd = accept(listenFd, nullptr, nullptr);
-      if (fd < 0) continue;
-      activeFd.store(fd);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++connections;
-      }
-      changed.notify_all();
-      Serve(fd);
-      activeFd.store(-1);
-      close(fd);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++served;
-      }
-      changed.notify_all();
-    }
-  }
-
-  // Holds a connection without answering until the client closes it or the service stops.
-  void Hold(int fd) {
-    char c;
-    while (WaitFor(fd, POLLIN, stop, kIdleMs) && recv(fd, &c, 1, MSG_PEEK) > 0 && !stop.load()) {
-      if (recv(fd, &c, 1, 0) <= 0) break;
-    }
-  }
-
-  bool GrantTunnel(int fd) {
-    std::string head;
-    char c;
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
-      if (!WaitFor(fd, POLLIN, stop, kIdleMs) || recv(fd, &c, 1, 0) != 1) return false;
-      head += c;
-    }
+    void Run()
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      connects.push_back(head);
+        while (!stop.load()) {
+            if (!WaitFor(listenFd, POLLIN, stop, kTickMs))
+                continue;
+            int fd = accept(listenFd, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            activeFd.store(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++connections;
+            }
+            changed.notify_all();
+            Serve(fd);
+            activeFd.store(-1);
+            close(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++served;
+            }
+            changed.notify_all();
+        }
     }
-    changed.notify_all();
-    const char granted[] = "HTTP/1.1 200 Connection established\r\n\r\n";
-    return send(fd, granted, sizeof granted - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof granted - 1);
-  }
 
-  void Serve(int fd) {
-    if (options.proxy && !GrantTunnel(fd)) return;
-    if (options.stallHandshake) return Hold(fd);
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    SetNonBlocking(fd);
-    if (Handshake(ssl, fd)) Exchange(ssl, fd);
-    SSL_free(ssl);
-    ERR_clear_error();
-  }
-
-  bool Handshake(SSL* ssl, int fd) {
-    for (;;) {
-      int r = SSL_accept(ssl);
-      if (r == 1) return true;
-      int err = SSL_get_error(ssl, r);
-      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return false;
-      if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs)) return false;
-    }
-  }
-
-  void Exchange(SSL* ssl, int fd) {
-    std::string data;
-    size_t headEnd;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-      if (!SslReadSome(ssl, fd, stop, data)) return;
-    }
-    Request request;
-    size_t length = 0;
-    bool chunked = false;
-    if (!ParseRequest(data.substr(0, headEnd + 2), request, length, chunked)) return;
-    std::string body = data.substr(headEnd + 4);
-    while (body.size() < length && !NextReplyHangsUp()) {
-      if (!SslReadSome(ssl, fd, stop, body)) return;
-    }
-    request.body = body.substr(0, length);
-    Reply reply;
+    // Holds a connection without answering until the client closes it or the service stops.
+    void Hold(int fd)
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.push_back(request);
-      if (queue.empty()) {
-        reply = defaultReply;
-      } else {
-        reply = queue.front();
-        queue.pop_front();
-      }
+        char c;
+        while (WaitFor(fd, POLLIN, stop, kIdleMs) && recv(fd, &c, 1, MSG_PEEK) > 0 && !stop.load()) {
+            if (recv(fd, &c, 1, 0) <= 0)
+                break;
+        }
     }
-    changed.notify_all();
-    if (reply.hangUp) return;
-    if (reply.silent) {
-      std::string ignored;
-      while (!stop.load() && SslReadSome(ssl, fd, stop, ignored)) ignored.clear();
-      return;
-    }
-    for (int waited = 0; waited < reply.delayMs && !stop.load(); waited += kTickMs) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
-    }
-    SslWriteAll(ssl, fd, stop, Render(reply));
-    SSL_shutdown(ssl);
-  }
 
-  bool NextReplyHangsUp() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return queue.empty() ? defaultReply.hangUp : queue.front().hangUp;
-  }
-
-  static std::string Render(const Reply& reply) {
-    std::string body = reply.gzip ? Gzip(reply.body) : reply.body;
-    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
-    out += "Content-Type: " + reply.contentType + "\r\n";
-    if (reply.gzip) out += "Content-Encoding: gzip\r\n";
-    for (const auto& h : reply.extraHeaders) out += h.first + ": " + h.second + "\r\n";
-    out += "Connection: close\r\n";
-    if (!reply.chunked) return out + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    out += "Transfer-Encoding: chunked\r\n\r\n";
-    const size_t chunk = 7;  // small chunks, so that elements are split between them
-    for (size_t pos = 0; pos < body.size(); pos += chunk) {
-      std::string piece = body.substr(pos, chunk);
-      char size[16];
-      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-      out += size + piece + "\r\n";
+    bool GrantTunnel(int fd)
+    {
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+            if (!WaitFor(fd, POLLIN, stop, kIdleMs) || recv(fd, &c, 1, 0) != 1)
+                return false;
+            head += c;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            connects.push_back(head);
+        }
+        changed.notify_all();
+        const char granted[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+        return send(fd, granted, sizeof granted - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof granted - 1);
     }
-    return out + "0\r\n\r\n";
-  }
+
+    void Serve(int fd)
+    {
+        if (options.proxy && !GrantTunnel(fd))
+            return;
+        if (options.stallHandshake)
+            return Hold(fd);
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        SetNonBlocking(fd);
+        if (Handshake(ssl, fd))
+            Exchange(ssl, fd);
+        SSL_free(ssl);
+        ERR_clear_error();
+    }
+
+    bool Handshake(SSL* ssl, int fd)
+    {
+        for (;;) {
+            int r = SSL_accept(ssl);
+            if (r == 1)
+                return true;
+            int err = SSL_get_error(ssl, r);
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return false;
+            if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
+                return false;
+        }
+    }
+
+    void Exchange(SSL* ssl, int fd)
+    {
+        std::string data;
+        size_t headEnd;
+        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            if (!SslReadSome(ssl, fd, stop, data))
+                return;
+        }
+        Request request;
+        size_t length = 0;
+        bool chunked = false;
+        if (!ParseRequest(data.substr(0, headEnd + 2), request, length, chunked))
+            return;
+        std::string body = data.substr(headEnd + 4);
+        while (body.size() < length && !NextReplyHangsUp()) {
+            if (!SslReadSome(ssl, fd, stop, body))
+                return;
+        }
+        request.body = body.substr(0, length);
+        Reply reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(request);
+            if (queue.empty()) {
+                reply = defaultReply;
+            } else {
+                reply = queue.front();
+                queue.pop_front();
+            }
+        }
+        changed.notify_all();
+        if (reply.hangUp)
+            return;
+        if (reply.silent) {
+            std::string ignored;
+            while (!stop.load() && SslReadSome(ssl, fd, stop, ignored))
+                ignored.clear();
+            return;
+        }
+        for (int waited = 0; waited < reply.delayMs && !stop.load(); waited += kTickMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+        }
+        SslWriteAll(ssl, fd, stop, Render(reply));
+        SSL_shutdown(ssl);
+    }
+
+    bool NextReplyHangsUp()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.empty() ? defaultReply.hangUp : queue.front().hangUp;
+    }
+
+    static std::string Render(const Reply& reply)
+    {
+        std::string body = reply.gzip ? Gzip(reply.body) : reply.body;
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+        out += "Content-Type: " + reply.contentType + "\r\n";
+        if (reply.gzip)
+            out += "Content-Encoding: gzip\r\n";
+        for (const auto& h : reply.extraHeaders)
+            out += h.first + ": " + h.second + "\r\n";
+        out += "Connection: close\r\n";
+        if (!reply.chunked)
+            return out + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        out += "Transfer-Encoding: chunked\r\n\r\n";
+        const size_t chunk = 7;  // small chunks, so that elements are split between them
+        for (size_t pos = 0; pos < body.size(); pos += chunk) {
+            std::string piece = body.substr(pos, chunk);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            out += size + piece + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    }
 };
 
-TestService::TestService(Options options) : m_impl(new Impl) {
-  signal(SIGPIPE, SIG_IGN);
-  m_impl->options = options;
-  const KeyAndCert& identity = ThePki().For(options.certificate);
-  m_impl->ctx = SSL_CTX_new(TLS_server_method());
-  if (!m_impl->ctx || SSL_CTX_use_certificate(m_impl->ctx, identity.cert) != 1 ||
-      SSL_CTX_use_PrivateKey(m_impl->ctx, identity.key) != 1) {
-    throw std::runtime_error("test service: TLS context");
-  }
-  m_impl->listenFd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (m_impl->listenFd < 0 || bind(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(m_impl->listenFd, 8) != 0 ||
-      getsockname(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw std::runtime_error("test service: cannot listen on 127.0.0.1");
-  }
-  m_impl->port = ntohs(addr.sin_port);
-  m_impl->thread = std::thread([this] { m_impl->Run(); });
+TestService::TestService(Options options) : m_impl(new Impl)
+{
+    signal(SIGPIPE, SIG_IGN);
+    m_impl->options = options;
+    const KeyAndCert& identity = ThePki().For(options.certificate);
+    m_impl->ctx = SSL_CTX_new(TLS_server_method());
+    if (!m_impl->ctx || SSL_CTX_use_certificate(m_impl->ctx, identity.cert) != 1 ||
+        SSL_CTX_use_PrivateKey(m_impl->ctx, identity.key) != 1) {
+        throw std::runtime_error("test service: TLS context");
+    }
+    m_impl->listenFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (m_impl->listenFd < 0 || bind(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(m_impl->listenFd, 8) != 0 ||
+        getsockname(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("test service: cannot listen on 127.0.0.1");
+    }
+    m_impl->port = ntohs(addr.sin_port);
+    m_impl->thread = std::thread([this] { m_impl->Run(); });
 }
 
-TestService::~TestService() {
-  m_impl->stop.store(true);
-  int fd = m_impl->activeFd.load();
-  if (fd >= 0) shutdown(fd, SHUT_RDWR);
-  m_impl->thread.join();
-  close(m_impl->listenFd);
-  SSL_CTX_free(m_impl->ctx);
+TestService::~TestService()
+{
+    m_impl->stop.store(true);
+    int fd = m_impl->activeFd.load();
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+    m_impl->thread.join();
+    close(m_impl->listenFd);
+    SSL_CTX_free(m_impl->ctx);
 }
 
-int TestService::Port() const { return m_impl->port; }
-
-std::string TestService::HostPort() const { return "localhost:" + std::to_string(m_impl->port); }
-
-std::string TestService::Url(const std::string& path) const { return "https://" + HostPort() + path; }
-
-void TestService::Enqueue(Reply reply) {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  m_impl->queue.push_back(std::move(reply));
+int TestService::Port() const
+{
+    return m_impl->port;
 }
 
-void TestService::SetDefaultReply(Reply reply) {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  m_impl->defaultReply = std::move(reply);
+std::string TestService::HostPort() const
+{
+    return "localhost:" + std::to_string(m_impl->port);
 }
 
-std::vector<Request> TestService::Requests() const {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->requests;
+std::string TestService::Url(const std::string& path) const
+{
+    return "https://" + HostPort() + path;
 }
 
-std::vector<std::string> TestService::ConnectRequests() const {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->connects;
+void TestService::Enqueue(Reply reply)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->queue.push_back(std::move(reply));
 }
 
-int TestService::Connections() const {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->connections;
+void TestService::SetDefaultReply(Reply reply)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->defaultReply = std::move(reply);
 }
 
-bool TestService::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(m_impl->mutex);
-  return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->requests.size() >= count; });
+std::vector<Request> TestService::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->requests;
 }
 
-int TestService::Served() const {
-  std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->served;
+std::vector<std::string> TestService::ConnectRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->connects;
 }
 
-bool TestService::WaitForServed(int count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(m_impl->mutex);
-  return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->served >= count; });
+int TestService::Connections() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->connections;
+}
+
+bool TestService::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->requests.size() >= count; });
+}
+
+int TestService::Served() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->served;
+}
+
+bool TestService::WaitForServed(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->served >= count; });
 }
 
 }  // namespace rktest

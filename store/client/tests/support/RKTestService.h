@@ -45,70 +45,70 @@ std::string Soap12(const std::string& body, const std::string& header = "");
 std::string Gzip(const std::string& text);
 
 struct Reply {
-  int status = 200;
-  std::string reason = "OK";
-  std::string contentType = "text/xml; charset=utf-8";
-  std::string body;
-  bool gzip = false;      // send the body gzip-compressed (Content-Encoding: gzip)
-  bool chunked = false;   // send the body in chunks (Transfer-Encoding: chunked)
-  int delayMs = 0;        // wait this long before answering
-  bool silent = false;    // never answer; hold the connection until the client goes
-  bool hangUp = false;    // close the connection as soon as the request head has arrived
-  std::vector<std::pair<std::string, std::string>> extraHeaders;
+    int status = 200;
+    std::string reason = "OK";
+    std::string contentType = "text/xml; charset=utf-8";
+    std::string body;
+    bool gzip = false;     // send the body gzip-compressed (Content-Encoding: gzip)
+    bool chunked = false;  // send the body in chunks (Transfer-Encoding: chunked)
+    int delayMs = 0;       // wait this long before answering
+    bool silent = false;   // never answer; hold the connection until the client goes
+    bool hangUp = false;   // close the connection as soon as the request head has arrived
+    std::vector<std::pair<std::string, std::string>> extraHeaders;
 
-  static Reply Envelope(const std::string& envelope);                    // 200 with the envelope
-  static Reply SoapFault(const std::string& code, const std::string& text);  // 500 with a SOAP 1.1 fault
-  static Reply HttpError(int status, const std::string& reason);         // status with an HTML page
+    static Reply Envelope(const std::string& envelope);                        // 200 with the envelope
+    static Reply SoapFault(const std::string& code, const std::string& text);  // 500 with a SOAP 1.1 fault
+    static Reply HttpError(int status, const std::string& reason);             // status with an HTML page
 };
 
 struct Request {
-  std::string requestLine;                                    // "POST /api/X.asmx HTTP/1.1"
-  std::vector<std::pair<std::string, std::string>> headers;   // in the order received
-  std::string body;
-  std::string Header(const std::string& name) const;          // "" when absent (name ignores case)
-  bool HasHeader(const std::string& name) const;
-  std::vector<std::string> HeaderNames() const;
+    std::string requestLine;                                   // "POST /api/X.asmx HTTP/1.1"
+    std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+    std::string body;
+    std::string Header(const std::string& name) const;  // "" when absent (name ignores case)
+    bool HasHeader(const std::string& name) const;
+    std::vector<std::string> HeaderNames() const;
 };
 
 enum class Certificate { Good, WrongHost, UnknownRoot };
 
 struct Options {
-  Certificate certificate = Certificate::Good;
-  bool stallHandshake = false;  // accept TCP, never answer the TLS handshake
-  bool proxy = false;           // expect "CONNECT host:port" first and grant it
+    Certificate certificate = Certificate::Good;
+    bool stallHandshake = false;  // accept TCP, never answer the TLS handshake
+    bool proxy = false;           // expect "CONNECT host:port" first and grant it
 };
 
 class TestService {
- public:
-  explicit TestService(Options options = Options());
-  ~TestService();
-  TestService(const TestService&) = delete;
-  TestService& operator=(const TestService&) = delete;
+public:
+    explicit TestService(Options options = Options());
+    ~TestService();
+    TestService(const TestService&) = delete;
+    TestService& operator=(const TestService&) = delete;
 
-  int Port() const;
-  // "https://localhost:PORT" + path
-  std::string Url(const std::string& path) const;
-  // "localhost:PORT"
-  std::string HostPort() const;
+    int Port() const;
+    // "https://localhost:PORT" + path
+    std::string Url(const std::string& path) const;
+    // "localhost:PORT"
+    std::string HostPort() const;
 
-  void Enqueue(Reply reply);
-  void SetDefaultReply(Reply reply);
+    void Enqueue(Reply reply);
+    void SetDefaultReply(Reply reply);
 
-  std::vector<Request> Requests() const;
-  // The raw head of each CONNECT request (proxy mode).
-  std::vector<std::string> ConnectRequests() const;
-  // Connections accepted so far.
-  int Connections() const;
-  // Connections the service has finished with (answered, refused or given up).
-  int Served() const;
-  // Wait until that many requests have arrived (connections have been served); false after the
-  // time-out. A request is recorded once its head and body have arrived (its head, for hangUp).
-  bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
-  bool WaitForServed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    std::vector<Request> Requests() const;
+    // The raw head of each CONNECT request (proxy mode).
+    std::vector<std::string> ConnectRequests() const;
+    // Connections accepted so far.
+    int Connections() const;
+    // Connections the service has finished with (answered, refused or given up).
+    int Served() const;
+    // Wait until that many requests have arrived (connections have been served); false after the
+    // time-out. A request is recorded once its head and body have arrived (its head, for hangUp).
+    bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    bool WaitForServed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace rktest
