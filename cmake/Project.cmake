@@ -2,10 +2,21 @@
 
 set(FLASHAPPS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wno-unused-parameter)
 
+if(FLASHAPPS_SANITIZE AND FLASHAPPS_SANITIZE_THREAD)
+  message(FATAL_ERROR "FLASHAPPS_SANITIZE and FLASHAPPS_SANITIZE_THREAD exclude each other")
+endif()
 if(FLASHAPPS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(FLASHAPPS_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Test programs whose tests run threads are labelled "threaded"; the target threaded_tests builds
+# just those (the tsan preset builds and runs only them).
+add_custom_target(threaded_tests)
 
 # Warnings for our own targets only (generated and third-party code keep their own).
 function(flashapps_warnings target)
@@ -13,11 +24,15 @@ function(flashapps_warnings target)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   flashapps_test(NAME src... [RUNTIME] [LIBS lib...] [LABELS label...])
+#   flashapps_test(NAME src... [RUNTIME] [THREADED] [LIBS lib...] [LABELS label...])
 # RUNTIME: the test process hosts the stand-in Flash runtime in-process (it defines and exports
 # IAEKernel::GetKernel and the allocation operators, as a host program does).
+# THREADED: the tests run threads; they also run under ThreadSanitizer (label "threaded").
 function(flashapps_test name)
-  cmake_parse_arguments(T "RUNTIME" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "RUNTIME;THREADED" "" "LIBS;LABELS" ${ARGN})
+  if(T_THREADED)
+    list(APPEND T_LABELS threaded)
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   flashapps_warnings(${name})
   if(T_RUNTIME)
@@ -25,6 +40,12 @@ function(flashapps_test name)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # gtest_discover_tests splits list values of PROPERTIES, so several labels become one label
+  # joined with "+" (ctest -L takes a regular expression: -L threaded still selects them).
+  list(JOIN T_LABELS "+" labels)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  if(T_THREADED)
+    add_dependencies(threaded_tests ${name})
+  endif()
 endfunction()
