@@ -1,17 +1,65 @@
 // Stand-in plug-in host program: loads an application plug-in into a process that hosts the
-// stand-in Flash runtime, gives it a stage window, and lets it run its life cycle once:
-// init, one device event, a key, terminate and deletion. Prints what the plug-in registered and
-// the keys it sent to its window.
+// stand-in Flash runtime and gives it a stage window.
+//
+//   plugin_host PLUGIN.so            runs the life cycle once: init, one device event, a key,
+//                                    terminate and deletion; prints what the plug-in registered
+//                                    and the keys it sent to its window
+//   plugin_host PLUGIN.so MOVIE.txt  init, then plays the scripted movie (Movie.h) on the
+//                                    window, then terminate and deletion; exits 1 when the
+//                                    movie fails
 #include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "Movie.h"
 #include "PluginHostStub.h"
 #include "RuntimeStub.h"
 
+namespace {
+
+void PrintKeys(rtstub::Runtime& rt)
+{
+    std::printf("\n-- keys sent to the stage window:\n");
+    for (const rtstub::KeyEvent& k : rt.Keys())
+        std::printf("   %s 0x%x\n", k.down ? "down" : "up", k.key);
+}
+
+// The fixed life cycle.
+int LifeCycle(rtstub::Runtime& rt, pluginhost::Host& host)
+{
+    host.Init();
+    host.OnEvent(ADDON_HOST_EVENT_FOCUS_IN);
+    host.FilterKeyEvent(0x26, true);
+    std::printf("\n-- registered classes:\n");
+    for (const rtstub::Registration& r : rt.Registrations())
+        std::printf("   %s (%zu methods)\n", r.className.c_str(), r.methods.size());
+    host.OnTerminate();
+    PrintKeys(rt);
+    return 0;
+}
+
+int PlayMovie(pluginhost::Host& host, rtstub::StageWindow* window, const char* path)
+{
+    std::ifstream script(path);
+    if (!script) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    host.Init();
+    std::printf("\n-- movie %s:\n", path);
+    rtstub::Movie movie(window, stdout);
+    bool ok = movie.Run(script);
+    host.OnTerminate();
+    movie.PrintReceived();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s plugin.so\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s plugin.so [movie.txt]\n", argv[0]);
         return 2;
     }
     rtstub::Runtime& rt = rtstub::Runtime::Get();
@@ -22,19 +70,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    host.SetStageWindow(rt.NewWindow());
-    host.Init();
-    host.OnEvent(ADDON_HOST_EVENT_FOCUS_IN);
-    host.FilterKeyEvent(0x26, true);
-    std::printf("\n-- registered classes:\n");
-    for (const rtstub::Registration& r : rt.Registrations())
-        std::printf("   %s (%zu methods)\n", r.className.c_str(), r.methods.size());
-    host.OnTerminate();
-    std::printf("\n-- keys sent to the stage window:\n");
-    for (const rtstub::KeyEvent& k : rt.Keys())
-        std::printf("   %s 0x%x\n", k.down ? "down" : "up", k.key);
+    rtstub::StageWindow* window = rt.NewWindow();
+    host.SetStageWindow(window);
+    int status = argc == 3 ? PlayMovie(host, window, argv[2]) : LifeCycle(rt, host);
     host.Destroy();
     std::printf("\n");
     rt.Reset();
-    return 0;
+    return status;
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <sstream>
 #include <thread>
 
+#include "Movie.h"
 #include "RuntimeStub.h"
 
 using namespace ae::stagecraft;
@@ -353,6 +357,123 @@ TEST_F(RuntimeStubTest, WindowsOfTheCommandLineRunUntilTheTerminateKeyEndsThem)
     EXPECT_TRUE(run.get());
     sc->DestroyStageWindows(set);
     EXPECT_EQ(set.GetSize(), 0u);
+}
+
+// Plays a script and returns whether it ran through, with what it printed.
+std::pair<bool, std::string> Play(StageWindow* window, const std::string& script)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    std::istringstream in(script);
+    bool ok = rtstub::Movie(window, out).Run(in);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return {ok, text};
+}
+
+TEST_F(RuntimeStubTest, AScriptedMovieCallsMethodsWaitsForCallbacksAndPrintsWhatItReceives)
+{
+    auto [ok, text] = Play(window,
+        "# comment\n"
+        "new c test.Counter\n"
+        "call c add 1, 2\n"
+        "call c twice 21\n"
+        "callback cb\n"
+        "call c poll $cb\n"
+        "wait cb 5000\n"
+        "echo done\n");
+    EXPECT_TRUE(ok) << text;
+    EXPECT_EQ(text,
+        "> new c test.Counter\n"
+        "  = <test.Counter>\n"
+        "> call c add 1, 2\n"
+        "  = 3\n"
+        "> call c twice 21\n"
+        "  = 42\n"
+        "> callback cb\n"
+        "> call c poll $cb\n"
+        "  = true\n"
+        "> wait cb 5000\n"
+        "  < cb.onComplete(3, \"done\")\n"
+        "done\n");
+}
+
+TEST_F(RuntimeStubTest, AScriptedMovieReadsEveryKindOfValue)
+{
+    rtstub::Movie movie(window, stdout);
+    movie.SetVar("cb", rt.NewCallback());
+    const std::pair<const char*, const char*> cases[] = {
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"2147483648", "2147483648"},  // beyond an int: a number
+        {"-2.5", "-2.5"},
+        {"\"a \\\"b\\\" \\\\\"", "\"a \\\"b\\\" \\\\\""},
+        {"true", "true"},
+        {"false", "false"},
+        {"null", "null"},
+        {"undefined", "undefined"},
+        {"{}", "{}"},
+        {"[]", "[]"},
+        {"{a: 1, \"b c\": [true, null]}", "{a:1,b c:[true,null]}"},
+        {"$cb", "callback"},
+    };
+    for (const auto& [text, described] : cases) {
+        std::vector<ASValue*> values;
+        std::string error;
+        ASSERT_TRUE(movie.ParseValues(text, values, error)) << text << ": " << error;
+        ASSERT_EQ(values.size(), 1u) << text;
+        EXPECT_EQ(Runtime::Describe(values[0]), described) << text;
+    }
+    std::vector<ASValue*> values;
+    std::string error;
+    ASSERT_TRUE(movie.ParseValues(" 1 , \"x\" ,[2] ", values, error)) << error;
+    EXPECT_EQ(values.size(), 3u);
+}
+
+TEST_F(RuntimeStubTest, AScriptedMovieStopsAtTheFirstLineThatFails)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"frobnicate\n", "  ! unknown command frobnicate"},
+        {"call nobody add 1\n", "  ! unknown object nobody"},
+        {"new c test.Counter\ncall c add 1,\n", "  ! value expected"},
+        {"new c test.Counter\ncall c add $nobody\n", "  ! unknown object $nobody"},
+        {"new c test.Counter\ncall c add \"open\n", "  ! unterminated text"},
+        {"new c test.Counter\ncall c nosuch\n", "  ! no method nosuch"},
+        {"new c no.Such\n", "  ! no instance of no.Such"},
+        {"callback cb\nwait cb 20\n", "  ! no call within 20 ms"},
+    };
+    for (const auto& [script, failure] : cases) {
+        auto [ok, text] = Play(window, std::string(script) + "echo not reached\n");
+        EXPECT_FALSE(ok) << script;
+        EXPECT_NE(text.find(failure), std::string::npos) << script << text;
+        EXPECT_EQ(text.find("not reached"), std::string::npos) << script;
+    }
+}
+
+TEST_F(RuntimeStubTest, AScriptedMoviePrintsEventsAndKeysFromOtherThreads)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    rtstub::Movie movie(window, out);
+    std::thread player([w = window] {
+        w->DispatchEvent("TovanEvent", "PLAY_START");
+        w->DispatchKeyDown(0x26, false);
+    });
+    player.join();
+    EXPECT_TRUE(movie.RunLine("wait-event 5000"));
+    EXPECT_FALSE(movie.RunLine("wait-event 10"));  // nothing after the printed ones
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(text,
+        "> wait-event 5000\n"
+        "  event TovanEvent PLAY_START\n"
+        "  key down 0x26\n"
+        "> wait-event 10\n"
+        "  ! no event within 10 ms\n");
 }
 
 }  // namespace
