@@ -1,0 +1,763 @@
+// Stand-in media player control: records every call, copies the records it is given, answers
+// scripted results and runs each open player's events on a thread of its own (see VexaPbStub.h).
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "StubSupport.h"
+#include "VexaPbStub.h"
+
+namespace vexapbstub {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kDefaultBufferCount = 4;
+constexpr int kFail = IVEXA_PB_CTRL_FAIL;
+constexpr int kPending = IVEXA_PB_CTRL_BUFFER_PENDING;
+
+struct Event {
+    IVEXA_PB_CTRL_EVENT_T event;
+    uintptr_t data;
+    std::shared_ptr<IVEXA_PB_CTRL_HLS_NFY_T> hls;  // owned copy for event 16
+    Clock::time_point due;
+};
+
+enum class BufferState { kFree, kHandedOut, kQueued };
+
+struct Player {
+    int handle = 0;
+    bool push = false;
+    IVEXA_PB_CTRL_STATE_T state = IVEXA_PB_CTRL_STATE_OPENED;
+    IVEXA_PB_CTRL_NFY_FCT callback = nullptr;
+    void* tag = nullptr;
+
+    std::thread thread;
+    std::condition_variable wake;
+    std::deque<Event> events;
+    bool closing = false;
+    bool busy = false;      // a callback is running
+    bool detached = false;  // closed from its own callback: the thread ends by itself
+
+    // Push buffers.
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<BufferState> bufferStates;
+    std::deque<size_t> queued;
+    int pending = 0;
+    unsigned consumeBudget = 0;
+};
+
+struct Script {
+    std::map<std::string, int> results;
+    std::optional<IVEXA_PB_CTRL_STATE_T> state;
+    std::optional<uint32_t> position;
+    std::optional<uint32_t> speed;
+    std::optional<Simulation> simulation;
+    std::optional<unsigned> bufferCount;
+    bool autoConsume = true;
+};
+
+struct State {
+    std::mutex m;  // guards everything below; never held while a callback runs
+    std::condition_variable idle;
+    std::vector<Call> calls;
+    Script script;
+    std::map<int, std::shared_ptr<Player>> players;
+    int lastOpened = 0;
+    int nextHandle = 1;
+    std::vector<Feature> features;
+    std::vector<IVEXA_PB_CTRL_FEATURE_CMD_T> commands;
+    std::vector<Delivery> deliveries;
+    std::vector<std::vector<uint8_t>> pushed;
+    int detachedThreads = 0;  // players closed from their own callback whose thread still runs
+};
+
+State& S()
+{
+    static State* s = new State;  // never destroyed: player threads may outlive static destructors
+    return *s;
+}
+
+std::string Num(long long v)
+{
+    return std::to_string(v);
+}
+
+// Records one call and answers its result.
+int Record(const char* name, std::vector<std::string> args = {})
+{
+    Call call{name, std::move(args)};
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> lock(S().m);
+        S().calls.push_back(call);
+        auto r = S().script.results.find(name);
+        if (r != S().script.results.end()) {
+            result = r->second;
+        } else {
+            int v = 0;
+            if (stubsupport::EnvListInt("VEXAPB_RESULT", name, v))
+                result = v;
+        }
+    }
+    stubsupport::CallLog(call.Line());
+    return result;
+}
+
+Player* FindLocked(int handle)
+{
+    auto it = S().players.find(handle);
+    return it != S().players.end() ? it->second.get() : nullptr;
+}
+
+Player* OpenPlayerLocked()
+{
+    return FindLocked(S().lastOpened);
+}
+
+void QueueLocked(Player& p, Event event)
+{
+    p.events.push_back(std::move(event));
+    p.wake.notify_all();
+}
+
+void QueueHlsLocked(Player& p, const IVEXA_PB_CTRL_HLS_NFY_T& record, Clock::time_point due)
+{
+    auto copy = std::make_shared<IVEXA_PB_CTRL_HLS_NFY_T>(record);
+    QueueLocked(p, Event{IVEXA_PB_CTRL_EVENT_HLS_NFY, reinterpret_cast<uintptr_t>(copy.get()), copy, due});
+}
+
+std::string EventText(const Event& e)
+{
+    std::string text = "player event " + Num(e.event);
+    if (e.hls)
+        text += " hls " + Num(e.hls->eType);
+    return text;
+}
+
+// Frees one queued push buffer; it answers one pending request.
+void ConsumeOneLocked(Player& p)
+{
+    size_t index = p.queued.front();
+    p.queued.pop_front();
+    p.bufferStates[index] = BufferState::kFree;
+    if (p.pending > 0) {
+        --p.pending;
+        QueueLocked(p, Event{IVEXA_PB_CTRL_EVENT_BUFF_READY, 0, nullptr, Clock::now()});
+    }
+}
+
+bool CanConsumeLocked(const Player& p)
+{
+    if (p.queued.empty())
+        return false;
+    return p.consumeBudget > 0 || (S().script.autoConsume && p.state == IVEXA_PB_CTRL_STATE_PLAYING);
+}
+
+void PlayerThreadMain(std::shared_ptr<Player> p)
+{
+    std::unique_lock<std::mutex> lock(S().m);
+    while (!p->closing) {
+        if (!p->events.empty() && p->events.front().due <= Clock::now()) {
+            Event e = std::move(p->events.front());
+            p->events.pop_front();
+            p->busy = true;
+            IVEXA_PB_CTRL_NFY_FCT callback = p->callback;
+            void* tag = p->tag;
+            S().deliveries.push_back(Delivery{e.event, e.data, e.hls ? e.hls->eType : 0u, std::this_thread::get_id()});
+            lock.unlock();
+            std::string text = EventText(e);
+            stubsupport::CallLog(callback != nullptr ? text : text + " (no callback)");
+            if (callback != nullptr)
+                callback(e.event, tag, e.data);
+            lock.lock();
+            p->busy = false;
+            S().idle.notify_all();
+            continue;
+        }
+        if (CanConsumeLocked(*p)) {
+            if (p->consumeBudget > 0)
+                --p->consumeBudget;
+            ConsumeOneLocked(*p);
+            continue;
+        }
+        if (p->consumeBudget > 0 && p->queued.empty())
+            p->consumeBudget = 0;
+        S().idle.notify_all();
+        if (p->events.empty())
+            p->wake.wait(lock);
+        else
+            p->wake.wait_until(lock, p->events.front().due);
+    }
+    if (p->detached)
+        --S().detachedThreads;
+    S().idle.notify_all();
+}
+
+// Takes the player out of the table, ends its events and waits for its thread (unless called on
+// that thread, from a callback: the thread then ends after the callback returns).
+void ClosePlayer(std::unique_lock<std::mutex>& lock, int handle)
+{
+    auto it = S().players.find(handle);
+    if (it == S().players.end())
+        return;
+    std::shared_ptr<Player> p = it->second;
+    S().players.erase(it);
+    p->closing = true;
+    p->events.clear();
+    p->wake.notify_all();
+    if (p->thread.get_id() == std::this_thread::get_id()) {
+        ++S().detachedThreads;
+        p->detached = true;
+        p->thread.detach();
+        return;
+    }
+    lock.unlock();
+    p->thread.join();
+    lock.lock();
+    S().idle.notify_all();
+}
+
+void CloseAll(std::unique_lock<std::mutex>& lock)
+{
+    while (!S().players.empty())
+        ClosePlayer(lock, S().players.begin()->first);
+}
+
+bool IdleLocked()
+{
+    if (S().detachedThreads > 0)
+        return false;
+    for (const auto& entry : S().players) {
+        const Player& p = *entry.second;
+        if (!p.events.empty() || p.busy || CanConsumeLocked(p))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Simulation> SimulationLocked()
+{
+    if (S().script.simulation)
+        return S().script.simulation;
+    std::string text = stubsupport::EnvString("VEXAPB_SIMULATE");
+    if (text.empty())
+        return std::nullopt;
+    Simulation sim;
+    std::stringstream parts(text);
+    std::string rates, seconds;
+    std::getline(parts, rates, ';');
+    std::getline(parts, seconds, ';');
+    std::getline(parts, sim.dateTime);
+    std::stringstream list(rates);
+    std::string rate;
+    while (std::getline(list, rate, ','))
+        sim.variants.emplace_back(
+            static_cast<uint32_t>(std::strtoul(rate.c_str(), nullptr, 10)), "v" + Num(sim.variants.size() + 1));
+    sim.totalDuration = std::strtof(seconds.c_str(), nullptr);
+    return sim;
+}
+
+uint32_t ScriptedWord(const std::optional<uint32_t>& inProcess, const char* variable)
+{
+    return inProcess ? *inProcess : static_cast<uint32_t>(stubsupport::EnvInt(variable, 0));
+}
+
+std::optional<std::string> CopyText(const char* text)
+{
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+Feature CopyFeature(int handle, const IVEXA_PB_CTRL_FEATURE_PARAM_T& r)
+{
+    Feature f;
+    f.handle = handle;
+    f.type = r.u4Type;
+    f.url = CopyText(r.pszUrl);
+    f.urlLength = r.u4UrlLen;
+    f.userAgent = CopyText(r.pszUserAgent);
+    f.query = CopyText(r.pszQuery);
+    f.fingerPrintLength = r.u4FingerPrintLen;
+    if (r.pu1FingerPrint != nullptr)
+        f.fingerPrint = std::vector<uint8_t>(r.pu1FingerPrint, r.pu1FingerPrint + r.u4FingerPrintLen);
+    f.bufferSizes[0] = r.u4BufferSize1;
+    f.bufferSizes[1] = r.u4BufferSize2;
+    f.bufferSizes[2] = r.u4BufferSize3;
+    auto zero = [](const uint32_t* words, size_t n) {
+        return std::all_of(words, words + n, [](uint32_t w) { return w == 0; });
+    };
+    f.reservedZero =
+        zero(r.au4Reserved1, 4) && zero(r.au4Reserved2, 5) && r.u4Reserved3 == 0 && zero(r.au4Reserved4, 2);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&r);
+    f.raw.assign(bytes, bytes + sizeof r);
+    return f;
+}
+
+std::string RectText(const IVEXA_PB_CTRL_RECT_T* r)
+{
+    if (r == nullptr)
+        return "null";
+    return Num(r->u4X) + "," + Num(r->u4Y) + "," + Num(r->u4W) + "," + Num(r->u4H);
+}
+
+// A call on a player: recorded; when it succeeds, effect runs on the player under the lock and
+// gives the result. Fails (-1) when the handle names no open player.
+template <class Effect> int PlayerCall(const char* name, int handle, std::vector<std::string> args, Effect effect)
+{
+    args.insert(args.begin(), Num(handle));
+    int result = Record(name, std::move(args));
+    if (result != 0)
+        return result;
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = FindLocked(handle);
+    return p != nullptr ? effect(*p) : vexapbstub::kFail;
+}
+
+int PlayerCall(const char* name, int handle, std::vector<std::string> args = {})
+{
+    return PlayerCall(name, handle, std::move(args), [](Player&) { return 0; });
+}
+
+// The effect of a call that moves the player to a state.
+auto MoveTo(IVEXA_PB_CTRL_STATE_T state)
+{
+    return [state](Player& p) {
+        p.state = state;
+        p.wake.notify_all();
+        return 0;
+    };
+}
+
+}  // namespace
+
+std::string Call::Line() const
+{
+    std::string line = name;
+    for (const std::string& a : args)
+        line += " " + a;
+    return line;
+}
+
+void Reset()
+{
+    std::unique_lock<std::mutex> lock(S().m);
+    CloseAll(lock);
+    S().calls.clear();
+    S().script = Script{};
+    S().lastOpened = 0;
+    S().features.clear();
+    S().commands.clear();
+    S().deliveries.clear();
+    S().pushed.clear();
+}
+
+#define VEXAPB_SETTER(signature, assignment)                                                                           \
+    void signature                                                                                                     \
+    {                                                                                                                  \
+        std::lock_guard<std::mutex> lock(S().m);                                                                       \
+        assignment;                                                                                                    \
+        for (auto& entry : S().players)                                                                                \
+            entry.second->wake.notify_all();                                                                           \
+    }
+VEXAPB_SETTER(SetResult(const std::string& call, int result), S().script.results[call] = result)
+VEXAPB_SETTER(SetState(IVEXA_PB_CTRL_STATE_T state), S().script.state = state)
+VEXAPB_SETTER(SetPosition(uint32_t milliseconds), S().script.position = milliseconds)
+VEXAPB_SETTER(SetDownloadSpeed(uint32_t bytesPerSecond), S().script.speed = bytesPerSecond)
+VEXAPB_SETTER(SetSimulation(const Simulation& simulation), S().script.simulation = simulation)
+VEXAPB_SETTER(SetBufferCount(unsigned count), S().script.bufferCount = count)
+VEXAPB_SETTER(SetAutoConsume(bool on), S().script.autoConsume = on)
+#undef VEXAPB_SETTER
+
+bool Fire(IVEXA_PB_CTRL_EVENT_T event, uintptr_t data)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = OpenPlayerLocked();
+    if (p == nullptr)
+        return false;
+    QueueLocked(*p, Event{event, data, nullptr, Clock::now()});
+    return true;
+}
+
+bool FireHls(const IVEXA_PB_CTRL_HLS_NFY_T& record)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = OpenPlayerLocked();
+    if (p == nullptr)
+        return false;
+    QueueHlsLocked(*p, record, Clock::now());
+    return true;
+}
+
+void WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(S().m);
+    S().idle.wait(lock, IdleLocked);
+}
+
+bool ConsumeBuffers(unsigned count)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = OpenPlayerLocked();
+    if (p == nullptr)
+        return false;
+    p->consumeBudget += count;
+    p->wake.notify_all();
+    return true;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsBitrates(const std::vector<std::pair<uint32_t, std::string>>& variants)
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_BR_INFO;
+    size_t n = std::min<size_t>(variants.size(), IVEXA_PB_CTRL_HLS_BR_MAX);
+    r.u.tBrInfo.u4Num = static_cast<uint32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
+        r.u.tBrInfo.atEntry[i].u4Bitrate = variants[i].first;
+        std::snprintf(
+            r.u.tBrInfo.atEntry[i].szProgramId, IVEXA_PB_CTRL_PROGRAM_ID_LEN, "%s", variants[i].second.c_str());
+    }
+    return r;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_CODE_T code)
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_EVENT;
+    r.u.tEvent.eEvent = code;
+    return r;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsChangeDone()
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_CHG_BR_OK;
+    return r;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsStatus(int32_t status, int32_t errType, int32_t err, int32_t code)
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_STATUS;
+    r.u.tStatus.eStatus = status;
+    r.u.tStatus.eErrType = errType;
+    r.u.tStatus.i4Err = err;
+    r.u.tStatus.i4Code = code;
+    return r;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsContent(const std::string& dateTime, uint32_t duration, uint32_t sequence)
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_CONTENT_INFO;
+    std::snprintf(r.u.tContent.szDateTime, sizeof r.u.tContent.szDateTime, "%s", dateTime.c_str());
+    r.u.tContent.u4Duration = duration;
+    r.u.tContent.u4Sequence = sequence;
+    return r;
+}
+
+IVEXA_PB_CTRL_HLS_NFY_T HlsPlaylist(float totalDuration, uint32_t playlistType)
+{
+    IVEXA_PB_CTRL_HLS_NFY_T r{};
+    r.eType = IVEXA_PB_CTRL_HLS_CB_PLAYLIST_INFO;
+    r.u.tPlaylist.fTotalDuration = totalDuration;
+    r.u.tPlaylist.ePlaylistType = playlistType;
+    return r;
+}
+
+std::vector<Call> Calls()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().calls;
+}
+
+std::vector<std::string> CallNames()
+{
+    std::vector<std::string> names;
+    for (const Call& c : Calls())
+        names.push_back(c.name);
+    return names;
+}
+
+std::vector<Feature> Features()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().features;
+}
+
+std::vector<IVEXA_PB_CTRL_FEATURE_CMD_T> Commands()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().commands;
+}
+
+std::vector<Delivery> Deliveries()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().deliveries;
+}
+
+std::vector<std::vector<uint8_t>> Pushed()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().pushed;
+}
+
+int PendingRequests()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = OpenPlayerLocked();
+    return p != nullptr ? p->pending : 0;
+}
+
+int OpenPlayers()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return static_cast<int>(S().players.size());
+}
+
+std::thread::id PlayerThread()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    Player* p = OpenPlayerLocked();
+    return p != nullptr ? p->thread.get_id() : std::thread::id();
+}
+
+}  // namespace vexapbstub
+
+using vexapbstub::Num;
+using vexapbstub::S;
+
+extern "C" {
+
+int IVexaPb_Ctrl_Init(void)
+{
+    return vexapbstub::Record("IVexaPb_Ctrl_Init");
+}
+
+int IVexaPb_Ctrl_Terminate(void)
+{
+    int result = vexapbstub::Record("IVexaPb_Ctrl_Terminate");
+    std::unique_lock<std::mutex> lock(S().m);
+    vexapbstub::CloseAll(lock);
+    return result;
+}
+
+int IVexaPb_Ctrl_Open(int* handle, uint32_t source, uint32_t mode, uint32_t flags)
+{
+    int result = vexapbstub::Record("IVexaPb_Ctrl_Open", {Num(source), Num(mode), Num(flags)});
+    if (result != 0 || handle == nullptr)
+        return result != 0 ? result : vexapbstub::kFail;
+    auto p = std::make_shared<vexapbstub::Player>();
+    p->push = source == IVEXA_PB_CTRL_SRC_PUSH;
+    std::lock_guard<std::mutex> lock(S().m);
+    p->handle = S().nextHandle++;
+    S().players[p->handle] = p;
+    S().lastOpened = p->handle;
+    p->thread = std::thread(vexapbstub::PlayerThreadMain, p);
+    *handle = p->handle;
+    return 0;
+}
+
+int IVexaPb_Ctrl_Close(int handle)
+{
+    int result = vexapbstub::Record("IVexaPb_Ctrl_Close", {Num(handle)});
+    std::unique_lock<std::mutex> lock(S().m);
+    bool open = vexapbstub::FindLocked(handle) != nullptr;
+    vexapbstub::ClosePlayer(lock, handle);
+    return result != 0 ? result : (open ? 0 : vexapbstub::kFail);
+}
+
+int IVexaPb_Ctrl_RegCallback(int handle, void* tag, IVEXA_PB_CTRL_NFY_FCT callback)
+{
+    std::vector<std::string> args = {tag != nullptr ? "tag" : "0", callback != nullptr ? "callback" : "null"};
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_RegCallback", handle, args, [&](vexapbstub::Player& p) {
+        p.callback = callback;
+        p.tag = tag;
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_SetFeatureParam(int handle, const IVEXA_PB_CTRL_FEATURE_PARAM_T* param)
+{
+    std::string url = param == nullptr ? "null" : (param->pszUrl != nullptr ? param->pszUrl : "(none)");
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SetFeatureParam", handle, {"url=" + url}, [&](vexapbstub::Player& p) {
+        if (param == nullptr)
+            return vexapbstub::kFail;
+        S().features.push_back(vexapbstub::CopyFeature(handle, *param));
+        return vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_READY)(p);
+    });
+}
+
+int IVexaPb_Ctrl_SendFeatureCmd(int handle, const IVEXA_PB_CTRL_FEATURE_CMD_T* cmd)
+{
+    std::vector<std::string> args;
+    if (cmd != nullptr)
+        args = {Num(cmd->u4Type), Num(cmd->u4Cmd), Num(cmd->u4Bitrate),
+            std::string(cmd->szProgramId, strnlen(cmd->szProgramId, sizeof cmd->szProgramId))};
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SendFeatureCmd", handle, args, [&](vexapbstub::Player& p) {
+        if (cmd == nullptr)
+            return vexapbstub::kFail;
+        S().commands.push_back(*cmd);
+        if (vexapbstub::SimulationLocked())
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsChangeDone(), vexapbstub::Clock::now());
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_GetFeatureInfo(int handle, IVEXA_PB_CTRL_FEATURE_INFO_T* info)
+{
+    std::vector<std::string> args;
+    if (info != nullptr)
+        args = {Num(info->u4Type), Num(info->u4Info)};
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_GetFeatureInfo", handle, args, [&](vexapbstub::Player&) {
+        if (info == nullptr)
+            return vexapbstub::kFail;
+        info->u4Result = vexapbstub::ScriptedWord(S().script.speed, "VEXAPB_SPEED");
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_SetDisplayRectangle(
+    int handle, const IVEXA_PB_CTRL_RECT_T* source, const IVEXA_PB_CTRL_RECT_T* display)
+{
+    return vexapbstub::PlayerCall(
+        "IVexaPb_Ctrl_SetDisplayRectangle", handle, {vexapbstub::RectText(source), vexapbstub::RectText(display)});
+}
+
+int IVexaPb_Ctrl_Play(int handle, uint32_t param)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_Play", handle, {Num(param)}, [](vexapbstub::Player& p) {
+        bool starting = p.state != IVEXA_PB_CTRL_STATE_PLAYING && p.state != IVEXA_PB_CTRL_STATE_PAUSED;
+        vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_PLAYING)(p);
+        std::optional<vexapbstub::Simulation> sim = vexapbstub::SimulationLocked();
+        if (starting && !p.push && sim) {
+            auto due = vexapbstub::Clock::now() + sim->fetchDelay;
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsBitrates(sim->variants), due);
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsPlaylist(sim->totalDuration), due);
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsContent(sim->dateTime), due);
+            vexapbstub::QueueLocked(p, vexapbstub::Event{IVEXA_PB_CTRL_EVENT_BUFF_READY, 0, nullptr, due});
+        }
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_Pause(int handle)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_Pause", handle, {}, vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_PAUSED));
+}
+
+int IVexaPb_Ctrl_Stop(int handle)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_Stop", handle, {}, [](vexapbstub::Player& p) {
+        for (size_t index : p.queued)
+            p.bufferStates[index] = vexapbstub::BufferState::kFree;
+        p.queued.clear();
+        p.pending = 0;
+        p.consumeBudget = 0;
+        return vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_STOPPED)(p);
+    });
+}
+
+int IVexaPb_Ctrl_TimeSeek(int handle, uint32_t seconds)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_TimeSeek", handle, {Num(seconds)}, [](vexapbstub::Player& p) {
+        if (!p.push && vexapbstub::SimulationLocked()) {
+            auto now = vexapbstub::Clock::now();
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_START_OF_SEEK), now);
+            vexapbstub::QueueLocked(p, vexapbstub::Event{IVEXA_PB_CTRL_EVENT_PLAY_DONE, 0, nullptr, now});
+        }
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_ClearVideo(int handle)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_ClearVideo", handle);
+}
+
+int IVexaPb_Ctrl_GetState(int handle, IVEXA_PB_CTRL_STATE_T* state)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_GetState", handle, {}, [&](vexapbstub::Player& p) {
+        if (state == nullptr)
+            return vexapbstub::kFail;
+        *state = S().script.state.value_or(p.state);
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_GetCurrentPos(int handle, uint32_t* milliseconds, uint64_t* bytes)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_GetCurrentPos", handle, {}, [&](vexapbstub::Player&) {
+        if (milliseconds != nullptr)
+            *milliseconds = vexapbstub::ScriptedWord(S().script.position, "VEXAPB_POSITION_MS");
+        if (bytes != nullptr)
+            *bytes = 0;
+        return 0;
+    });
+}
+
+int IVexaPb_Ctrl_SetEngineParam(int handle, const uint32_t* param)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SetEngineParam", handle, {param != nullptr ? Num(*param) : "null"});
+}
+
+int IVexaPb_Ctrl_SetMediaInfo(int handle, const IVEXA_PB_CTRL_MEDIA_INFO_T* info)
+{
+    std::vector<std::string> args = {"null"};
+    if (info != nullptr)
+        args = {Num(info->u4MediaType), Num(info->u4VideoType), Num(info->u1VideoStreamId), Num(info->u4AudioType),
+            Num(info->u1AudioStreamId)};
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SetMediaInfo", handle, args,
+        [&](vexapbstub::Player& p) { return info != nullptr ? vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_READY)(p) : 0; });
+}
+
+int IVexaPb_Ctrl_GetBuffer(int handle, uint32_t size, void** buffer)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_GetBuffer", handle, {Num(size)}, [&](vexapbstub::Player& p) {
+        if (buffer == nullptr || !p.push)
+            return vexapbstub::kFail;
+        if (p.buffers.empty()) {
+            unsigned count = S().script.bufferCount.value_or(vexapbstub::kDefaultBufferCount);
+            p.buffers.assign(count, std::vector<uint8_t>(size));
+            p.bufferStates.assign(count, vexapbstub::BufferState::kFree);
+        }
+        if (p.buffers.empty() || size > p.buffers.front().size())
+            return vexapbstub::kFail;
+        for (size_t i = 0; i < p.buffers.size(); ++i) {
+            if (p.bufferStates[i] == vexapbstub::BufferState::kFree) {
+                p.bufferStates[i] = vexapbstub::BufferState::kHandedOut;
+                *buffer = p.buffers[i].data();
+                return 0;
+            }
+        }
+        ++p.pending;
+        return vexapbstub::kPending;
+    });
+}
+
+int IVexaPb_Ctrl_SendData(int handle, uint32_t size, void* buffer)
+{
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SendData", handle, {Num(size)}, [&](vexapbstub::Player& p) {
+        for (size_t i = 0; i < p.buffers.size(); ++i) {
+            if (p.buffers[i].data() == buffer && p.bufferStates[i] == vexapbstub::BufferState::kHandedOut &&
+                size <= p.buffers[i].size()) {
+                S().pushed.emplace_back(p.buffers[i].begin(), p.buffers[i].begin() + size);
+                p.bufferStates[i] = vexapbstub::BufferState::kQueued;
+                p.queued.push_back(i);
+                p.wake.notify_all();
+                return 0;
+            }
+        }
+        return vexapbstub::kFail;  // not a buffer the player handed out
+    });
+}
+
+}  // extern "C"

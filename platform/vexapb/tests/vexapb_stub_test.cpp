@@ -1,0 +1,417 @@
+// The stand-in media player control: call records and the common call log, scripted results,
+// deep copies of the records it is given, events on the player thread, no callback after Close,
+// push buffers and the simulated stream.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "VexaPbStub.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Received {
+    IVEXA_PB_CTRL_EVENT_T event;
+    uintptr_t data;
+    void* tag;
+    std::thread::id thread;
+    std::string detail;  // read from the HLS record during the call
+};
+
+std::mutex g_m;
+std::vector<Received> g_received;
+std::function<void(IVEXA_PB_CTRL_EVENT_T)> g_during;  // runs inside the callback
+
+int Callback(IVEXA_PB_CTRL_EVENT_T event, void* tag, uintptr_t data)
+{
+    std::string detail;
+    if (event == IVEXA_PB_CTRL_EVENT_HLS_NFY) {
+        const auto* r = reinterpret_cast<const IVEXA_PB_CTRL_HLS_NFY_T*>(data);
+        detail = "kind " + std::to_string(r->eType);
+        if (r->eType == IVEXA_PB_CTRL_HLS_CB_CONTENT_INFO)
+            detail += " " + std::string(r->u.tContent.szDateTime);
+        if (r->eType == IVEXA_PB_CTRL_HLS_CB_BR_INFO)
+            detail += " n=" + std::to_string(r->u.tBrInfo.u4Num);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        g_received.push_back({event, data, tag, std::this_thread::get_id(), detail});
+    }
+    if (g_during)
+        g_during(event);
+    return 0;
+}
+
+std::vector<Received> ReceivedEvents()
+{
+    std::lock_guard<std::mutex> lock(g_m);
+    return g_received;
+}
+
+std::vector<std::string> Details()
+{
+    std::vector<std::string> out;
+    for (const Received& r : ReceivedEvents())
+        out.push_back(std::to_string(r.event) + (r.detail.empty() ? "" : " " + r.detail));
+    return out;
+}
+
+class VexaPbStubTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vexapbstub::Reset();
+        std::lock_guard<std::mutex> lock(g_m);
+        g_received.clear();
+        g_during = nullptr;
+    }
+    void TearDown() override
+    {
+        vexapbstub::Reset();
+        g_during = nullptr;
+    }
+
+    int OpenWithCallback(uint32_t source = IVEXA_PB_CTRL_SRC_URL)
+    {
+        int handle = -1;
+        EXPECT_EQ(IVexaPb_Ctrl_Open(&handle, source, 2, 0), 0);
+        EXPECT_EQ(IVexaPb_Ctrl_RegCallback(handle, &tag_, Callback), 0);
+        return handle;
+    }
+
+    int tag_ = 0;
+};
+
+TEST_F(VexaPbStubTest, CallsAreRecordedAndLoggedWithoutTheQueryOrFingerprint)
+{
+    fs::path log = fs::temp_directory_path() / ("vexapb_log_" + std::to_string(getpid()));
+    fs::remove(log);
+    setenv("RTSTUB_LOG", log.c_str(), 1);
+    int handle = 10;
+    ASSERT_EQ(IVexaPb_Ctrl_Init(), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_Open(&handle, 1, 2, 0), 0);
+    EXPECT_NE(handle, 10);
+    char url[] = "http://127.0.0.1/live.m3u8";
+    char query[] = "token=secret";
+    uint8_t fp[17] = {1, 2, 3};
+    IVEXA_PB_CTRL_FEATURE_PARAM_T param{};
+    param.u4Type = 1;
+    param.pszUrl = url;
+    param.pszQuery = query;
+    param.pu1FingerPrint = fp;
+    param.u4FingerPrintLen = 17;
+    EXPECT_EQ(IVexaPb_Ctrl_SetFeatureParam(handle, &param), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_TimeSeek(handle, 70), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
+    unsetenv("RTSTUB_LOG");
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(log);
+    std::string h = std::to_string(handle);
+    EXPECT_EQ(text.str(),
+        "IVexaPb_Ctrl_Init\nIVexaPb_Ctrl_Open 1 2 0\nIVexaPb_Ctrl_SetFeatureParam " + h +
+            " url=http://127.0.0.1/live.m3u8\nIVexaPb_Ctrl_TimeSeek " + h + " 70\nIVexaPb_Ctrl_Close " + h + "\n");
+    EXPECT_EQ(text.str().find("secret"), std::string::npos);
+}
+
+TEST_F(VexaPbStubTest, ScriptedFailureHasNoEffect)
+{
+    int handle = OpenWithCallback();
+    vexapbstub::SetResult("IVexaPb_Ctrl_Play", -3);
+    EXPECT_EQ(IVexaPb_Ctrl_Play(handle, 0), -3);
+    IVEXA_PB_CTRL_STATE_T state{};
+    ASSERT_EQ(IVexaPb_Ctrl_GetState(handle, &state), 0);
+    EXPECT_EQ(state, IVEXA_PB_CTRL_STATE_OPENED);
+
+    vexapbstub::SetResult("IVexaPb_Ctrl_Open", -1);
+    int other = 10;
+    EXPECT_EQ(IVexaPb_Ctrl_Open(&other, 1, 2, 0), -1);
+    EXPECT_EQ(other, 10);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
+}
+
+TEST_F(VexaPbStubTest, StateFollowsTheCallsUnlessSet)
+{
+    int handle = OpenWithCallback();
+    struct Step {
+        std::function<int()> call;
+        IVEXA_PB_CTRL_STATE_T state;
+    };
+    IVEXA_PB_CTRL_MEDIA_INFO_T media{};
+    const Step steps[] = {
+        {[&] { return IVexaPb_Ctrl_SetMediaInfo(handle, &media); }, IVEXA_PB_CTRL_STATE_READY},
+        {[&] { return IVexaPb_Ctrl_Play(handle, 0); }, IVEXA_PB_CTRL_STATE_PLAYING},
+        {[&] { return IVexaPb_Ctrl_Pause(handle); }, IVEXA_PB_CTRL_STATE_PAUSED},
+        {[&] { return IVexaPb_Ctrl_Stop(handle); }, IVEXA_PB_CTRL_STATE_STOPPED},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(step.call(), 0);
+        IVEXA_PB_CTRL_STATE_T state{};
+        ASSERT_EQ(IVexaPb_Ctrl_GetState(handle, &state), 0);
+        EXPECT_EQ(state, step.state);
+    }
+    vexapbstub::SetState(IVEXA_PB_CTRL_STATE_PAUSED);
+    IVEXA_PB_CTRL_STATE_T state{};
+    ASSERT_EQ(IVexaPb_Ctrl_GetState(handle, &state), 0);
+    EXPECT_EQ(state, IVEXA_PB_CTRL_STATE_PAUSED);
+    EXPECT_EQ(IVexaPb_Ctrl_GetState(handle + 100, &state), IVEXA_PB_CTRL_FAIL);
+}
+
+TEST_F(VexaPbStubTest, FeatureRecordIsCopiedDeeply)
+{
+    int handle = OpenWithCallback();
+    {
+        std::string url = "http://127.0.0.1/a.m3u8", agent = "TOVAN_BDP", query = "a=1";
+        std::vector<uint8_t> fp(17, 0xAB);
+        fp[16] = 0;
+        IVEXA_PB_CTRL_FEATURE_PARAM_T param{};
+        param.u4Type = 1;
+        param.pszUrl = url.data();
+        param.u4UrlLen = static_cast<uint32_t>(url.size());
+        param.pszUserAgent = agent.data();
+        param.pszQuery = query.data();
+        param.pu1FingerPrint = fp.data();
+        param.u4FingerPrintLen = 17;
+        param.u4BufferSize1 = 1;
+        param.u4BufferSize2 = 2;
+        param.u4BufferSize3 = 3;
+        ASSERT_EQ(IVexaPb_Ctrl_SetFeatureParam(handle, &param), 0);
+        url.assign(url.size(), 'x');  // the caller reuses its texts at once
+        std::fill(fp.begin(), fp.end(), 0);
+    }
+    auto features = vexapbstub::Features();
+    ASSERT_EQ(features.size(), 1u);
+    const vexapbstub::Feature& f = features[0];
+    EXPECT_EQ(f.handle, handle);
+    EXPECT_EQ(f.type, 1u);
+    EXPECT_EQ(f.url, "http://127.0.0.1/a.m3u8");
+    EXPECT_EQ(f.urlLength, 23u);
+    EXPECT_EQ(f.userAgent, "TOVAN_BDP");
+    EXPECT_EQ(f.query, "a=1");
+    ASSERT_TRUE(f.fingerPrint.has_value());
+    std::vector<uint8_t> expected(17, 0xAB);
+    expected[16] = 0;
+    EXPECT_EQ(*f.fingerPrint, expected);
+    EXPECT_THAT(f.bufferSizes, ElementsAre(1u, 2u, 3u));
+    EXPECT_TRUE(f.reservedZero);
+    EXPECT_EQ(f.raw.size(), sizeof(IVEXA_PB_CTRL_FEATURE_PARAM_T));
+
+    IVEXA_PB_CTRL_FEATURE_PARAM_T empty{};
+    empty.au4Reserved2[1] = 5;
+    ASSERT_EQ(IVexaPb_Ctrl_SetFeatureParam(handle, &empty), 0);
+    const vexapbstub::Feature last = vexapbstub::Features().back();
+    EXPECT_FALSE(last.url.has_value());
+    EXPECT_FALSE(last.query.has_value());
+    EXPECT_FALSE(last.fingerPrint.has_value());
+    EXPECT_FALSE(last.reservedZero);
+}
+
+TEST_F(VexaPbStubTest, EventsRunInOrderOnThePlayerThreadWithTheTag)
+{
+    int handle = OpenWithCallback();
+    ASSERT_TRUE(vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY, 7));
+    ASSERT_TRUE(vexapbstub::FireHls(vexapbstub::HlsContent("2012-05-01T19:05:30Z")));
+    ASSERT_TRUE(vexapbstub::FireHls(vexapbstub::HlsBitrates({{800000, "a"}, {1500000, "b"}})));
+    ASSERT_TRUE(vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_EOS));
+    vexapbstub::WaitIdle();
+    EXPECT_THAT(Details(), ElementsAre("12", "16 kind 4 2012-05-01T19:05:30Z", "16 kind 0 n=2", "7"));
+    std::thread::id player = vexapbstub::PlayerThread();
+    EXPECT_NE(player, std::thread::id());
+    EXPECT_NE(player, std::this_thread::get_id());
+    for (const Received& r : ReceivedEvents()) {
+        EXPECT_EQ(r.thread, player);
+        EXPECT_EQ(r.tag, &tag_);
+    }
+    EXPECT_EQ(ReceivedEvents()[0].data, 7u);
+    EXPECT_EQ(vexapbstub::Deliveries().size(), 4u);
+    EXPECT_EQ(vexapbstub::Deliveries()[1].hlsKind, static_cast<uint32_t>(IVEXA_PB_CTRL_HLS_CB_CONTENT_INFO));
+    EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
+    EXPECT_FALSE(vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_EOS));
+}
+
+TEST_F(VexaPbStubTest, NoCallbackRunsOnceCloseHasReturned)
+{
+    int handle = OpenWithCallback();
+    std::atomic<bool> closed{false};
+    std::atomic<int> afterClose{0};
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false;
+    g_during = [&](IVEXA_PB_CTRL_EVENT_T) {
+        if (closed.load())
+            afterClose.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            inside = true;
+        }
+        cv.notify_all();
+        std::this_thread::sleep_for(20ms);  // Close arrives while this callback runs
+    };
+    for (int i = 0; i < 5; ++i)
+        vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY);
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return inside; }));
+    }
+    EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
+    closed.store(true);
+    size_t delivered = ReceivedEvents().size();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(ReceivedEvents().size(), delivered);
+    EXPECT_LT(delivered, 5u);  // the queued ones were dropped
+    EXPECT_EQ(afterClose.load(), 0);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+}
+
+TEST_F(VexaPbStubTest, CallbackMayCallThePlayerAndCloseIt)
+{
+    int handle = OpenWithCallback();
+    std::atomic<int> stopResult{-1};
+    std::atomic<int> closeResult{-1};
+    g_during = [&](IVEXA_PB_CTRL_EVENT_T event) {
+        if (event == IVEXA_PB_CTRL_EVENT_EOS) {
+            stopResult = IVexaPb_Ctrl_Stop(handle);
+            closeResult = IVexaPb_Ctrl_Close(handle);
+        }
+    };
+    vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_EOS);
+    vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY);
+    vexapbstub::WaitIdle();
+    EXPECT_EQ(stopResult.load(), 0);
+    EXPECT_EQ(closeResult.load(), 0);
+    EXPECT_THAT(Details(), ElementsAre("7"));
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+}
+
+TEST_F(VexaPbStubTest, PushBuffersRunOutAndPendingRequestsAreAnsweredWhenThePlayerPlays)
+{
+    vexapbstub::SetBufferCount(2);
+    int handle = OpenWithCallback(IVEXA_PB_CTRL_SRC_PUSH);
+    void* buffers[2] = {nullptr, nullptr};
+    for (void*& b : buffers) {
+        ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, &b), 0);
+        ASSERT_NE(b, nullptr);
+    }
+    EXPECT_NE(buffers[0], buffers[1]);
+    std::memset(buffers[0], 'a', IVEXA_PB_CTRL_PUSH_BUFFER_SIZE);
+    std::memset(buffers[1], 'b', IVEXA_PB_CTRL_PUSH_BUFFER_SIZE);
+    ASSERT_EQ(IVexaPb_Ctrl_SendData(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, buffers[0]), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_SendData(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, buffers[1]), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_SendData(handle, 16, buffers[1]), IVEXA_PB_CTRL_FAIL);  // already queued
+
+    void* more = nullptr;
+    EXPECT_EQ(IVexaPb_Ctrl_GetBuffer(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, &more), IVEXA_PB_CTRL_BUFFER_PENDING);
+    EXPECT_EQ(vexapbstub::PendingRequests(), 1);
+    vexapbstub::WaitIdle();
+    EXPECT_TRUE(ReceivedEvents().empty());  // nothing plays before Play
+
+    ASSERT_EQ(IVexaPb_Ctrl_Play(handle, 0), 0);
+    vexapbstub::WaitIdle();
+    EXPECT_THAT(Details(), ElementsAre("12"));  // one answer per pending request
+    EXPECT_EQ(vexapbstub::PendingRequests(), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, &more), 0);
+
+    auto pushed = vexapbstub::Pushed();
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[0], std::vector<uint8_t>(IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, 'a'));
+    EXPECT_EQ(pushed[1], std::vector<uint8_t>(IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, 'b'));
+}
+
+TEST_F(VexaPbStubTest, WithoutAutomaticPlayingBuffersAreFreedOnRequestAndStopDropsQueued)
+{
+    vexapbstub::SetBufferCount(1);
+    vexapbstub::SetAutoConsume(false);
+    int handle = OpenWithCallback(IVEXA_PB_CTRL_SRC_PUSH);
+    ASSERT_EQ(IVexaPb_Ctrl_Play(handle, 0), 0);
+    void* b = nullptr;
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &b), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_SendData(handle, 1024, b), 0);
+    void* none = nullptr;
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &none), IVEXA_PB_CTRL_BUFFER_PENDING);
+    vexapbstub::WaitIdle();
+    EXPECT_TRUE(ReceivedEvents().empty());
+    ASSERT_TRUE(vexapbstub::ConsumeBuffers(1));
+    vexapbstub::WaitIdle();
+    EXPECT_THAT(Details(), ElementsAre("12"));
+
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &b), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_SendData(handle, 1024, b), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &none), IVEXA_PB_CTRL_BUFFER_PENDING);
+    ASSERT_EQ(IVexaPb_Ctrl_Stop(handle), 0);
+    EXPECT_EQ(vexapbstub::PendingRequests(), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &b), 0);  // the queued one was dropped
+    vexapbstub::WaitIdle();
+    EXPECT_EQ(ReceivedEvents().size(), 1u);
+}
+
+TEST_F(VexaPbStubTest, SimulatedStreamAnswersPlaySeekAndVariantCommand)
+{
+    vexapbstub::Simulation sim;
+    sim.variants = {{800000, "low"}, {3000000, "high"}};
+    sim.totalDuration = 3600;
+    sim.dateTime = "2012-05-01T19:00:00Z";
+    sim.fetchDelay = 0ms;
+    vexapbstub::SetSimulation(sim);
+    int handle = OpenWithCallback();
+    ASSERT_EQ(IVexaPb_Ctrl_Play(handle, 0), 0);
+    vexapbstub::WaitIdle();
+    ASSERT_EQ(IVexaPb_Ctrl_TimeSeek(handle, 60), 0);
+    vexapbstub::WaitIdle();
+    IVEXA_PB_CTRL_FEATURE_CMD_T cmd{1, 1, 800000, "low"};
+    ASSERT_EQ(IVexaPb_Ctrl_SendFeatureCmd(handle, &cmd), 0);
+    vexapbstub::WaitIdle();
+    ASSERT_EQ(IVexaPb_Ctrl_Play(handle, 0), 0);  // playing already: no new stream notifications
+    vexapbstub::WaitIdle();
+    EXPECT_THAT(Details(),
+        ElementsAre(
+            "16 kind 0 n=2", "16 kind 5", "16 kind 4 2012-05-01T19:00:00Z", "12", "16 kind 1", "9", "16 kind 2"));
+    ASSERT_EQ(vexapbstub::Commands().size(), 1u);
+    EXPECT_STREQ(vexapbstub::Commands()[0].szProgramId, "low");
+}
+
+TEST_F(VexaPbStubTest, ProcessLevelScripting)
+{
+    setenv("VEXAPB_RESULT", "IVexaPb_Ctrl_Pause=-9", 1);
+    setenv("VEXAPB_SPEED", "250000", 1);
+    setenv("VEXAPB_POSITION_MS", "5400", 1);
+    setenv("VEXAPB_SIMULATE", "800000,1500000;3599.5;2012-05-01T19:05:30Z", 1);
+    int handle = -1;
+    ASSERT_EQ(IVexaPb_Ctrl_Open(&handle, 1, 2, 0), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_Pause(handle), -9);
+    IVEXA_PB_CTRL_FEATURE_INFO_T info{1, 1, 0, {0, 0}};
+    ASSERT_EQ(IVexaPb_Ctrl_GetFeatureInfo(handle, &info), 0);
+    EXPECT_EQ(info.u4Result, 250000u);
+    uint32_t ms = 0;
+    uint64_t bytes = 1;
+    ASSERT_EQ(IVexaPb_Ctrl_GetCurrentPos(handle, &ms, &bytes), 0);
+    EXPECT_EQ(ms, 5400u);
+    EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
+    vexapbstub::SetDownloadSpeed(1);  // in-process wins
+    ASSERT_EQ(IVexaPb_Ctrl_Open(&handle, 1, 2, 0), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_GetFeatureInfo(handle, &info), 0);
+    EXPECT_EQ(info.u4Result, 1u);
+    ASSERT_EQ(IVexaPb_Ctrl_RegCallback(handle, nullptr, Callback), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_Play(handle, 0), 0);
+    vexapbstub::WaitIdle();
+    EXPECT_EQ(IVexaPb_Ctrl_Terminate(), 0);
+    for (const char* name : {"VEXAPB_RESULT", "VEXAPB_SPEED", "VEXAPB_POSITION_MS", "VEXAPB_SIMULATE"})
+        unsetenv(name);
+    EXPECT_THAT(Details(), ElementsAre("16 kind 0 n=2", "16 kind 5", "16 kind 4 2012-05-01T19:05:30Z", "12"));
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+}
+
+}  // namespace
