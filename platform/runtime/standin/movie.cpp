@@ -326,7 +326,10 @@ Movie::Movie(StageWindow* window, std::FILE* out) : window_(window), out_(out)
     commands_["echo"] = [](Movie& m, const std::string&) { return true; };
 }
 
-void Movie::AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+void Movie::AddCommand(const std::string& name, Command command)
+{
+    commands_[name] = std::move(command);
+}
 
 bool Movie::Run(std::istream& script)
 {
@@ -363,7 +366,10 @@ ASObject* Movie::Var(const std::string& name) const
     return it == vars_.end() ? nullptr : it->second;
 }
 
-void Movie::SetVar(const std::string& name, ASObject* object) { vars_[name] = object; }
+void Movie::SetVar(const std::string& name, ASObject* object)
+{
+    vars_[name] = object;
+}
 
 void Movie::Print(const std::string& line)
 {
