@@ -19,6 +19,7 @@
 
 #include "HestoStub.h"
 #include "StubSupport.h"
+#include "hesto_io.h"
 
 namespace hestostub {
 
@@ -74,8 +75,14 @@ Answer Record(const char* name, std::vector<std::string> args = {})
     {
         std::lock_guard<std::mutex> lock(S().m);
         S().calls.push_back(call);
+        size_t occurrence = 0;
+        for (const Call& c : S().calls)
+            occurrence += c.name == call.name ? 1 : 0;
+        int at = 0;
         auto r = S().script.results.find(name);
-        if (r != S().script.results.end()) {
+        if (io::ResultAt(name, occurrence, at)) {
+            answer = {at, true};
+        } else if (r != S().script.results.end()) {
             answer = {r->second, true};
         } else {
             int v = 0;
@@ -397,6 +404,7 @@ void Reset()
     S().script = Script{};
     S().callbacks = HOA_APP_CALLBACKS_T{};
     S().registered = false;
+    io::Reset();
 }
 
 #define HESTO_SETTER(signature, assignment)                                                                            \
@@ -421,7 +429,7 @@ HOA_NETWORK_SETTINGS_T NetworkSettings(uint32_t type)
 {
     std::lock_guard<std::mutex> lock(S().m);
     auto it = S().script.network.find(type);
-    return it != S().script.network.end() ? it->second : DefaultNetwork(type);
+    return it != S().script.network.end() ? it->second : io::EnvironmentNetwork(type, DefaultNetwork(type));
 }
 
 std::vector<Call> Calls()
@@ -656,7 +664,7 @@ int HOA_IO_GetNetworkStatus(const char* host, int* type, int* status)
     std::lock_guard<std::mutex> lock(S().m);
     if (type != nullptr)
         *type = hestostub::Pick<int>(S().script.networkType, "HESTO_NETWORK_TYPE", HOA_NETWORK_TYPE_ETHERNET);
-    if (status != nullptr)
+    if (status != nullptr && (host == nullptr || !hestostub::io::HostStatus(host, *status)))
         *status = hestostub::Pick<int>(S().script.networkStatus, "HESTO_NETWORK_STATUS", HOA_NETWORK_CONNECTED);
     return 0;
 }

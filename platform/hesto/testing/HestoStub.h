@@ -82,4 +82,24 @@ int FirePointer(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T condition);
 
 }  // namespace hestostub
 
+// ---- Storage, files and network: further scripting ----
+//
+// Process-level (what a test sets in-process wins over these):
+//   HESTO_RESULT_AT=HOA_IO_SetNetworkSettings@2=-1,...   result of the n-th call (from 1) of a
+//                              name; for that call it wins over HESTO_RESULT and SetResult
+//   HESTO_NETWORK_WIRED=ip=127.0.0.10,mac=0A:1B:2C:3D:4E:5F,dhcpOn=0
+//   HESTO_NETWORK_WIRELESS=... the network record of a type, field by field (ip, netmask, gateway,
+//                              dns1, dns2 and dhcp as IPv4 address text, mac, dhcpOn 0 or 1); the
+//                              fields left out keep their defaults, a field not understood is
+//                              left out and noted in the call log ("network setting ignored: ...").
+//                              HOA_IO_SetNetworkSettings keeps what it is given in memory.
+//   HESTO_HOST_STATUS=127.0.0.1=3,127.0.0.2=2   status that HOA_IO_GetNetworkStatus answers for a
+//                              probed host (other hosts and null: HESTO_NETWORK_STATUS)
+namespace hestostub {
+
+void SetResultAt(const std::string& call, size_t occurrence, int result);
+void SetHostStatus(const std::string& host, int status);
+
+}  // namespace hestostub
+
 #endif  // HESTO_STUB_H
