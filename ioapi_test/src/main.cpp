@@ -9,8 +9,7 @@ int main()
     HOA_APP_RegisterToMgrEx(1, 5, 8, &callbacks);
     HOA_APP_SetReady();
     HOA_APP_RequestFocus();
-    while (Run() != -1) {
-    }
+    while (Run() != -1) {}
     HOA_APP_DeregisterFromMgr(0);
     return 0;
 }
