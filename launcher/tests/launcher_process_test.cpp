@@ -635,12 +635,9 @@ std::vector<std::string> Needed(const Launcher& l, std::string* runPath)
 
 TEST_F(LauncherTest, NamesTheNeededLibrariesAndNoRunPathToTheRuntime)
 {
-    std::vector<std::string> common = {"libdirectfb-", "libdirect-", "libfusion-", "libhesto.so.1", "libtesksearch.so",
-        "libcrypto.so.", "libssl.so.", "libcurl.so.4", "libcares.so.2", "libz.so.1", "libquarn.so", "libm.so.",
-        "libc.so."};
-#ifdef KX_EXTENSION_SONAME
-    common.push_back(KX_EXTENSION_SONAME);
-#endif
+    const std::vector<std::string> common = {"libdirectfb-", "libdirect-", "libfusion-", "libhesto.so.1",
+        "libtesksearch.so", "libkx_extension.so", "libcrypto.so.", "libssl.so.", "libcurl.so.4", "libcares.so.2",
+        "libz.so.1", "libquarn.so", "libm.so.", "libc.so."};
     const std::vector<std::string> appstoreOnly = {"libSkyvaneEDK.so", "libozg_agent.so", "libexpat.so.1"};
     auto has = [](const std::vector<std::string>& needed, const std::string& prefix) {
         return std::any_of(needed.begin(), needed.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
