@@ -10,6 +10,9 @@
 //   RTSTUB_RUN_MS=n         the run also ends after n milliseconds (default: only when every
 //                           window has ended: terminated, or sent AEKEY_TERMINATEANIMATION)
 //   RTSTUB_STAGE_SIZE=WxH   stage size of the windows made from the command line (1280x720)
+//   RTSTUB_MOVIE=path       RunStageWindows first plays this scripted movie on the first window
+//                           (launcher_movie.cpp); when the movie fails the run returns false
+//                           at once
 //   RTSTUB_SCRIPT_STRUCK=1, RTSTUB_EXECUTE_PID=n, RTSTUB_DISPLAY_MODE=n: what the IStagecraft
 //                           queries of the same names answer
 // "IStagecraft" and "IGraphicsDriver" can be withheld with RTSTUB_MISSING=IStagecraft,...
@@ -113,6 +116,7 @@ public:
             n->OnStageWindowRunEvent(set[i], StageWindowNotifier::kOnRunStart);
             n->OnStageWindowPlaneEvent(set[i], StageWindowNotifier::kOnOutputPlaneUpdate, nullptr, full);
         }
+        bool played = PlayMovieFromEnvironment(set.GetSize() > 0 ? set[0] : nullptr);
         int runMs = EnvInt("RTSTUB_RUN_MS", -1);
         std::unique_lock<std::mutex> lock(m_);
         auto allEnded = [&] {
@@ -121,13 +125,13 @@ public:
                     return false;
             return true;
         };
-        if (runMs >= 0)
+        if (played && runMs >= 0)  // a failed movie ends the run at once
             cv_.wait_for(lock, std::chrono::milliseconds(runMs), allEnded);
-        else
+        else if (played)
             cv_.wait(lock, allEnded);
         lock.unlock();
         m_ExitCode = EnvInt("RTSTUB_EXIT_CODE", 0);
-        bool ok = EnvInt("RTSTUB_RUN_RESULT", 1) != 0;
+        bool ok = played && EnvInt("RTSTUB_RUN_RESULT", 1) != 0;
         CallLog(std::string("IStagecraft::RunStageWindows returns ") + (ok ? "true" : "false"));
         return ok;
     }

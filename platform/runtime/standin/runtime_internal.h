@@ -17,6 +17,8 @@ IAEKernel* StubKernel();
 ae::stagecraft::IStagecraft* StubStagecraft();
 void ResetStagecraft();
 void TerminateWindow(ae::stagecraft::StageWindow* window);
+// Plays the movie named by RTSTUB_MOVIE on window (launcher_movie.cpp); true when there is none.
+bool PlayMovieFromEnvironment(ae::stagecraft::StageWindow* window);
 
 ae::stagecraft::StageWindow* NewWindowImpl(int32_t width, int32_t height);
 bool RecordEvent(ae::stagecraft::StageWindow* window, const char* eventClass, const char* value);
