@@ -1,0 +1,341 @@
+// The extension class as a movie calls it: the method table, device queries, files and the
+// media-control states.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Base64Text.h"
+#include "DIAMOEDK.h"
+#include "DiamoFixture.h"
+
+namespace {
+
+using ae::stagecraft::ASValue;
+using rtstub::Runtime;
+namespace fs = std::filesystem;
+
+const std::string kDescriptor = Base64("http://127.0.0.1/game.m3u8|" + Base64("0123456789ABCDEF") + "|a=1");
+
+class EdkTest : public DiamoTest {
+protected:
+    void SetUp() override
+    {
+        DiamoTest::SetUp();
+        window_ = Runtime::Get().NewWindow();
+        window_->RegisterExtensionClass(diamo::edk::DIAMOEDK::ClassInfo());
+        edk_ = Runtime::Get().Construct(window_, "com.diamo.DIAMOEDK");
+        ASSERT_NE(edk_, nullptr);
+    }
+
+    std::string Call(const char* method, const std::vector<ASValue*>& args = {})
+    {
+        return Runtime::Describe(Runtime::Get().Call(edk_, method, args));
+    }
+
+    std::string MediaControl(int state, const std::string& descriptor, const char* start, const char* diff)
+    {
+        Runtime& rt = Runtime::Get();
+        return Call("DIAMO_mediaControl", {rt.Int(state), rt.Str(descriptor.c_str()), rt.Str(start), rt.Str(diff)});
+    }
+
+    // "DIAMO_begin", then every worker waits in its first sleep.
+    void BeginMovie()
+    {
+        Call("DIAMO_begin");
+        clock_.Settle();
+    }
+
+    static std::string FileText(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path Path(const char* devicePath) const { return fs::path(diamo::FilePath(devicePath)); }
+
+    ae::stagecraft::StageWindow* window_ = nullptr;
+    ae::stagecraft::ASObject* edk_ = nullptr;
+};
+
+TEST_F(EdkTest, FifteenMemberMethodsInOrder)
+{
+    auto regs = Runtime::Get().Registrations();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].className, "com.diamo.DIAMOEDK");
+    EXPECT_FALSE(regs[0].firesEvents);
+    EXPECT_EQ(regs[0].methods,
+        (std::vector<std::string>{"getMac", "haltService", "getPasscode", "setPasscode", "deActivate", "DIAMO_start",
+            "DIAMO_begin", "DIAMO_mediaControl", "DIAMO_getPlaytime_total", "DIAMO_getPlaystatus",
+            "DIAMO_getResumeFile", "DIAMO_getResumeTime", "Network_status", "setSessionKey", "getSessionKey"}));
+    EXPECT_EQ(regs[0].types, std::vector<int>(15, ae::stagecraft::ASExtensionClass::kMemberFunction));
+}
+
+TEST_F(EdkTest, MacAddressOfTheWiredInterface)
+{
+    HOA_NETWORK_SETTINGS_T settings{};
+    const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::memcpy(settings.mac, mac, sizeof mac);
+    hestostub::SetNetworkSettings(HOA_NETWORK_WIRED, settings);
+    EXPECT_EQ(Call("getMac"), "\"001a2b3c4d5e\"");
+    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_IO_GetNetworkSettings 1");
+    hestostub::SetResult("HOA_IO_GetNetworkSettings", -1);
+    EXPECT_EQ(Call("getMac"), "\"000000000000\"");  // never stack bytes
+}
+
+TEST_F(EdkTest, MenuLanguage)
+{
+    auto word = [](const char* l) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(l[0])) << 24 |
+            static_cast<uint32_t>(static_cast<uint8_t>(l[1])) << 16 |
+            static_cast<uint32_t>(static_cast<uint8_t>(l[2])) << 8;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"FRE", "FRE"}, {"fre", "FRE"}, {"SPA", "SPA"}, {"spa", "SPA"}, {"deu", "ENG"}, {"ENG", "ENG"}, {"Fre", "ENG"}};
+    for (const auto& c : cases) {
+        hestostub::SetLocale(word(c.first) | 0x7F);  // the lowest byte carries nothing
+        EXPECT_EQ(Call("DIAMO_start"), "\"" + std::string(c.second) + "\"") << c.first;
+    }
+    hestostub::SetResult("HOA_CTRL_GetLocaleInfo", -1);
+    EXPECT_EQ(Call("DIAMO_start"), "\"ENG\"");
+}
+
+TEST_F(EdkTest, NetworkStatus)
+{
+    const std::pair<int, const char*> cases[] = {{0, "1"}, {1, "0"}, {2, "1"}, {3, "0"}};
+    for (const auto& c : cases) {
+        hestostub::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, c.first);
+        EXPECT_EQ(Call("Network_status"), c.second) << c.first;
+    }
+    hestostub::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, 0);
+    hestostub::SetResult("HOA_IO_GetNetworkStatus", -1);
+    EXPECT_EQ(Call("Network_status"), "0");
+    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_IO_GetNetworkStatus null");
+}
+
+TEST_F(EdkTest, WithoutAControllerNothingHappens)
+{
+    Runtime& rt = Runtime::Get();
+    for (const char* method : {"haltService", "getPasscode", "deActivate", "DIAMO_getPlaytime_total",
+             "DIAMO_getPlaystatus", "DIAMO_getResumeFile", "DIAMO_getResumeTime", "getSessionKey"})
+        EXPECT_EQ(Call(method), "void") << method;
+    EXPECT_EQ(Call("setPasscode", {rt.Str("123")}), "void");
+    EXPECT_EQ(Call("setSessionKey", {rt.Str("k")}), "void");
+    EXPECT_EQ(MediaControl(1, kDescriptor, "0", "0"), "void");
+    EXPECT_FALSE(fs::exists(Path(diamo::kPasscodeFile)));
+    EXPECT_TRUE(rt.Keys().empty());
+    EXPECT_TRUE(vexapbstub::Calls().empty());
+}
+
+TEST_F(EdkTest, CredentialFilesHoldTheTextOnlyForTheOwner)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    Call("setPasscode", {rt.Str("123")});
+    Call("setSessionKey", {rt.Str("session-key")});
+    EXPECT_EQ(FileText(Path(diamo::kPasscodeFile)), "123");
+    EXPECT_EQ(FileText(Path(diamo::kSessionKeyFile)), "session-key");
+    for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile})
+        EXPECT_EQ(fs::status(Path(file)).permissions(), fs::perms::owner_read | fs::perms::owner_write) << file;
+    EXPECT_EQ(Call("getPasscode"), "\"123\"");
+    EXPECT_EQ(Call("getSessionKey"), "\"session-key\"");
+    Call("setPasscode", {rt.Str("")});
+    EXPECT_EQ(FileText(Path(diamo::kPasscodeFile)), "");
+    EXPECT_EQ(Call("setPasscode"), "void");          // fewer arguments: nothing
+    EXPECT_EQ(Call("DIAMO_getResumeTime"), "\"\"");  // missing file: the empty string
+}
+
+TEST_F(EdkTest, FilesAreNeverReachedThroughASymbolicLink)
+{
+    BeginMovie();
+    fs::path victim = root_ / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, Path(diamo::kResumeFile));
+    MediaControl(5, "", "resume-file", "120");
+    EXPECT_EQ(FileText(victim), "keep");
+    EXPECT_EQ(Call("DIAMO_getResumeFile"), "\"\"");
+    EXPECT_EQ(FileText(Path(diamo::kResumeTimeFile)), "120");
+}
+
+TEST_F(EdkTest, DeActivateRemovesTheFourFilesInOrder)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    Call("setPasscode", {rt.Str("1")});
+    Call("setSessionKey", {rt.Str("2")});
+    MediaControl(5, "", "file", "time");
+    testing::internal::CaptureStdout();
+    Call("deActivate");
+    Call("deActivate");
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string removed;
+    for (const char* file :
+        {diamo::kPasscodeFile, diamo::kResumeFile, diamo::kResumeTimeFile, diamo::kSessionKeyFile}) {
+        EXPECT_FALSE(fs::exists(Path(file)));
+        removed += std::string("[DIAMOEDK] remove ") + file + " success\n";
+    }
+    EXPECT_NE(out.find(removed), std::string::npos) << out;
+    EXPECT_NE(out.find("[DIAMOEDK] remove file fail\n[DIAMOEDK] No such file or directory\n"), std::string::npos);
+}
+
+TEST_F(EdkTest, HaltServiceClosesTheControllerAndEndsTheMovie)
+{
+    BeginMovie();
+    clock_.Settle();
+    EXPECT_EQ(clock_.Workers(), 4);
+    Call("haltService");
+    EXPECT_EQ(diamo_pb_ctrl, nullptr);
+    EXPECT_EQ(clock_.Workers(), 0);
+    auto keys = Runtime::Get().Keys();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(keys[0].down);
+    EXPECT_EQ(keys[0].key, AEKEY_TERMINATEANIMATION);
+    EXPECT_FALSE(keys[0].repeat);
+    EXPECT_EQ(keys[0].window, window_);
+    Call("haltService");  // no controller: not even the key
+    EXPECT_EQ(Runtime::Get().Keys().size(), 1u);
+}
+
+TEST_F(EdkTest, BeginReplacesTheController)
+{
+    BeginMovie();
+    DIAMOPb_Ctrl* first = diamo_pb_ctrl;
+    BeginMovie();
+    EXPECT_NE(diamo_pb_ctrl, nullptr);
+    auto names = vexapbstub::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "IVexaPb_Ctrl_Close"), 1);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
+    (void)first;
+}
+
+TEST_F(EdkTest, StartStopAndResumeStates)
+{
+    BeginMovie();
+    testing::internal::CaptureStdout();
+    MediaControl(1, kDescriptor, "68400", "0");
+    std::string out = testing::internal::GetCapturedStdout();
+    auto features = vexapbstub::Features();
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0].url, "http://127.0.0.1/game.m3u8");
+    EXPECT_EQ(features[0].query, "a=1");
+    EXPECT_EQ(play_info.start_game_time, 68400u);
+    EXPECT_TRUE(bStatus_in_game);
+    EXPECT_EQ(out.find("a=1"), std::string::npos);  // the query is never logged
+    EXPECT_EQ(out.find("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(Events(), std::vector<std::string>{"buffer_start"});
+
+    MediaControl(9, kDescriptor, "68400", "300");  // a start while buffering reaches no play
+    EXPECT_TRUE(play_info.resume_game);
+    EXPECT_EQ(play_info.resume_game_time, 300u);
+    MediaControl(11, kDescriptor, "68400", "45");  // stop, then a new stream
+    EXPECT_TRUE(play_info.bSwitchFeed);
+    EXPECT_EQ(play_info.u4Switch_game_time, 45u);
+    EXPECT_FALSE(play_info.play_from_beginning);
+    MediaControl(4, kDescriptor, "68400", "0");
+    EXPECT_TRUE(play_info.bJoinLiveGame);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"buffer_start", "buffer_start"}));
+}
+
+TEST_F(EdkTest, InvalidDescriptorStartsNothing)
+{
+    BeginMovie();
+    size_t calls = vexapbstub::Calls().size();
+    MediaControl(1, "not*base64", "68400", "0");
+    MediaControl(4, std::string(1024, 'A'), "68400", "0");
+    EXPECT_EQ(vexapbstub::Calls().size(), calls);
+    EXPECT_EQ(play_info.start_game_time, 0u);
+    EXPECT_FALSE(play_info.bJoinLiveGame);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(EdkTest, StatesThatDoNothingAndShortCalls)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    size_t calls = vexapbstub::Calls().size();
+    for (int state : {0, 6, 7, 12, -1})
+        EXPECT_EQ(MediaControl(state, kDescriptor, "1", "2"), "void") << state;
+    Call("DIAMO_mediaControl", {rt.Int(1), rt.Str(kDescriptor.c_str()), rt.Str("1")});
+    EXPECT_EQ(vexapbstub::Calls().size(), calls);
+    EXPECT_EQ(play_info.start_game_time, 0u);
+}
+
+struct SeekCase {
+    const char* name;
+    int state;
+    const char* start;
+    const char* diff;
+    uint32_t streamStart;
+    uint32_t duration;
+    bool paused;
+    std::vector<std::string> calls;  // player calls after the status query
+};
+
+TEST_F(EdkTest, SeekStates)
+{
+    const std::vector<std::string> seekAndPlay = {"IVexaPb_Ctrl_TimeSeek 70", "IVexaPb_Ctrl_ClearVideo",
+        "IVexaPb_Ctrl_SetDisplayRectangle", "IVexaPb_Ctrl_Play 0"};
+    const SeekCase cases[] = {
+        {"normal game", 8, "100", "20", 50, 3600, false, {"IVexaPb_Ctrl_TimeSeek 70", "IVexaPb_Ctrl_ClearVideo"}},
+        {"normal game, paused: the play follows", 8, "100", "20", 50, 3600, true, seekAndPlay},
+        {"special game beyond the playlist", 8, "100", "20", 200, 3600, false, {}},
+        {"special game", 8, "100", "20", 200, 90000, false, {"IVexaPb_Ctrl_TimeSeek 86320", "IVexaPb_Ctrl_ClearVideo"}},
+        {"live point", 10, "0", "0", 0, 600, false, {"IVexaPb_Ctrl_TimeSeek 588", "IVexaPb_Ctrl_ClearVideo"}},
+        {"live point under 12 s", 10, "0", "0", 0, 5, false, {}},
+        {"live point under 12 s, paused", 10, "0", "0", 0, 5, true,
+            {"IVexaPb_Ctrl_SetDisplayRectangle", "IVexaPb_Ctrl_Play 0"}},
+    };
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginMovie();
+        DIAMOPb_Ctrl& ctrl = *diamo_pb_ctrl;
+        ctrl.DIAMO_PbCtrl_Play();
+        Deliver(IVEXA_PB_CTRL_EVENT_BUFF_READY);
+        if (c.paused)
+            ctrl.DIAMO_PbCtrl_Pause();
+        u4Start_ad_time = c.streamStart;
+        u4LiveTotalDuration = c.duration;
+        size_t before = vexapbstub::Calls().size();
+        MediaControl(c.state, "", c.start, c.diff);
+        auto calls = vexapbstub::Calls();
+        std::vector<std::string> lines;
+        for (size_t i = before + 1; i < calls.size(); ++i) {  // the first is the status query
+            std::string line = calls[i].name;
+            if (calls[i].name == "IVexaPb_Ctrl_TimeSeek" || calls[i].name == "IVexaPb_Ctrl_Play")
+                line += " " + calls[i].args.at(1);
+            if (calls[i].name != "IVexaPb_Ctrl_GetFeatureInfo")
+                lines.push_back(line);
+        }
+        EXPECT_EQ(calls.at(before).name, "IVexaPb_Ctrl_GetState");
+        EXPECT_EQ(lines, c.calls);
+        IVEXA_PB_CTRL_STATE_T state{};
+        ASSERT_EQ(IVexaPb_Ctrl_GetState(h_handle, &state), 0);
+        EXPECT_EQ(state, IVEXA_PB_CTRL_STATE_PLAYING);  // a paused game plays on after its seek
+    }
+}
+
+TEST_F(EdkTest, PauseAndResumeFollowThePlayStatus)
+{
+    BeginMovie();
+    EXPECT_EQ(Call("DIAMO_getPlaystatus"), "0");
+    MediaControl(1, kDescriptor, "0", "0");
+    Deliver(IVEXA_PB_CTRL_EVENT_BUFF_READY);
+    EXPECT_EQ(Call("DIAMO_getPlaystatus"), "1");
+    MediaControl(2, "", "0", "0");
+    EXPECT_EQ(Call("DIAMO_getPlaystatus"), "2");
+    MediaControl(3, "", "0", "0");
+    EXPECT_EQ(Call("DIAMO_getPlaystatus"), "1");
+    vexapbstub::SetPosition(65000);
+    EXPECT_EQ(Call("DIAMO_getPlaytime_total"), "65");
+    MediaControl(5, "", "resume", "65");
+    EXPECT_EQ(Call("DIAMO_getPlaystatus"), "0");
+    EXPECT_EQ(Call("DIAMO_getResumeFile"), "\"resume\"");
+    EXPECT_EQ(Call("DIAMO_getResumeTime"), "\"65\"");
+    EXPECT_FALSE(bStatus_in_game);
+}
+
+}  // namespace
