@@ -669,10 +669,11 @@ int IVexaPb_Ctrl_Stop(int handle)
 int IVexaPb_Ctrl_TimeSeek(int handle, uint32_t seconds)
 {
     return vexapbstub::PlayerCall("IVexaPb_Ctrl_TimeSeek", handle, {Num(seconds)}, [](vexapbstub::Player& p) {
-        if (!p.push && vexapbstub::SimulationLocked()) {
-            auto now = vexapbstub::Clock::now();
-            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_START_OF_SEEK), now);
-            vexapbstub::QueueLocked(p, vexapbstub::Event{IVEXA_PB_CTRL_EVENT_PLAY_DONE, 0, nullptr, now});
+        std::optional<vexapbstub::Simulation> sim = vexapbstub::SimulationLocked();
+        if (!p.push && sim) {
+            auto due = vexapbstub::Clock::now() + sim->fetchDelay;
+            vexapbstub::QueueHlsLocked(p, vexapbstub::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_START_OF_SEEK), due);
+            vexapbstub::QueueLocked(p, vexapbstub::Event{IVEXA_PB_CTRL_EVENT_PLAY_DONE, 0, nullptr, due});
         }
         return 0;
     });

@@ -29,8 +29,8 @@
 // buffers and the pending requests.
 //
 // Simulated stream (URL mode): with a simulation set, a play from a stopped or new player delivers
-// the bit-rate list, the playlist information, the content information and then BUFF_READY, after
-// a short fetch delay; a time seek delivers the start-of-seek notification and PLAY_DONE; a variant
+// the bit-rate list, the playlist information, the content information and then BUFF_READY, and a
+// time seek the start-of-seek notification and PLAY_DONE, each after a short fetch delay; a variant
 // command delivers the change-done notification.
 //
 // Process-level scripting, for programs run as child processes (what a test sets in-process wins
