@@ -1,6 +1,10 @@
 #include "RKWSLibAE.h"
 
+#include <cstring>
+
+#include "RKThread.h"
 #include "RKWSAELog.h"
+#include "RKWSLib.h"
 #include "StoreClasses.h"
 
 using namespace ae::stagecraft;
@@ -108,96 +112,174 @@ void RKWSLibAE::DestructInstance(StageWindow*, ASObject& asObject)
 
 // --- life cycle ---
 
+namespace {
+
+// A copy of source in copy; a failed copy leaves copy empty.
+RK_WS_Status Duplicate(RK_WS_Handle& copy, const RK_WS_Handle& source)
+{
+    const RK_WS_Status status = RK_WS_duplicate(&copy, &source);
+    if (status != RK_WS_OK)
+        RK_WS_release(&copy);
+    return status;
+}
+
+enum CacheBits { kCacheTitles = 1, kCacheBoxArt = 2, kCacheUserData = 4 };
+constexpr int kFileCache = 2;
+constexpr unsigned long kDeliveryPauseMs = 10;
+
+}  // namespace
+
 RKWSLibAE::RKWSLibAE()
 {
     RKWSLIB_TRACE_SCOPE("RKWSLibAE");
+    IAEKernel* kernel = IAEKernel::GetKernel();
+    m_ListMutex = kernel != nullptr ? kernel->CreateMutex() : nullptr;
+    m_ThreadMutex = kernel != nullptr ? kernel->CreateMutex() : nullptr;
+    std::memset(static_cast<void*>(&m_Result), 0, sizeof m_Result);
+    for (RK_WS_Handle* h : {&m_Handle, &m_PagePrefetchHandle, &m_BoxArtHandle, &m_UserDataHandle, &m_EnvQueryHandle})
+        std::memset(h, 0, sizeof *h);
 }
 
 RKWSLibAE::~RKWSLibAE()
 {
-    RKWSLIB_TRACE_SCOPE("~RKWSLibAE");
-}
-
-// No request is ever pending (no result is handed over), so there is nothing to deliver; an idle
-// object has no prefetch work either while its box-art waiting list is empty.
-void RKWSLibAE::OnUpdate(StageWindow*, ASObject&) {}
-
-// --- asynchronous methods ---
-//
-// This build carries no service client, so a request that passes the convention's checks cannot
-// run: it is handled as a request whose worker failed to start (logged, answer 0, no callback).
-// The object therefore never becomes initialized, and every method but "init" answers -1.
-
-int RKWSLibAE::CheckRequest(bool isInit, ASValueArray& arguments, uint32_t arrayLength) const
-{
-    bool initialized = m_initialized.load(std::memory_order_acquire);
-    if (isInit && initialized)
-        return kAlreadyInitialized;
-    if (!isInit && !initialized)
-        return kNotInitialized;
-    if (arguments.GetSize() != 1)
-        return kBadArgument;
-    ASObject* array = arguments[0]->ReadObject();
-    if (array == nullptr || !array->IsInstanceOf("Array") || array->GetArrayLength() != arrayLength)
-        return kBadArgument;
-    for (uint32_t i = 0; i < arrayLength; ++i) {
-        ASObject* element = array->GetArrayElement(i)->ReadObject();
-        if (element == nullptr || !element->IsValid())
-            return kBadArgument;
+    {
+        RKWSLIB_TRACE_SCOPE("~RKWSLibAE");
+        m_ResultReady.store(false, std::memory_order_relaxed);
+        SafeDestroyThread(m_Thread);
+        SafeDestroyThread(m_PagePrefetchThread);
+        SafeDestroyThread(m_BoxArtThread);
+        // With every worker gone, a result that was stored but not delivered is still held.
+        ReleasePendingResult();
+        IAEKernel* kernel = IAEKernel::GetKernel();
+        if (kernel != nullptr) {
+            kernel->DestroyMutex(m_ListMutex);
+            kernel->DestroyMutex(m_ThreadMutex);
+        }
+        if (m_Callback != nullptr)
+            m_Callback->Release();
+        for (RK_WS_Handle* h :
+            {&m_Handle, &m_PagePrefetchHandle, &m_BoxArtHandle, &m_UserDataHandle, &m_EnvQueryHandle})
+            RK_WS_release(h);
     }
-    return kStarted;
 }
 
-void RKWSLibAE::StartRequest(
-    const char* name, bool isInit, uint32_t arrayLength, ASValueArray& arguments, ASValue& retValToSet)
+RKThread* RKWSLibAE::TakeThread(RKThread*& slot)
 {
-    RKWSLIB_TRACE_SCOPE(name);
-    int code = CheckRequest(isInit, arguments, arrayLength);
-    if (code == kAlreadyInitialized)
-        RK_LogOutput(g_logArea.Get(), kRKLogError, "RKWSLibAE::init left since Already initialized!\n");
-    if (code == kStarted) {
-        m_idle = false;
-        RK_LogOutput(g_logArea.Get(), kRKLogError, "Failed to launch worker thread: %s!\n", name);
-    }
-    retValToSet.SetInt(code);
-    if (isInit && code == kStarted)
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLibAE::init left\n");
+    KernelLock lock(m_ThreadMutex);
+    RKThread* thread = slot;
+    slot = nullptr;
+    return thread;
 }
 
-void RKWSLibAE::init(RKWSLIB_HANDLER_ARGS)
+void RKWSLibAE::SafeDestroyThread(RKThread*& slot)
 {
-    StartRequest("init", true, 2, arguments, retValToSet);
+    if (slot == nullptr)
+        return;
+    slot->WaitUntilCompletion();
+    KernelLock lock(m_ThreadMutex);
+    if (slot != nullptr) {
+        RKThread::DestroyThread(slot);
+        slot = nullptr;
+    }
 }
 
-#define RKWSLIB_DEFINE_ASYNC(name, arrayLength)                                                                        \
-    void RKWSLibAE::name(RKWSLIB_HANDLER_ARGS)                                                                         \
-    {                                                                                                                  \
-        StartRequest(#name, false, arrayLength, arguments, retValToSet);                                               \
+void RKWSLibAE::ReleasePendingResult()
+{
+    RKWSLib::ReleaseResult(m_Result);
+}
+
+void RKWSLibAE::MakeCopies(const RK_WS_Handle& prefetchSource)
+{
+    Duplicate(m_EnvQueryHandle, m_Handle);
+    if (m_CacheType != kFileCache)
+        return;
+    if (m_CacheData & kCacheTitles) {
+        Duplicate(m_PagePrefetchHandle, prefetchSource);
+        if (m_CacheData & kCacheBoxArt)
+            Duplicate(m_BoxArtHandle, prefetchSource);
     }
-RKWSLIB_ASYNC_METHODS(RKWSLIB_DEFINE_ASYNC)
-#undef RKWSLIB_DEFINE_ASYNC
+    if (m_CacheData & kCacheUserData)
+        Duplicate(m_UserDataHandle, prefetchSource);
+}
+
+void RKWSLibAE::OnUpdate(StageWindow*, ASObject& asObject)
+{
+    if (!m_ResultReady.load(std::memory_order_acquire))
+        return;
+    asObject.StopUpdates();
+    m_ResultReady.store(false, std::memory_order_relaxed);
+    RKThread::Sleep(kDeliveryPauseMs);
+    ASObject* callback = m_Callback;
+    m_Callback = nullptr;
+    if (callback == nullptr || !callback->IsValid()) {
+        // Nobody to deliver to: drop the reference and the result.
+        if (callback != nullptr)
+            callback->Release();
+        ReleasePendingResult();
+        RKThread* worker = TakeThread(m_Thread);
+        SafeDestroyThread(worker);
+        return;
+    }
+    const int code = m_Result.code;
+    ASValue* value = callback->CreateASValue();
+    RKWSLib::SetResult(m_Result, *value, *callback);
+    m_Result.type = RESULT_NONE;
+    RKThread* worker = TakeThread(m_Thread);
+    // From here a new request may start, also from inside the callback.
+    callback->CallMethod("onComplete", callback->CreateASValue(code), value);
+    callback->Release();
+    SafeDestroyThread(worker);
+}
 
 // --- synchronous methods ---
 
 void RKWSLibAE::clone(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("clone");
-    if (m_initialized.load(std::memory_order_acquire)) {
+    if (IsInitialized()) {
         retValToSet.SetInt(kAlreadyInitialized);
         return;
     }
-    ASObject* other = arguments.GetSize() == 1 ? arguments[0]->ReadObject() : nullptr;
-    ASExtensionClass* instance = other != nullptr && other->IsValid() ? other->GetClassInstance() : nullptr;
-    bool usable = instance != nullptr && instance != this && other->IsInstanceOf(GetClassName()) &&
-        static_cast<RKWSLibAE*>(instance)->m_initialized.load(std::memory_order_acquire);
-    // Without a service client no handle can be copied.
-    retValToSet.SetInt(usable ? kClientFailed : kBadArgument);
+    // This object's own "init" is still running on the main handle.
+    if (m_Thread != nullptr) {
+        retValToSet.SetInt(kRequestPending);
+        return;
+    }
+    ASObject* otherObject = arguments.GetSize() == 1 ? arguments[0]->ReadObject() : nullptr;
+    ASExtensionClass* instance =
+        otherObject != nullptr && otherObject->IsValid() ? otherObject->GetClassInstance() : nullptr;
+    RKWSLibAE* other = instance != nullptr && instance != this && otherObject->IsInstanceOf(GetClassName())
+        ? static_cast<RKWSLibAE*>(instance)
+        : nullptr;
+    if (other == nullptr || !other->IsInitialized()) {
+        retValToSet.SetInt(kBadArgument);
+        return;
+    }
+    // The other object's worker may be changing its main handle (token, access type).
+    if (other->m_Thread != nullptr) {
+        retValToSet.SetInt(kRequestPending);
+        return;
+    }
+    m_LastSortOrder = other->m_LastSortOrder;
+    m_LastTypeFilter = other->m_LastTypeFilter;
+    m_LastWatchStatus = other->m_LastWatchStatus;
+    m_LastPurchaseType = other->m_LastPurchaseType;
+    m_LastBoxArtSize = other->m_LastBoxArtSize;
+    m_CacheType = other->m_CacheType;
+    m_CacheData = other->m_CacheData;
+    if (Duplicate(m_Handle, other->m_Handle) != RK_WS_OK) {
+        retValToSet.SetInt(kClientFailed);
+        return;
+    }
+    MakeCopies(other->m_Handle);
+    m_Initialized.store(true, std::memory_order_release);
+    retValToSet.SetInt(kStarted);
 }
 
 void RKWSLibAE::idle(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("idle");
-    m_idle = true;
+    m_Idle = true;
     asObject.StartUpdates();
     retValToSet.SetInt(0);
 }

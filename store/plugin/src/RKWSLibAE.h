@@ -1,33 +1,28 @@
 // RKWSLibAE: the native class behind the ActionScript class "com.bryll.RKWSLib". One instance per
-// ActionScript object; its handlers run on the runtime thread.
+// ActionScript object; its handlers, OnUpdate, constructor and destructor run on the runtime thread.
+//
+// An asynchronous method checks its argument, keeps the callback, copies the request into a record
+// and runs one service-client call on the object's request worker (RKThread). The worker stores
+// the result record, its type and the status, then raises the result-ready flag (release); OnUpdate
+// sees the flag (acquire), converts the result (RKWSLib::SetResult) and calls the callback's
+// "onComplete"(status, value). One request at a time: m_Thread stays set from the start of a
+// request until OnUpdate takes it out.
+//
+// Locks: the thread mutex guards the three worker pointers while they are created, taken out or
+// destroyed; the list mutex guards the box-art waiting list and the page bookkeeping. The list
+// mutex is taken first when both are held; no lock is held while waiting for a worker or while
+// calling ActionScript.
 #ifndef RKWSLIB_AE_H
 #define RKWSLIB_AE_H
 
 #include <atomic>
 #include <cstdint>
 
+#include "RK_WS.h"
+#include "KernelLock.h"
 #include "Stagecraft.h"
 
-// The asynchronous methods other than "init", with the length of their argument array
-// (1: callback only; 2: callback and request object).
-// clang-format off
-#define RKWSLIB_ASYNC_METHODS(X)                                                                \
-  X(getNavigation, 1) X(getTitles, 2) X(getTitleListing, 2) X(searchForTitle, 2)                \
-  X(getRecommendedTitles, 2) X(translateSkuID, 2) X(getTvEpisodeListing, 2)                     \
-  X(getTvEpisodeListByTitleID, 2) X(getAllTvEpisodeListings, 2) X(authorizeDevice, 2)           \
-  X(deactivateDevice, 1) X(checkAuthToken, 1) X(getBoxArtImage, 2) X(getMyVideos, 2)            \
-  X(getWishlistItems, 2) X(addItemToWishlist, 2) X(removeItemFromWishlist, 2)                   \
-  X(removeAllItemsFromWishlist, 1) X(checkTitleInWishlist, 2) X(checkTitlesInWishlist, 2)       \
-  X(doPurchaseSavedBilling, 2) X(checkForPurchasedTitle, 2) X(checkForPurchasedSku, 2)          \
-  X(checkAdultVerificationEnabled, 1) X(checkAdultVerificationPin, 2)                           \
-  X(assignGiftCertificateToUser, 2) X(checkRentalExpiration, 2) X(getStreamingAssetLocation, 2) \
-  X(getStreamingBonusAssetLocation, 2) X(loadLastStreamingAssetLocation, 2)                     \
-  X(manageStreamingInstanceStatus, 2) X(getTHXMediaDirector, 2)                                 \
-  X(getTHXMediaDirectorBonusAsset, 2) X(getEmailAddress, 1) X(getBillingInfo, 1)                \
-  X(getPrePaidCardBalance, 1) X(getConfig, 1) X(getSettingsPageInfo, 1) X(getCountryID, 1)      \
-  X(getFileType, 1) X(updateLocalCache, 2) X(checkBandwidth, 1) X(calcOrderTax, 2)              \
-  X(getLocalIPAddr, 1) X(setAudioDefaultProperty, 2) X(getAudioDefaultProperty, 1)
-// clang-format on
+class RKThread;
 
 #define RKWSLIB_HANDLER_ARGS                                                                                           \
     ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,                                     \
@@ -35,6 +30,80 @@
 
 class RKWSLibAE : public ae::stagecraft::ASExtensionClass {
 public:
+    // The kind of the pending result; its ActionScript shape is RKWSLib::SetResult's.
+    enum Result_Type : int32_t {
+        RESULT_NONE = 0,
+        RESULT_INT = 1,
+        RESULT_BOOL = 2,
+        RESULT_STRING = 3,
+        RESULT_NAVIGATION = 4,
+        RESULT_TITLES = 5,
+        RESULT_TITLE_LISTING = 6,
+        RESULT_AUTHORIZE_DEVICE = 7,
+        RESULT_MY_VIDEOS = 8,
+        RESULT_STANDARD = 9,
+        RESULT_RECOMMENDED_TITLES = 10,
+        RESULT_TRANSLATE_SKU_ID = 11,
+        RESULT_TV_EPISODE_LIST = 12,
+        RESULT_ALL_TV_EPISODE_LISTINGS = 13,
+        RESULT_WISHLIST_ITEMS = 14,
+        RESULT_PURCHASE = 15,
+        RESULT_ADULT_VERIFICATION_ENABLED = 16,
+        RESULT_ADULT_VERIFICATION_PIN = 17,
+        RESULT_GIFT_CERTIFICATE = 18,
+        RESULT_RENTAL_EXPIRATION = 19,
+        RESULT_STREAMING_ASSET_LOCATION = 20,
+        RESULT_EMAIL_ADDRESS = 21,
+        RESULT_BILLING_INFO = 22,
+        RESULT_PREPAID_CARD_BALANCE = 23,
+        RESULT_CONFIG = 24,
+        RESULT_SETTINGS_PAGE_INFO = 25,
+        RESULT_FILE_TYPE = 26,
+        RESULT_TITLES_IN_WISHLIST = 27,
+        RESULT_ORDER_TAX = 28,
+        RESULT_THX_MEDIA_DIRECTOR = 29,
+    };
+
+    // Space for any one result: a plain value (types 1 and 2) or one tagged record.
+    union Payload {
+        int32_t number;
+        uint32_t unsignedNumber;
+        bool flag;
+        RK_WS_String string;
+        RK_WS_NavigationArray navigation;
+        RK_WS_TitlesResponse titles;
+        RK_WS_TitleListingResponse titleListing;
+        RK_WS_AuthorizeDeviceResponse authorize;
+        RK_WS_MyVideosResponse myVideos;
+        RK_WS_StandardResponse standard;
+        RK_WS_RecommendedTitlesResponse recommended;
+        RK_WS_TranslateSkuIDResponse translateSku;
+        RK_WS_TvEpisodeListResponse episodes;
+        RK_WS_TitleListingResponseArray allListings;
+        RK_WS_WishlistResponse wishlist;
+        RK_WS_PurchaseResponse purchase;
+        RK_WS_AdultVerificationEnabledResponse adultEnabled;
+        RK_WS_AdultVerificationPinResponse adultPin;
+        RK_WS_GiftCertificateResponse giftCertificate;
+        RK_WS_RentalExpirationResponse rental;
+        RK_WS_StreamingAssetLocationResponse streaming;
+        RK_WS_EmailAddressResponse email;
+        RK_WS_BillingInfoResponse billing;
+        RK_WS_PrePaidCardBalanceResponse prepaid;
+        RK_WS_ConfigResponse config;
+        RK_WS_SettingsPageInfoResponse settingsPage;
+        RK_WS_FileTypeResponse fileType;
+        RK_WS_BoolArray bools;
+        RK_WS_OrderTaxResponse orderTax;
+        RK_WS_THXMediaDirectorResponse thx;
+    };
+
+    struct Result {
+        Result_Type type;
+        Payload payload;
+        int code;
+    };
+
     // Immediate answers of the methods.
     enum Answer {
         kStarted = 0,
@@ -54,11 +123,55 @@ public:
         ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments);
     static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
 
-    // Asynchronous methods: answer 0 when the request started, else the failed check's code.
+    // Asynchronous methods: answer 0 when the request started, else the failed check's code
+    // (-5 when the worker could not be started). The result comes through "onComplete".
     void init(RKWSLIB_HANDLER_ARGS);
-#define RKWSLIB_DECLARE_ASYNC(name, arrayLength) void name(RKWSLIB_HANDLER_ARGS);
-    RKWSLIB_ASYNC_METHODS(RKWSLIB_DECLARE_ASYNC)
-#undef RKWSLIB_DECLARE_ASYNC
+    void getNavigation(RKWSLIB_HANDLER_ARGS);
+    void getTitles(RKWSLIB_HANDLER_ARGS);
+    void getTitleListing(RKWSLIB_HANDLER_ARGS);
+    void searchForTitle(RKWSLIB_HANDLER_ARGS);
+    void getRecommendedTitles(RKWSLIB_HANDLER_ARGS);
+    void translateSkuID(RKWSLIB_HANDLER_ARGS);
+    void getTvEpisodeListing(RKWSLIB_HANDLER_ARGS);
+    void getTvEpisodeListByTitleID(RKWSLIB_HANDLER_ARGS);
+    void getAllTvEpisodeListings(RKWSLIB_HANDLER_ARGS);
+    void authorizeDevice(RKWSLIB_HANDLER_ARGS);
+    void deactivateDevice(RKWSLIB_HANDLER_ARGS);
+    void checkAuthToken(RKWSLIB_HANDLER_ARGS);
+    void getBoxArtImage(RKWSLIB_HANDLER_ARGS);
+    void getMyVideos(RKWSLIB_HANDLER_ARGS);
+    void getWishlistItems(RKWSLIB_HANDLER_ARGS);
+    void addItemToWishlist(RKWSLIB_HANDLER_ARGS);
+    void removeItemFromWishlist(RKWSLIB_HANDLER_ARGS);
+    void removeAllItemsFromWishlist(RKWSLIB_HANDLER_ARGS);
+    void checkTitleInWishlist(RKWSLIB_HANDLER_ARGS);
+    void checkTitlesInWishlist(RKWSLIB_HANDLER_ARGS);
+    void doPurchaseSavedBilling(RKWSLIB_HANDLER_ARGS);
+    void checkForPurchasedTitle(RKWSLIB_HANDLER_ARGS);
+    void checkForPurchasedSku(RKWSLIB_HANDLER_ARGS);
+    void checkAdultVerificationEnabled(RKWSLIB_HANDLER_ARGS);
+    void checkAdultVerificationPin(RKWSLIB_HANDLER_ARGS);
+    void assignGiftCertificateToUser(RKWSLIB_HANDLER_ARGS);
+    void checkRentalExpiration(RKWSLIB_HANDLER_ARGS);
+    void getStreamingAssetLocation(RKWSLIB_HANDLER_ARGS);
+    void getStreamingBonusAssetLocation(RKWSLIB_HANDLER_ARGS);
+    void loadLastStreamingAssetLocation(RKWSLIB_HANDLER_ARGS);
+    void manageStreamingInstanceStatus(RKWSLIB_HANDLER_ARGS);
+    void getTHXMediaDirector(RKWSLIB_HANDLER_ARGS);
+    void getTHXMediaDirectorBonusAsset(RKWSLIB_HANDLER_ARGS);
+    void getEmailAddress(RKWSLIB_HANDLER_ARGS);
+    void getBillingInfo(RKWSLIB_HANDLER_ARGS);
+    void getPrePaidCardBalance(RKWSLIB_HANDLER_ARGS);
+    void getConfig(RKWSLIB_HANDLER_ARGS);
+    void getSettingsPageInfo(RKWSLIB_HANDLER_ARGS);
+    void getCountryID(RKWSLIB_HANDLER_ARGS);
+    void getFileType(RKWSLIB_HANDLER_ARGS);
+    void updateLocalCache(RKWSLIB_HANDLER_ARGS);
+    void checkBandwidth(RKWSLIB_HANDLER_ARGS);
+    void calcOrderTax(RKWSLIB_HANDLER_ARGS);
+    void getLocalIPAddr(RKWSLIB_HANDLER_ARGS);
+    void setAudioDefaultProperty(RKWSLIB_HANDLER_ARGS);
+    void getAudioDefaultProperty(RKWSLIB_HANDLER_ARGS);
 
     // Synchronous methods.
     void clone(RKWSLIB_HANDLER_ARGS);
@@ -75,16 +188,55 @@ public:
     static void trace(RKWSLIB_HANDLER_ARGS);
 
 private:
+    friend class RKWSLib;
+    friend struct RKWSLibRequests;
+
     static const char* GetClassName();
     static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
 
-    // The call convention's checks, in order; 0 when the request may start.
-    int CheckRequest(bool isInit, ae::stagecraft::ASValueArray& arguments, uint32_t arrayLength) const;
-    void StartRequest(const char* name, bool isInit, uint32_t arrayLength, ae::stagecraft::ASValueArray& arguments,
+    // The asynchronous convention for the method of that name (RKWSLibRequests.cpp).
+    void StartRequest(const char* name, ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments,
         ae::stagecraft::ASValue& retValToSet);
+    // Starts the request worker; false (logged, nothing kept) when no thread could be started.
+    bool RunThread(const char* name, void (*body)(void*), void* record);
+    // Waits for the worker without a lock, then destroys it if the slot still holds it.
+    void SafeDestroyThread(RKThread*& slot);
+    // Takes the worker out of its slot under the thread mutex.
+    RKThread* TakeThread(RKThread*& slot);
+    // Releases a pending result by its type (records of types 3 to 29) and clears the type.
+    void ReleasePendingResult();
+    // The copies of the main handle, made while no worker uses either handle: the environment
+    // query's copy of the main handle and, with a file cache, the prefetch copies of source
+    // (cache-data bit 1: title pages, and with bit 2 also box art; bit 4: user data).
+    void MakeCopies(const RK_WS_Handle& prefetchSource);
+    bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
-    std::atomic<bool> m_initialized{false};
-    bool m_idle = false;
+    Result m_Result;
+    RK_WS_Handle m_Handle;              // all requests
+    RK_WS_Handle m_PagePrefetchHandle;  // title-page prefetch
+    RK_WS_Handle m_BoxArtHandle;        // box-art prefetch
+    RK_WS_Handle m_UserDataHandle;      // prefetch of the user's videos and wishlist
+    RK_WS_Handle m_EnvQueryHandle;      // the environment query of getAvailableEnvLists
+    RKThread* m_Thread = nullptr;
+    RKThread* m_PagePrefetchThread = nullptr;
+    RKThread* m_BoxArtThread = nullptr;
+    IAEKernel::Mutex* m_ListMutex = nullptr;
+    IAEKernel::Mutex* m_ThreadMutex = nullptr;
+    ae::stagecraft::ASObject* m_Callback = nullptr;
+    int m_LastSortOrder = 0;
+    int m_LastTypeFilter = 0;
+    int m_LastWatchStatus = 0;
+    int m_LastPurchaseType = 2;
+    int m_LastBoxArtSize = 1;
+    int m_CacheType = 0;  // 0 none, 1 memory, 2 file
+    int m_CacheData = 0;  // 1 titles, 2 box art, 4 user data
+
+    std::atomic<bool> m_ResultReady{false};  // written by the request worker last (release)
+    std::atomic<bool> m_Initialized{false};  // written by the "init" worker and by "clone"
+    std::atomic<bool> m_PagePrefetchRunning{false};
+    std::atomic<bool> m_BoxArtRunning{false};
+    bool m_PagePrefetchRequested = false;  // runtime thread only
+    bool m_Idle = false;                   // runtime thread only
 };
 
 #endif  // RKWSLIB_AE_H

@@ -147,41 +147,20 @@ TEST_F(WSLibTest, AsynchronousMethodsOnAnUninitializedObjectAnswerMinusOne)
     }
 }
 
-TEST_F(WSLibTest, InitChecksItsArgumentAndCannotStartWithoutAServiceClient)
+TEST_F(WSLibTest, InitRunsTheServiceClientsSetUpOnAWorker)
 {
+    // An empty request: the client refuses the set-up, and the status reaches the callback as it is.
     Runtime& rt = Runtime::Get();
-    ASObject* deadCallback = rt.NewCallback();
-    rt.Kill(deadCallback);
-    const struct {
-        const char* name;
-        std::vector<ASValue*> args;
-        const char* answer;
-    } cases[] = {
-        {"no argument", {}, "-3"},
-        {"two arguments", {Request(true), Request(true)}, "-3"},
-        {"not an array", {rt.Obj(rt.NewObject())}, "-3"},
-        {"an integer", {rt.Int(1)}, "-3"},
-        {"callback only", {Request(false)}, "-3"},
-        {"element 1 not an object", {rt.Obj(rt.NewArray({rt.Obj(rt.NewCallback()), rt.Int(3)}))}, "-3"},
-        {"dead callback", {rt.Obj(rt.NewArray({rt.Obj(deadCallback), rt.Obj(rt.NewObject())}))}, "-3"},
-        {"callback and request", {Request(true)}, "0"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Answer("init", c.args), c.answer) << c.name;
-    std::vector<std::string> texts;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
-        texts.push_back(l.text);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "RKWSLibAE::init left"), 1) << "only the accepted call";
-    // The request that passed the checks cannot run: logged as a worker that failed to start,
-    // no updates, no callback.
-    std::vector<rklogstub::Line> errors;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
-        if (l.level == 1)
-            errors.push_back(l);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "Failed to launch worker thread: init!");
-    EXPECT_FALSE(rt.UpdatesStarted(ws_));
+    ASObject* callback = rt.NewCallback();
+    ASValue* args = rt.Obj(rt.NewArray({rt.Obj(callback), rt.Obj(rt.NewObject())}));
+    EXPECT_EQ(Answer("init", {args}), "0");
+    EXPECT_TRUE(rt.UpdatesStarted(ws_));
+    ASSERT_TRUE(rt.PumpUntil([&] { return !rt.Calls(callback).empty(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(rt.Calls(callback).size(), 1u);
+    EXPECT_EQ(rt.Calls(callback)[0].method, "onComplete");
+    EXPECT_EQ(rt.Calls(callback)[0].described, (std::vector<std::string>{"-1000", "false"}));
     EXPECT_EQ(Answer("getNavigation", {Request(false)}), "-1") << "init did not initialize the object";
+    EXPECT_TRUE(rt.Violations().empty());
 }
 
 TEST_F(WSLibTest, AsynchronousMethodsAreBracketedByTraceLines)

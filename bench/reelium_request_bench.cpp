@@ -1,0 +1,112 @@
+// The store object's request round trip: from the ActionScript call of an asynchronous method to
+// the callback's "onComplete", with the runtime polling OnUpdate as fast as it can. Once with a
+// client call that answers at once (updateLocalCache on a handle without cache: no I/O) and once
+// with a catalogue request to the loopback HTTPS test service. The object pauses 10 ms after it
+// sees a result (the floor of every round trip); each benchmark reports its ratio to that floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "RKLogStub.h"
+#include "RKTestService.h"
+#include "RKWSLibAE.h"
+#include "RuntimeStub.h"
+
+namespace {
+
+using ae::stagecraft::ASObject;
+using ae::stagecraft::ASValue;
+using rtstub::Runtime;
+
+constexpr double kFloorSeconds = 0.010;
+
+rktest::TestService& Service()
+{
+    static const std::string caFile = rktest::TrustTestCa();
+    static rktest::TestService service;
+    static const bool pointed = [] {
+        setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
+        service.SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11(
+            "<RK1:getNavigationResponse xmlns:RK1=\"http://" RKWS_SERVICE_HOST "/api/\"><RK1:getNavigationResult>"
+            "<RK1:Genres><RK1:Genre><RK1:ID>1</RK1:ID><RK1:Name>Drama</RK1:Name><RK1:Visible>true</RK1:Visible>"
+            "<RK1:ParentId>0</RK1:ParentId></RK1:Genre></RK1:Genres></RK1:getNavigationResult>"
+            "</RK1:getNavigationResponse>")));
+        return true;
+    }();
+    (void)pointed;
+    return service;
+}
+
+ASValue* Args(ASObject* callback, ASObject* request)
+{
+    Runtime& rt = Runtime::Get();
+    std::vector<ASValue*> elements = {rt.Obj(callback)};
+    if (request != nullptr)
+        elements.push_back(rt.Obj(request));
+    return rt.Obj(rt.NewArray(elements));
+}
+
+// Runs the runtime without pause until the callback has been called n times.
+void PumpUntilCalled(ASObject* callback, size_t n)
+{
+    Runtime& rt = Runtime::Get();
+    while (rt.Calls(callback).size() < n)
+        rt.PumpOnce();
+}
+
+// An initialized store object on a fresh runtime.
+ASObject* InitializedObject()
+{
+    Service();
+    Runtime& rt = Runtime::Get();
+    rt.Reset();
+    rklogstub::Reset();
+    ae::stagecraft::StageWindow* window = rt.NewWindow();
+    window->RegisterExtensionClass(RKWSLibAE::ClassInfo());
+    ASObject* ws = rt.Construct(window, "com.bryll.RKWSLib");
+    ASObject* callback = rt.NewCallback();
+    ASObject* request =
+        rt.NewObject({{"APIKey", rt.Str("api-key")}, {"UserName", rt.Str("user")}, {"Password", rt.Str("secret")},
+            {"DestinationUniqueID", rt.Str("00-11-22-33-44-55")}, {"EnvNum", rt.Int(0)}, {"AccessType", rt.Int(2)}});
+    rt.Call(ws, "init", {Args(callback, request)});
+    PumpUntilCalled(callback, 1);
+    return ws;
+}
+
+void RoundTrip(benchmark::State& state, const char* method, bool withRequest)
+{
+    Runtime& rt = Runtime::Get();
+    ASObject* ws = InitializedObject();
+    ASObject* callback = rt.NewCallback();
+    ASObject* request = withRequest ? rt.NewObject({{"operations", rt.Int(0)}}) : nullptr;
+    size_t calls = 0;
+    for (auto _ : state) {
+        if (rt.Call(ws, method, {Args(callback, request)})->ReadInt() != 0) {
+            state.SkipWithError("the request did not start");
+            break;
+        }
+        PumpUntilCalled(callback, ++calls);
+    }
+    // Elapsed time over iterations x floor: how many times the 10 ms floor one round trip takes.
+    state.counters["floor_ratio"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFloorSeconds,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    rt.Kill(ws);
+    rt.Reset();
+}
+
+void BM_OnComplete_InstantClient(benchmark::State& state)
+{
+    RoundTrip(state, "updateLocalCache", true);
+}
+BENCHMARK(BM_OnComplete_InstantClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void BM_OnComplete_LoopbackCatalogue(benchmark::State& state)
+{
+    RoundTrip(state, "getNavigation", false);
+}
+BENCHMARK(BM_OnComplete_LoopbackCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+}  // namespace
+
+BENCHMARK_MAIN();
