@@ -337,6 +337,7 @@ struct TestService::Impl {
     mutable std::condition_variable changed;
     std::deque<Reply> queue;
     Reply defaultReply = Reply::Envelope(Soap11(""));
+    TestService::Responder responder;
     std::vector<Request> requests;
     std::vector<std::string> connects;
     int connections = 0;
@@ -448,7 +449,8 @@ struct TestService::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(request);
             if (queue.empty()) {
-                reply = defaultReply;
+                if (!responder || !responder(request, reply))
+                    reply = defaultReply;
             } else {
                 reply = queue.front();
                 queue.pop_front();
@@ -554,6 +556,12 @@ void TestService::Enqueue(Reply reply)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->queue.push_back(std::move(reply));
+}
+
+void TestService::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->responder = std::move(responder);
 }
 
 void TestService::SetDefaultReply(Reply reply)

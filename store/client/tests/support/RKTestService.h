@@ -26,6 +26,7 @@
 #define RK_TEST_SERVICE_H
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +106,13 @@ public:
     // time-out. A request is recorded once its head and body have arrived (its head, for hangUp).
     bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     bool WaitForServed(int count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+    // ---- Answers chosen by the request ----
+    // For a service that several clients use at once in no fixed order: when no reply is queued,
+    // the responder is asked first; it answers true when it filled the reply, false to leave the
+    // request to the default reply. It runs on the service's thread, one request at a time.
+    using Responder = std::function<bool(const Request& request, Reply& reply)>;
+    void SetResponder(Responder responder);
 
 private:
     struct Impl;
