@@ -1,0 +1,373 @@
+#include "StoreService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "RKTestService.h"
+
+namespace storeservice {
+
+namespace {
+
+constexpr int kTitleCount = 10;
+constexpr int kFirstTitle = 101;
+constexpr int kWaitMs = 5000;      // for a peer's next bytes
+constexpr int kAcceptTickMs = 50;  // the front's check of its stop flag
+
+std::string E(const std::string& name, const std::string& text)
+{
+    return "<RK1:" + name + ">" + text + "</RK1:" + name + ">";
+}
+
+std::string Std(int code = 0)
+{
+    return E("ResponseCode", std::to_string(code)) + E("ResponseMessage", code == 0 ? "OK" : "failed");
+}
+
+// The text of the first element named name ("" when there is none).
+std::string Field(const std::string& xml, const std::string& name)
+{
+    const std::string open = "<RK1:" + name + ">";
+    const size_t start = xml.find(open);
+    if (start == std::string::npos)
+        return {};
+    const size_t from = start + open.size();
+    const size_t end = xml.find('<', from);
+    return xml.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+int IntField(const std::string& xml, const std::string& name, int fallback)
+{
+    const std::string text = Field(xml, name);
+    return text.empty() ? fallback : std::atoi(text.c_str());
+}
+
+std::string Title(int id)
+{
+    const std::string n = std::to_string(id);
+    return E("TitleID", n) + E("TitleName", "Title " + n) + E("BoxArtPrefix", "RK" + n) +
+        E("TitlePosition", std::to_string(id - kFirstTitle + 1)) + E("EpisodeNumber", "0") + E("IsTvListing", "false") +
+        E("MPAARating", "PG") + "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", std::to_string(id * 10)) +
+        E("PurchaseType", "rent") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "HIGH_DEFINITION") +
+        "</RK1:AvailableAssets>" + E("ExpireDate", "2030-01-01T00:00:00Z") + E("RentalPeriod", "48") +
+        "</RK1:ProductListing></RK1:AvailableProducts>" + E("IsTHXMediaDirectorEnabled", "false");
+}
+
+// The SOAP action without its quotes: the schema namespace followed by the operation.
+std::string Action(const rktest::Request& request)
+{
+    std::string action = request.Header("SOAPAction");
+    if (action.size() >= 2 && action.front() == '"')
+        action = action.substr(1, action.size() - 2);
+    return action;
+}
+
+// The answer to the request's operation, in the namespace the request used.
+rktest::Reply Answer(const rktest::Request& request, const std::string& content)
+{
+    const std::string action = Action(request);
+    const size_t slash = action.rfind('/');
+    const std::string ns = action.substr(0, slash + 1);
+    const std::string operation = action.substr(slash + 1);
+    return rktest::Reply::Envelope(rktest::Soap11("<RK1:" + operation + "Response xmlns:RK1=\"" + ns + "\">" +
+        E(operation + "Result", content) + "</RK1:" + operation + "Response>"));
+}
+
+rktest::Reply Plain(
+    int status, const std::string& reason, const std::string& body, const std::string& type = "text/plain")
+{
+    rktest::Reply reply;
+    reply.status = status;
+    reply.reason = reason;
+    reply.contentType = type;
+    reply.body = body;
+    return reply;
+}
+
+// The operation a SOAP request names in its action ("http://host/api/operation").
+std::string Operation(const rktest::Request& request)
+{
+    const std::string action = Action(request);
+    return action.substr(action.rfind('/') + 1);
+}
+
+// The request target of a plain request line ("GET /path HTTP/1.1").
+std::string Target(const std::string& requestLine)
+{
+    const size_t start = requestLine.find(' ');
+    const size_t end = requestLine.rfind(' ');
+    return start == std::string::npos || end <= start ? std::string() : requestLine.substr(start + 1, end - start - 1);
+}
+
+bool WaitReadable(int fd, int ms)
+{
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
+int Listen(int& port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool SendAll(int fd, const std::string& data)
+{
+    size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct StoreService::Impl {
+    std::string caFile = rktest::TrustTestCa();  // before the service that presents its certificate
+    rktest::TestService soap;
+    int frontFd = -1;
+    int frontPort = 0;
+    std::atomic<bool> stop{false};
+    std::thread front;
+
+    mutable std::mutex mutex;  // guards what follows
+    std::vector<std::string> served;
+    std::set<int> wishlist;
+
+    Impl()
+    {
+        soap.SetResponder([this](const rktest::Request& request, rktest::Reply& reply) {
+            reply = Respond(request);
+            return true;
+        });
+        frontFd = Listen(frontPort);
+        front = std::thread([this] { RunFront(); });
+    }
+
+    ~Impl()
+    {
+        stop = true;
+        front.join();
+        if (frontFd >= 0)
+            close(frontFd);
+    }
+
+    void Note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        served.push_back(what);
+    }
+
+    // --- the SOAP services (and the environment query, which arrives over TLS) ---
+
+    rktest::Reply Respond(const rktest::Request& request)
+    {
+        if (request.requestLine.compare(0, 4, "GET ") == 0)
+            return Web(Target(request.requestLine));
+        const std::string operation = Operation(request);
+        Note(operation);
+        const std::string& body = request.body;
+        if (operation == "getNavigation")
+            return Answer(request,
+                "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "New releases") + E("Visible", "true") +
+                    E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Drama") +
+                    E("Visible", "true") + E("ParentId", "0") + "</RK1:Genre></RK1:Genres>");
+        if (operation == "getTitlesByNavigation")
+            return Answer(request,
+                TitlesPage(IntField(body, "GenreID", 0), IntField(body, "CurrentPageNumber", 1),
+                    IntField(body, "ItemsPerPage", kTitleCount)));
+        if (operation == "getTitleListing") {
+            const int id = IntField(body, "TitleID", kFirstTitle);
+            bool listed;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                listed = wishlist.count(id) != 0;
+            }
+            return Answer(request,
+                Title(id) + Std() + E("Synopsys", "A demo title.") + E("UserRating", "4") +
+                    E("Directors", "A. Director") + E("IsAvailInUserWishList", listed ? "true" : "false"));
+        }
+        if (operation == "authorizeDevice") {
+            const bool good = Field(body, "Pin").size() == 4;
+            return Answer(request,
+                Std(good ? 0 : 1) + E("AuthToken", good ? "demo-token" : "") + E("EmailAddress", "viewer@example.com") +
+                    E("IsAdultVerificationEnabled", "false") + E("DeviceID", "0042") + E("DeviceName", "Living room"));
+        }
+        if (operation == "addItemToWishlist" || operation == "removeItemFromWishlist") {
+            std::lock_guard<std::mutex> lock(mutex);
+            const int id = IntField(body, "TitleID", 0);
+            if (operation[0] == 'a')
+                wishlist.insert(id);
+            else
+                wishlist.erase(id);
+            return Answer(request, Std());
+        }
+        if (operation == "deactivateDevice")
+            return Answer(request, Std());
+        if (operation == "getLastCacheLoadTimeUTC")
+            return Answer(request, "2011-01-01T00:00:00Z");
+        return rktest::Reply::SoapFault("soap:Client", "unknown operation " + operation);
+    }
+
+    std::string TitlesPage(int genre, int page, int perPage)
+    {
+        if (perPage <= 0)
+            perPage = kTitleCount;
+        const int pages = (kTitleCount + perPage - 1) / perPage;
+        std::string titles;
+        for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
+            titles += "<RK1:TitleListing>" + Title(kFirstTitle + i) + "</RK1:TitleListing>";
+        return Std() + E("GenreID", std::to_string(genre)) + E("CurrentPageNumber", std::to_string(page)) +
+            E("ItemsPerPage", std::to_string(perPage)) + E("TotalPages", std::to_string(pages)) +
+            E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
+    }
+
+    // --- the web host ---
+
+    rktest::Reply Web(const std::string& target)
+    {
+        Note("GET " + target);
+        if (target.compare(0, 13, "/device/env/?") == 0)
+            return Plain(200, "OK", "0");
+        if (target == "/device/time/")
+            return Plain(200, "OK", "3/5/2011 2:07:09 PM");
+        if (target.compare(0, 15, "/images/boxart/") == 0 && target.size() > 4 &&
+            target.compare(target.size() - 4, 4, ".jpg") == 0) {
+            rktest::Reply image = Plain(200, "OK", "\xFF\xD8\xFF\xE0 box art of " + target + "\xFF\xD9", "image/jpeg");
+            image.extraHeaders.push_back({"Last-Modified", "Sat, 01 Jan 2011 00:00:00 GMT"});
+            return image;
+        }
+        return Plain(404, "Not Found", "");
+    }
+
+    // Plain HTTP is answered here; a TLS connection (its first byte is a handshake record, 0x16)
+    // is passed through to the HTTPS service.
+    void RunFront()
+    {
+        while (!stop) {
+            if (!WaitReadable(frontFd, kAcceptTickMs))
+                continue;
+            const int fd = accept4(frontFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            unsigned char first = 0;
+            if (WaitReadable(fd, kWaitMs) && recv(fd, &first, 1, MSG_PEEK) == 1) {
+                if (first == 0x16)
+                    PassThrough(fd);
+                else
+                    ServePlain(fd);
+            }
+            close(fd);
+        }
+    }
+
+    void ServePlain(int fd)
+    {
+        std::string head;
+        char buf[2048];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+            if (!WaitReadable(fd, kWaitMs))
+                return;
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            head.append(buf, static_cast<size_t>(n));
+        }
+        const rktest::Reply reply = Web(Target(head.substr(0, head.find("\r\n"))));
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+        for (const auto& h : reply.extraHeaders)
+            out += h.first + ": " + h.second + "\r\n";
+        out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + reply.body;
+        SendAll(fd, out);
+        shutdown(fd, SHUT_WR);
+        while (WaitReadable(fd, 200) && recv(fd, buf, sizeof buf, 0) > 0) {}
+    }
+
+    void PassThrough(int fd)
+    {
+        int port = 0;
+        const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        port = soap.Port();
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {upstream, POLLIN, 0}};
+            char buf[4096];
+            bool open = true;
+            while (open && !stop && poll(p, 2, kWaitMs) > 0) {
+                for (int i = 0; i < 2 && open; ++i) {
+                    if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                        continue;
+                    const ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
+                    open = n > 0 && SendAll(p[1 - i].fd, std::string(buf, static_cast<size_t>(n)));
+                }
+            }
+        }
+        close(upstream);
+    }
+};
+
+StoreService::StoreService() : m_impl(new Impl) {}
+
+StoreService::~StoreService() = default;
+
+std::vector<std::string> StoreService::Environment() const
+{
+    const std::string soap = m_impl->soap.HostPort();
+    const std::string web = "localhost:" + std::to_string(m_impl->frontPort);
+    const char* ca = std::getenv("RKWS_EXTRA_CA_FILE");
+    return {"RKWS_EXTRA_CA_FILE=" + std::string(ca != nullptr ? ca : ""), "RKWS_HOST_STAGING_API=" + soap,
+        "RKWS_HOST_STAGING=" + soap, "RKWS_HOST_PRODUCTION=" + web, "RKWS_HOST_ADULT_STAGING=" + soap,
+        "RKWS_HOST_ADULT_PRODUCTION=" + soap};
+}
+
+void StoreService::PointClientAt() const
+{
+    for (const std::string& setting : Environment()) {
+        const size_t eq = setting.find('=');
+        setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
+}
+
+std::vector<std::string> StoreService::Served() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->served;
+}
+
+size_t StoreService::ServedCount(const std::string& prefix) const
+{
+    size_t count = 0;
+    for (const std::string& s : Served())
+        count += s.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return count;
+}
+
+}  // namespace storeservice
