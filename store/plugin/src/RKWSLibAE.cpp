@@ -1,8 +1,10 @@
 #include "RKWSLibAE.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "RKThread.h"
+#include "RK_WS_Settings.h"
 #include "RKWSAELog.h"
 #include "RKWSLib.h"
 #include "StoreClasses.h"
@@ -202,6 +204,20 @@ void RKWSLibAE::MakeCopies(const RK_WS_Handle& prefetchSource)
         Duplicate(m_UserDataHandle, prefetchSource);
 }
 
+void RKWSLibAE::PagedRequestStarted()
+{
+    m_PagePrefetchRequested = false;
+}
+
+void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)
+{
+    if (status != RK_WS_OK || (m_CacheData & kCacheUserData) == 0 || m_CacheType != kFileCache)
+        return;
+    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "%s", logLine);
+    RK_WS_release(&m_UserDataHandle);
+    Duplicate(m_UserDataHandle, m_Handle);
+}
+
 void RKWSLibAE::OnUpdate(StageWindow*, ASObject& asObject)
 {
     if (!m_ResultReady.load(std::memory_order_acquire))
@@ -301,42 +317,103 @@ void RKWSLibAE::getSysInfo(RKWSLIB_HANDLER_ARGS)
     retValToSet.SetString("");
 }
 
-// The main handle is set up by "init" only: until then the user agent is empty and the
-// environment cannot be asked for.
+// The main handle is read here only once "init" has finished setting it up; the values these two
+// read are fixed at set-up, so a request may run on the handle meanwhile.
 void RKWSLibAE::getUserAgent(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("getUserAgent");
-    retValToSet.SetString("");
-}
-
-void RKWSLibAE::getAvailableEnvLists(RKWSLIB_HANDLER_ARGS)
-{
-    RKWSLIB_TRACE_SCOPE("getAvailableEnvLists");
-    retValToSet.SetInt(kClientFailed);
+    RK_WS_String agent;
+    std::memset(&agent, 0, sizeof agent);
+    RK_WS_Handle empty = {nullptr, nullptr};
+    const RK_WS_Status status = RK_WS_getUserAgent(IsInitialized() ? &m_Handle : &empty, &agent);
+    retValToSet.SetString(status == RK_WS_OK && agent.text != nullptr ? agent.text : "");
+    RK_WS_release(&agent);
 }
 
 void RKWSLibAE::getDeviceEnv(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("getDeviceEnv");
-    retValToSet.SetInt(kClientFailed);
+    int env = 0;
+    RK_WS_Handle empty = {nullptr, nullptr};
+    if (RK_WS_getDeviceEnv(IsInitialized() ? &m_Handle : &empty, &env) == RK_WS_OK)
+        retValToSet.SetInt(env);
+    else
+        retValToSet.SetInt(kClientFailed);
 }
 
-// The file methods need the service client's file helpers; without them they answer their
-// failure values.
+// The environment query goes through the copy of the main handle that "init" or "clone" made for
+// it, never through the main handle, which a request worker may be using.
+void RKWSLibAE::getAvailableEnvLists(RKWSLIB_HANDLER_ARGS)
+{
+    RKWSLIB_TRACE_SCOPE("getAvailableEnvLists");
+    RK_WS_EnvList list = {0, nullptr};
+    RK_WS_getAvailableEnvLists(&list);
+    char endpoint[100];
+    std::memset(endpoint, 0, sizeof endpoint);
+    int defaultEnv = 0;
+    RK_WS_Handle empty = {nullptr, nullptr};
+    if (RK_WS_getDefaultEnvID(IsInitialized() ? &m_EnvQueryHandle : &empty, &defaultEnv) != RK_WS_OK) {
+        retValToSet.SetInt(kClientFailed);
+        return;
+    }
+    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "<<==========Available EnvLists (%d)===========\n", list.count);
+    ASObject* array = asObject.CreateASObject("Array");
+    for (uint32_t i = 0; i < list.count; ++i) {
+        ASObject* entry = asObject.CreateASObject("Object");
+        entry->SetProperty("envNum", asObject.CreateASValue(list.items[i].envNum));
+        entry->SetProperty("endpoint", asObject.CreateASValue(list.items[i].name));
+        if (i == RK_WS_ENV_DEFAULT && defaultEnv >= 0 && static_cast<uint32_t>(defaultEnv) < list.count) {
+            std::snprintf(endpoint, sizeof endpoint, "%s(%s)", list.items[i].name, list.items[defaultEnv].name);
+            entry->SetProperty("endpoint", asObject.CreateASValue(endpoint));
+        }
+        ASValue* value = asObject.CreateASValue();
+        value->SetObject(entry);
+        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "envNum: %d, endpoint:%s\n", entry->GetProperty("envNum")->ReadInt(),
+            entry->GetProperty("endpoint")->ReadString().CString());
+        array->CallMethod("push", value);
+    }
+    retValToSet.SetObject(array);
+    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "============Available EnvLists end============>\n");
+}
+
+// The file methods need no handle and no instance.
 void RKWSLibAE::fileExist(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("fileExist");
     retValToSet.SetBool(false);
+    if (arguments.GetSize() != 1)
+        return;
+    AEString path = arguments[0]->ReadString();
+    bool exists = false;
+    if (RK_WS_fileExist(path.CString(), &exists) == RK_WS_OK)
+        retValToSet.SetBool(exists);
 }
 
 void RKWSLibAE::clearLocalCache(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("clearLocalCache");
     retValToSet.SetBool(false);
+    if (arguments.GetSize() != 1)
+        return;
+    AEString folder = arguments[0]->ReadString();
+    if (folder.IsEmpty())
+        return;
+    retValToSet.SetBool(RK_WS_clearLocalCache(folder.CString()) == RK_WS_OK);
 }
 
 void RKWSLibAE::checkRKSWFmd5sum(RKWSLIB_HANDLER_ARGS)
 {
     RKWSLIB_TRACE_SCOPE("checkRKSWFmd5sum");
     retValToSet.SetString("");
+    if (arguments.GetSize() != 1)
+        return;
+    AEString path = arguments[0]->ReadString();
+    RK_WS_String digest;
+    std::memset(&digest, 0, sizeof digest);
+    if (RK_WS_checkRKSWFmd5sum(path.CString(), &digest) == RK_WS_OK) {
+        const char* text = digest.text != nullptr ? digest.text : "";
+        retValToSet.SetString(text);
+        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLibAE::checkRKSWFmd5sum result: (%s)\n", text);
+    }
+    RK_WS_release(&digest);
 }

@@ -209,6 +209,12 @@ private:
     // query's copy of the main handle and, with a file cache, the prefetch copies of source
     // (cache-data bit 1: title pages, and with bit 2 also box art; bit 4: user data).
     void MakeCopies(const RK_WS_Handle& prefetchSource);
+    // A paged request starts: the page-prefetch request flag is cleared.
+    void PagedRequestStarted();
+    // After authorizeDevice or deactivateDevice (request worker): with a file cache of user data and
+    // status 0, the user-data copy is made anew from the main handle, so that it carries the new
+    // or cleared authorisation token.
+    void RenewUserDataHandle(RK_WS_Status status, const char* logLine);
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
     Result m_Result;

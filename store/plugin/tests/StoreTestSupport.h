@@ -94,9 +94,12 @@ inline std::vector<std::pair<std::string, ASValue*>> InitProperties(
 
 class StoreTest : public ::testing::Test {
 protected:
+    // Points the client of this program at its peer (read by the client at its first handle).
+    virtual void PointClient() { Service(); }
+
     void SetUp() override
     {
-        Service();
+        PointClient();
         Runtime::Get().Reset();
         rklogstub::Reset();
         window_ = Runtime::Get().NewWindow();
