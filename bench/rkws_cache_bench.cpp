@@ -13,8 +13,8 @@
 
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
-#include "rk/CacheMgr.h"
-#include "rk/RKHandleImpl.h"
+#include "cache/CacheMgr.h"
+#include "handle/RKHandleImpl.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "RKTestService.h"
 #include "RKWSConfig.h"
-#include "rk/RKSSL.h"
-#include "rk/RKServices.h"
+#include "soap/RKSSL.h"
+#include "soap/RKServices.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
  * A derived record begins with all members of its base record, in the base's order, so a pointer to
  * it is also a pointer to its base. Texts are zero-terminated arrays owned by the record.
  *
- * This header is valid C and C++. The C++ section at the end holds the helpers the client uses to
- * tag records and to allocate their element blocks.
+ * This header is valid C (C99) and C++.
  */
 #ifndef RK_WS_H
 #define RK_WS_H
@@ -737,43 +736,6 @@ RK_WS_API RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* re
 
 #ifdef __cplusplus
 } /* extern "C" */
-
-/* ---- Record helpers (C++) ----------------------------------------------------------------- */
-
-#include <cstring>
-#include <type_traits>
-
-/* Zeroes a record and gives it its tag. The record must hold nothing (untagged or released). */
-template <class Record> inline void RK_WS_tagRecord(Record& record, int tag)
-{
-    static_assert(std::is_trivially_copyable<Record>::value, "records are plain C structs");
-    std::memset(static_cast<void*>(&record), 0, sizeof record);
-    record.typeTag = new int(tag);
-}
-
-/* Allocates a zero-filled block of n elements for an array record (or for the count and items of
-   RK_WS_ConfigResponse) and tags every element with elementTag; plain arrays of numbers are only
-   zero-filled. Nothing is allocated for n = 0. Returns the block. */
-template <class Element>
-inline Element* RK_WS_newItems(uint32_t& count, Element*& items, uint32_t n, int elementTag = 0)
-{
-    count = 0;
-    items = nullptr;
-    if (n == 0)
-        return nullptr;
-    items = new Element[n]();
-    count = n;
-    if constexpr (!std::is_arithmetic<Element>::value) {
-        for (uint32_t i = 0; i < n; ++i)
-            items[i].typeTag = new int(elementTag);
-    }
-    return items;
-}
-
-template <class ArrayRecord> inline auto* RK_WS_newItems(ArrayRecord& array, uint32_t n, int elementTag = 0)
-{
-    return RK_WS_newItems(array.count, array.items, n, elementTag);
-}
 #endif
 
 #endif /* RK_WS_H */

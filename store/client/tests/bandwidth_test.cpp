@@ -10,7 +10,8 @@
 #include "PlainHttpServer.h"
 #include "RKTestService.h"
 #include "RKWSConfig.h"
-#include "rk/RKHandleImpl.h"
+#include "handle/RKHandleImpl.h"
+#include "stdsoap2.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(BandwidthTest, MeasuresTheFirst204800BytesOfTheTestFile)
 TEST_F(BandwidthTest, TheProxyIsSetAsideForTheTestAndPutBack)
 {
     Init("proxy.invalid");
-    soap& ctx = handle_.instance->m_RealTimeBrowse;
+    soap& ctx = handle_.instance->CatalogueContext();
     ASSERT_STREQ("proxy.invalid", ctx.proxy_host);
     handle_.instance->m_Params.BandwidthCheckURL = TestURL().c_str();
     server_.Answer({Answer("200 OK", "abc")});

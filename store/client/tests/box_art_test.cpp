@@ -10,7 +10,8 @@
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "TempFolder.h"
-#include "rk/RKHandleImpl.h"
+#include "handle/RKHandleImpl.h"
+#include "stdsoap2.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ TEST_F(BoxArtTest, WithoutCacheEveryDataCallDownloads)
 TEST_F(BoxArtTest, HttpProxyIsSetAsideForTheDownload)
 {
     Init(RK_WS_CACHE_FILE, RK_WS_CACHE_DATA_BOXART, "127.0.0.1");
-    soap& ctx = handle_.instance->m_RealTimeBrowse;
+    soap& ctx = handle_.instance->CatalogueContext();
     const char* proxy = ctx.proxy_host;
     ASSERT_NE(nullptr, proxy);
     server->Answer({Ok("direct")});

@@ -8,8 +8,8 @@
 #include "RKTestService.h"
 #include "RKWSConfig.h"
 #include "TempFolder.h"
-#include "rk/RKFile.h"
-#include "rk/RKHandleImpl.h"
+#include "base/RKFile.h"
+#include "handle/RKHandleImpl.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "rk/CacheMgr.h"
-#include "rk/RKFile.h"
-#include "rk/RKUtilities.h"
+#include "cache/CacheMgr.h"
+#include "base/RKFile.h"
+#include "base/RKUtilities.h"
+#include "boxart/BoxArtFiles.h"
 
 namespace {
 

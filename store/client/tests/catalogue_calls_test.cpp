@@ -2,7 +2,7 @@
 // statuses, log lines and the response cache.
 #include "ServiceCallTestSupport.h"
 #include "TempFolder.h"
-#include "rk/CacheMgr.h"
+#include "cache/CacheMgr.h"
 
 namespace {
 

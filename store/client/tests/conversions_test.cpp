@@ -4,8 +4,10 @@
 #include <string>
 
 #include "RK_WS.h"
-#include "rk/RKUtilities.h"
+#include "base/RKUtilities.h"
 #include "soapH.h"
+#include "calls/RKConvert.h"
+#include "records/RKRecords.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
-#include "rk/RKHandleImpl.h"
+#include "handle/RKHandleImpl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rk/EVPCipher.h"
+#include "settings/EVPCipher.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -10,8 +10,8 @@
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "TempFolder.h"
-#include "rk/HandleSetup.h"
-#include "rk/RKHandleImpl.h"
+#include "handle/HandleSetup.h"
+#include "handle/RKHandleImpl.h"
 
 namespace {
 

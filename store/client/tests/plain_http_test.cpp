@@ -6,7 +6,7 @@
 #include <string>
 
 #include "PlainHttpServer.h"
-#include "rk/PlainHttp.h"
+#include "http/PlainHttp.h"
 
 namespace {
 

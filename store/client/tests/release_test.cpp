@@ -6,8 +6,9 @@
 #include <set>
 
 #include "RK_WS.h"
-#include "rk/RKHandleImpl.h"
-#include "rk/RKUtilities.h"
+#include "handle/RKHandleImpl.h"
+#include "base/RKUtilities.h"
+#include "records/RKRecords.h"
 
 // Record sizes and last-member offsets as a C compiler sees the header (c_layout.c).
 extern "C" const size_t rkws_c_layout[RK_WS_TAG_LAST + 1][2];

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "rk/RKFile.h"
+#include "base/RKFile.h"
 
 namespace {
 

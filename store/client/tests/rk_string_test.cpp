@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rk/RKString.h"
+#include "base/RKString.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "rk/RKAutoCharPtr.h"
-#include "rk/RKUtilities.h"
+#include "base/RKAutoCharPtr.h"
+#include "base/RKUtilities.h"
 
 namespace {
 

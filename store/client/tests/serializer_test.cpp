@@ -4,7 +4,7 @@
 #include <string>
 
 #include "RKWSConfig.h"
-#include "rk/Serializer.h"
+#include "soap/Serializer.h"
 #include "soapH.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "RK_WS_Settings.h"
-#include "rk/CfgXMLFile.h"
-#include "rk/EVPCipher.h"
-#include "rk/RKUtilities.h"
+#include "settings/CfgXMLFile.h"
+#include "settings/EVPCipher.h"
+#include "base/RKUtilities.h"
 
 #include "TempFolder.h"
 

@@ -3,8 +3,9 @@
 // HTTP errors and peers that answer late or never.
 #include <functional>
 
-#include "rk/RKUtilities.h"
-#include "soap_test_util.h"
+#include "base/RKUtilities.h"
+#include "SoapTestSupport.h"
+#include "soap/RKStatus.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ TEST(TestCalls, ErrorAnswerGoesIntoTheRecordAndGivesTheGenericFailure)
 TEST(TestCalls, LateAnswerGivesTheEndOfFileStatus)
 {
     Handle handle;
-    handle.impl().m_StreamAPI.recv_timeout = -200000;  // 0.2 s instead of 88 s
+    handle.impl().StreamingContext().recv_timeout = -200000;  // 0.2 s instead of 88 s
     rktest::Reply late;
     late.silent = true;
     calltest::Service().Enqueue(late);

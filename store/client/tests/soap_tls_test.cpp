@@ -8,9 +8,10 @@
 #include <memory>
 #include <set>
 
-#include "rk/RKSoapTransport.h"
-#include "rk/RKUtilities.h"
-#include "soap_test_util.h"
+#include "soap/RKSoapTransport.h"
+#include "base/RKUtilities.h"
+#include "SoapTestSupport.h"
+#include "soap/RKStatus.h"
 
 namespace {
 

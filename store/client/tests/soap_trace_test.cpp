@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "rk/RKTraceMask.h"
+#include "soap/RKTraceMask.h"
 #include "RKLogStub.h"
-#include "rk/RKSoapLog.h"
-#include "soap_test_util.h"
+#include "soap/RKSoapLog.h"
+#include "SoapTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "soap_test_util.h"
+#include "SoapTestSupport.h"
 
 namespace {
 

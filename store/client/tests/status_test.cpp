@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "rk/RKUtilities.h"
+#include "base/RKUtilities.h"
+#include "soap/RKStatus.h"
 
 namespace {
 
@@ -96,38 +97,32 @@ TEST(ToolkitStatus, EveryErrorFallsInExactlyTheGroupOfItsStatus)
     }
 }
 
-// ---- Toolkit error with response code and calling function ------------------------------------
+// ---- Toolkit error with response code and the operation's table ---------------------------------
 
 struct ResponseCase {
     int error;
     int responseCode;
-    const char* name;
+    const RKResponseCodeTable* table;
     RK_WS_Status expected;
 };
 
-const char kAuthorize[] = "RK_WS_authorizeDevice";
-const char kPurchase[] = "RK_WS_doPurchaseSavedBilling";
-const char kBilling[] = "RK_WS_getBillingInfo";
-const char kGift[] = "RK_WS_assignGiftCertificateToUser";
-const char kTax[] = "RK_WS_calcOrderTax";
+const RKResponseCodeTable* const kAuthorize = &RKStatusTables::AuthorizeDevice;
+const RKResponseCodeTable* const kPurchase = &RKStatusTables::DoPurchaseSavedBilling;
+const RKResponseCodeTable* const kBilling = &RKStatusTables::GetBillingInfo;
+const RKResponseCodeTable* const kGift = &RKStatusTables::AssignGiftCertificateToUser;
+const RKResponseCodeTable* const kTax = &RKStatusTables::CalcOrderTax;
 
 const ResponseCase kResponseCases[] = {
-    // The response code 0 is success whatever the name.
-    {0, 0, "", 0},
+    // The response code 0 is success whatever the table.
     {0, 0, nullptr, 0},
     {0, 0, kPurchase, 0},
-    {0, 0, "RK_WS_unknown", 0},
-    // No name: any nonzero code is generic.
-    {0, 7, "", -1004},
+    // No table: any nonzero code is generic.
     {0, 7, nullptr, -1004},
-    {0, -1, "", -1004},
-    // A name without a table.
-    {0, 1, "RK_WS_getTitles", -1004},
-    {0, 1, "rk_ws_authorizedevice", -1004},
+    {0, -1, nullptr, -1004},
     // A toolkit error wins over the response code.
     {28, 2, kAuthorize, -2011},
     {503, 1, kPurchase, -4503},
-    {3, 5, "", -6003},
+    {3, 5, nullptr, -6003},
     {-1, 0, kTax, -2012},
     // Authorisation.
     {0, 1, kAuthorize, -1005},
@@ -198,8 +193,8 @@ const ResponseCase kResponseCases[] = {
 TEST(ResponseStatus, EveryCodeOfEveryTable)
 {
     for (const ResponseCase& c : kResponseCases) {
-        EXPECT_EQ(c.expected, RKUtilities::To_RK_WS_Status(c.error, c.responseCode, c.name))
-            << "error " << c.error << " code " << c.responseCode << " name " << (c.name ? c.name : "(null)");
+        EXPECT_EQ(c.expected, RKUtilities::To_RK_WS_Status(c.error, c.responseCode, c.table))
+            << "error " << c.error << " code " << c.responseCode;
     }
 }
 

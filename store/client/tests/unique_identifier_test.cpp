@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rk/RKUtilities.h"
-#include "rk/UniqueIdentifier.h"
+#include "base/RKUtilities.h"
+#include "base/UniqueIdentifier.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+#include "RKLogAreas.h"
+
+#include "RK_Log.h"
+
+const char* const RKWSAELOG_AREA_NAME = "RK_WSAE";
+const char* const RKWSAE_CFGLOG_AREA_NAME = "RK_WSCFGAE";
+const char* const RKWS_SoapProxyLOG_AREA_NAME = "soap_proxy";
+const char* const RKWS_SoapRecvLOG_AREA_NAME = "soap_recv";
+const char* const RKWS_SoapSentLOG_AREA_NAME = "soap_sent";
+const char* const RKWS_SoapTestLOG_AREA_NAME = "soap_test";
+
+namespace RKLogAreas {
+
+AreaInfo areas[kCount] = {
+    {&RKWSAELOG_AREA_NAME, 0x100, -1},
+    {&RKWSAE_CFGLOG_AREA_NAME, 0x200, -1},
+    {&RKWS_SoapProxyLOG_AREA_NAME, 0x400, -1},
+    {&RKWS_SoapRecvLOG_AREA_NAME, 0x800, -1},
+    {&RKWS_SoapSentLOG_AREA_NAME, 0x1000, -1},
+    {&RKWS_SoapTestLOG_AREA_NAME, 0x2000, -1},
+};
+
+int Lookup::Get()
+{
+    if (m_registered.load(std::memory_order_acquire))
+        return m_id.load(std::memory_order_relaxed);
+    int id = m_id.load(std::memory_order_relaxed);
+    if (RK_LogRegisterArea(*m_name, &id) == 0) {
+        m_id.store(id, std::memory_order_relaxed);
+        m_registered.store(true, std::memory_order_release);
+    }
+    return id;
+}
+
+}  // namespace RKLogAreas

@@ -1,0 +1,130 @@
+#include "base/RKUtilities.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <openssl/rand.h>
+#include <strings.h>
+#include <sys/time.h>
+
+namespace {
+
+// Sort orders 0 to 3 and the number each is sent as.
+const int kSortOrders[] = {0, 1, 2, 3};
+
+// Bytes that URL encoding leaves as they are, besides letters and digits.
+const char kUrlUnreserved[] = "-_.!~*'()";
+
+bool UrlPassesUnchanged(unsigned char b)
+{
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+        (b != 0 && std::strchr(kUrlUnreserved, b) != nullptr);
+}
+
+const uint32_t kFnvPrime = 16777619u;
+
+}  // namespace
+
+char* RKUtilities::StrDup(const char* s)
+{
+    const size_t n = s != nullptr ? std::strlen(s) : 0;
+    char* copy = new char[n + 1];
+    if (n > 0)
+        std::memcpy(copy, s, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+bool RKUtilities::Str2Bool(const char* s)
+{
+    return s != nullptr && strcasecmp(s, "true") == 0;
+}
+
+int RKUtilities::SortOrder2Int(RK_WS_SortOrder order)
+{
+    const int count = static_cast<int>(sizeof kSortOrders / sizeof kSortOrders[0]);
+    return order >= 0 && order < count ? kSortOrders[order] : 0;
+}
+
+RKString RKUtilities::URLEncode(const char* s)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    RKString encoded;
+    if (s == nullptr)
+        return encoded;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
+        if (UrlPassesUnchanged(*p)) {
+            encoded += static_cast<char>(*p);
+        } else {
+            const char escape[3] = {'%', kHex[*p >> 4], kHex[*p & 0x0F]};
+            encoded.append(escape, 3);
+        }
+    }
+    return encoded;
+}
+
+struct tm RKUtilities::CalendarTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+RKString RKUtilities::TM2Str(const struct tm& t)
+{
+    char text[20];
+    if (std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &t) == 0)
+        return RKString();
+    return RKString(text);
+}
+
+uint32_t RKUtilities::MillisecondTime()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_usec) / 1000u);
+}
+
+uint32_t RKUtilities::Hash(uint32_t seed, const char* data, uint32_t n)
+{
+    assert(data != nullptr || n == 0);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    uint32_t h = seed;
+    for (uint32_t i = 0; i < n; ++i)
+        h = (h * kFnvPrime) ^ bytes[i];
+    return h;
+}
+
+// Key material: only OpenSSL's own seeding from the system's entropy, never a time-based seed.
+int RKUtilities::RandomBytes(char* buf, uint32_t n)
+{
+    assert(buf != nullptr);
+    if (n > static_cast<uint32_t>(INT_MAX))
+        return 0;
+    if (RAND_status() != 1 && RAND_poll() != 1)
+        return 0;
+    return RAND_bytes(reinterpret_cast<unsigned char*>(buf), static_cast<int>(n));
+}
+
+char* RKUtilities::safe_snprintf(char* buf, size_t bufsize, const char* format, ...)
+{
+    if (!((buf != 0) && (format != 0) && (bufsize > 1))) {
+        std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__, __func__,
+            "(buf != 0) && (format != 0) && (bufsize > 1)");
+        std::abort();
+    }
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, bufsize, format, args);
+    va_end(args);
+    return buf;
+}

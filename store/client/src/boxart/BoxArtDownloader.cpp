@@ -1,0 +1,192 @@
+#include "boxart/BoxArtDownloader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "http/PlainHttp.h"
+#include "base/RKFile.h"
+#include "http/RKServiceHosts.h"
+#include "base/RKUtilities.h"
+#include "boxart/BoxArtFiles.h"
+
+namespace {
+
+const int kHttpPort = 80;
+
+// What a download makes of an answer without "200 OK".
+struct StatusLine {
+    const char* line;
+    RK_WS_Status status;
+};
+const StatusLine kOtherStatusLines[] = {
+    {"HTTP/1.1 404 Not Found\r\n", RK_WS_ERR_NOT_FOUND},
+    {"HTTP/1.1 304 Not Modified\r\n", RK_WS_ERR_NOT_MODIFIED},
+};
+
+// "/images/boxart/" folder "/" URLEncode(prefix) suffix ".jpg"
+RKString ImagePath(const RKString& prefix, RK_WS_BoxArtSize size)
+{
+    return RKString("/images/boxart/") + RKUtilities::BoxArtSize2FolderSize(size) + "/" +
+        RKUtilities::URLEncode(prefix.c_str()) + RKUtilities::BoxArtSize2ImageSize(size) + ".jpg";
+}
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// A header value that can go back into a request line as it is.
+bool IsPlainHeaderValue(const RKString& value)
+{
+    for (uint32_t i = 0; i < value.length(); ++i)
+        if (IsControl(static_cast<unsigned char>(value[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// Where the body of a download goes: a byte buffer, or a file opened when the body begins.
+class BoxArtDownloader::Sink {
+public:
+    explicit Sink(RKString& buffer) : m_Buffer(&buffer), m_Path(nullptr) {}
+    explicit Sink(const char* path) : m_Buffer(nullptr), m_Path(path) {}
+
+    RK_WS_Status Open() { return m_Buffer || m_File.Open(m_Path, "wb") ? RK_WS_OK : RK_WS_ERR_IO; }
+    RK_WS_Status Put(const char* data, size_t n)
+    {
+        if (m_Buffer) {
+            m_Buffer->append(data, static_cast<uint32_t>(n));
+            return RK_WS_OK;
+        }
+        return m_File.Write(data, static_cast<int64_t>(n)) == static_cast<int64_t>(n) ? RK_WS_OK : RK_WS_ERR_FILE;
+    }
+    RK_WS_Status Finish()
+    {
+        if (m_Buffer)
+            return RK_WS_OK;
+        const bool flushed = m_File.Flush();
+        m_File.Close();
+        return flushed ? RK_WS_OK : RK_WS_ERR_FILE;
+    }
+
+private:
+    RKString* m_Buffer;
+    const char* m_Path;
+    RKFile m_File;
+};
+
+BoxArtDownloader::BoxArtDownloader(soap* ctx) : m_Soap(ctx), m_ContentLength(0) {}
+
+BoxArtDownloader::~BoxArtDownloader() {}
+
+RKString BoxArtDownloader::ImageURL(const RKString& prefix, RK_WS_BoxArtSize size)
+{
+    return RKString("http://") + ServiceHosts::WebHost() + ImagePath(prefix, size);
+}
+
+bool BoxArtDownloader::IsPlainPrefix(const char* prefix)
+{
+    if (!prefix || !*prefix || std::strstr(prefix, ".."))
+        return false;
+    for (const char* p = prefix; *p; ++p)
+        if (*p == '/' || *p == '\\' || IsControl(static_cast<unsigned char>(*p)))
+            return false;
+    return true;
+}
+
+RK_WS_Status BoxArtDownloader::DownloadToBuffer(
+    const RKString& prefix, RK_WS_BoxArtSize size, const RKString& ifModifiedSince, RKString& buffer)
+{
+    return Download(prefix, size, ifModifiedSince, false, buffer);
+}
+
+RK_WS_Status BoxArtDownloader::DownloadToFile(
+    const RKString& prefix, RK_WS_BoxArtSize size, const RKString& ifModifiedSince, const RKString& path)
+{
+    RKString target(path);
+    return Download(prefix, size, ifModifiedSince, true, target);
+}
+
+RK_WS_Status BoxArtDownloader::Download(
+    const RKString& prefix, RK_WS_BoxArtSize size, const RKString& ifModifiedSince, bool toFile, RKString& target)
+{
+    m_LastModified = "";
+    m_ContentLength = 0;
+    if (!toFile) {
+        target = "";
+        Sink sink(target);
+        return Fetch(prefix, size, ifModifiedSince, sink);
+    }
+    const RKString temp = RKFile::CreateTempFileName(target.c_str());
+    if (temp.empty())
+        return RK_WS_ERR_FILE;
+    RK_WS_Status status;
+    {
+        Sink sink(temp.c_str());
+        status = Fetch(prefix, size, ifModifiedSince, sink);
+    }
+    // The finished image replaces the target in one step; anything else leaves the target alone.
+    if (status == RK_WS_OK && !RKFile::Rename(temp.c_str(), target.c_str()))
+        status = RK_WS_ERR_FILE;
+    if (status != RK_WS_OK)
+        RKFile::Remove(temp.c_str());
+    return status;
+}
+
+RK_WS_Status BoxArtDownloader::Fetch(
+    const RKString& prefix, RK_WS_BoxArtSize size, const RKString& ifModifiedSince, Sink& sink)
+{
+    const char* webHost = ServiceHosts::WebHost();
+    RKString hostName;
+    int port = 0;
+    if (!ServiceHosts::SplitHostPort(webHost, hostName, port, kHttpPort))
+        return RK_WS_ERR_CONNECT;
+
+    PlainHttpExchange http(m_Soap);
+    if (http.Connect(ImageURL(prefix, size).c_str(), hostName.c_str(), port) != RK_WS_OK)
+        return RK_WS_ERR_CONNECT;
+    const RKString requestLine = RKString("GET ") + ImagePath(prefix, size) + " HTTP/1.1\r\n";
+    if (http.Send(requestLine.c_str()) != RK_WS_OK)
+        return RK_WS_ERR_IO;
+    if (!ifModifiedSince.empty() && IsPlainHeaderValue(ifModifiedSince)) {
+        const RKString line = RKString("If-Modified-Since: ") + ifModifiedSince + "\r\n";
+        if (http.Send(line.c_str()) != RK_WS_OK)
+            return RK_WS_ERR_IO;
+    }
+    if (http.SendClosingBlock(webHost) != RK_WS_OK || http.ReadHead() != RK_WS_OK)
+        return RK_WS_ERR_IO;
+
+    if (!http.HasStatus("HTTP/1.1 200 OK\r\n")) {
+        for (const StatusLine& other : kOtherStatusLines)
+            if (http.HasStatus(other.line))
+                return other.status;
+        return RK_WS_ERR_IO;
+    }
+    RKString lastModified;
+    if (http.Header("Last-Modified", lastModified) && IsPlainHeaderValue(lastModified))
+        m_LastModified = lastModified;
+
+    long long length = 0;
+    const char* body = nullptr;
+    size_t inHead = 0;
+    if (!http.ContentLength(length) || length < 1 || length > kMaxImageBytes || !http.BodyInHead(body, inHead))
+        return RK_WS_ERR_IO;
+    m_ContentLength = static_cast<unsigned>(length);
+
+    RK_WS_Status status = sink.Open();
+    // Exactly Content-Length bytes are stored, whatever else the peer sends.
+    size_t stored = inHead < m_ContentLength ? inHead : m_ContentLength;
+    if (status == RK_WS_OK)
+        status = sink.Put(body, stored);
+    char buf[PlainHttpExchange::kReadSize];
+    while (status == RK_WS_OK && stored < m_ContentLength) {
+        const size_t wanted = m_ContentLength - stored;
+        size_t got = 0;
+        if (http.Read(buf, wanted < sizeof buf ? wanted : sizeof buf, got) != RK_WS_OK)
+            return RK_WS_ERR_IO;
+        status = sink.Put(buf, got);
+        stored += got;
+    }
+    return status == RK_WS_OK ? sink.Finish() : status;
+}

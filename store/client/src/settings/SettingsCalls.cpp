@@ -1,0 +1,88 @@
+// C API of the settings files and their per-environment copies.
+#include "RK_WS_Settings.h"
+
+#include "settings/SettingsFileIO.h"
+#include "settings/CfgXMLFile.h"
+#include "base/RKFile.h"
+#include "base/RKUtilities.h"
+
+#include <cstring>
+#include "records/RKRecords.h"
+
+namespace {
+
+// Status of each CfgXMLFile result code, indexed by the code; any other code (kCipherError) is a
+// generic failure.
+constexpr RK_WS_Status kStatusOfResult[] = {
+    RK_WS_OK,                     // kOk
+    RK_WS_ERR_INVALID_PARAMETER,  // kEmptyKey
+    RK_WS_ERR_FILE,               // kFileError
+    RK_WS_ERR_SETTING_NOT_FOUND,  // kNotFound
+    RK_WS_ERR_SETTING_DAMAGED,    // kDamaged
+};
+
+RK_WS_Status StatusOf(int result)
+{
+    const int count = static_cast<int>(sizeof kStatusOfResult / sizeof kStatusOfResult[0]);
+    return result >= 0 && result < count ? kStatusOfResult[result] : RK_WS_ERR_GENERIC;
+}
+
+bool IsEmpty(const char* text)
+{
+    return !text || !*text;
+}
+
+}  // namespace
+
+extern "C" {
+
+RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out, bool enciphered)
+{
+    if (!out)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
+    if (IsEmpty(file) || IsEmpty(key))
+        return RK_WS_ERR_INVALID_PARAMETER;
+    RKString value;
+    const int result = CfgXMLFile(file).Read(key, value, enciphered);
+    if (result == CfgXMLFile::kOk) {
+        out->text = RKUtilities::StrDup(value.c_str());
+        out->length = static_cast<uint32_t>(std::strlen(out->text));
+    }
+    return StatusOf(result);
+}
+
+RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher)
+{
+    if (IsEmpty(file) || IsEmpty(key) || !value)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
+        const RKString folder = RKFile::GetFolderName(file);
+        if (!RKFile::FolderExist(folder.c_str()) && !RKFile::CreateFolder(folder.c_str()))
+            return RK_WS_ERR_FILE;
+    }
+    return StatusOf(CfgXMLFile(file).Write(key, value, encipher));
+}
+
+RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to)
+{
+    if (!from || !to)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (RKFile::Exist(to))
+        return RK_WS_OK;
+    RKString text;
+    if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length()))
+        return RK_WS_ERR_FILE;
+    return RK_WS_OK;
+}
+
+RK_WS_Status RK_WS_deleteEnvXML(const char* path)
+{
+    if (!path)
+        return RK_WS_ERR_INVALID_PARAMETER;
+    if (RKFile::Exist(path))
+        RKFile::Remove(path);
+    return RK_WS_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,452 @@
+// End-to-end tests of the C API's service calls against the loopback HTTPS test service.
+//
+// One test service serves the whole test program: handles set up for environment 0 (staging API)
+// reach it, handles for environment 1 (staging) reach a loopback port that refuses every
+// connection. Each call is described by a CallCase (request it must send, answer to give it, what
+// the record must hold, status, log line, cache use); the Expect* functions run one kind of check
+// over a table of cases.
+#ifndef RKWS_TESTS_SERVICE_CALL_TEST_SUPPORT_H
+#define RKWS_TESTS_SERVICE_CALL_TEST_SUPPORT_H
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HandleTestSupport.h"
+#include "RKLogStub.h"
+#include "RKTestService.h"
+#include "RKWSConfig.h"
+#include "RK_Log.h"
+#include "RK_WS.h"
+#include "handle/RKHandleImpl.h"
+#include "soap/RKSoapLog.h"
+#include "SoapTestSupport.h"
+
+namespace calltest {
+
+const std::string kNs = "http://" RKWS_SERVICE_HOST "/api/";
+const char kCatalogue[] = "/api/RealTimeBrowse.asmx";
+const char kStreaming[] = "/api/StreamAPI.asmx";
+const int kTcpError = 28;  // the toolkit's error for a connection that could not be made
+
+// ---- The test service and the refusing peer -------------------------------------------------
+
+// A loopback port bound for the whole program but never listening: every connection is refused.
+inline int RefusingPort()
+{
+    static const int port = [] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return 1;  // port 1 on loopback refuses as well
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
+}
+
+inline rktest::TestService& Service()
+{
+    struct Setup {
+        Setup()
+        {
+            rktest::TrustTestCa();
+            setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
+            setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(RefusingPort())).c_str(), 1);
+        }
+        rktest::TestService service;
+    };
+    static Setup setup;
+    return setup.service;
+}
+
+inline size_t RequestCount()
+{
+    return Service().Requests().size();
+}
+
+inline rktest::Request LastRequest()
+{
+    std::vector<rktest::Request> requests = Service().Requests();
+    return requests.empty() ? rktest::Request() : requests.back();
+}
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+inline std::string E(const std::string& name, const std::string& text)
+{
+    return "<RK1:" + name + ">" + text + "</RK1:" + name + ">";
+}
+
+// ResponseCode and ResponseMessage ("message <code>").
+inline std::string Std(int code)
+{
+    return E("ResponseCode", std::to_string(code)) + E("ResponseMessage", "message " + std::to_string(code));
+}
+
+inline std::string ResponseElement(const std::string& operation, const std::string& content)
+{
+    return "<RK1:" + operation + "Response xmlns:RK1=\"" + kNs + "\">" + content + "</RK1:" + operation + "Response>";
+}
+
+// The operation's answer with the given content of its result element.
+inline rktest::Reply Answer(const std::string& operation, const std::string& result)
+{
+    return rktest::Reply::Envelope(rktest::Soap11(ResponseElement(operation, E(operation + "Result", result))));
+}
+
+// The operation's answer without a result element.
+inline rktest::Reply NoResult(const std::string& operation)
+{
+    return rktest::Reply::Envelope(rktest::Soap11(ResponseElement(operation, "")));
+}
+
+// One title (the members of RK1:TitleListing) with a bonus asset and a product whose expiry date
+// carries a zone offset that crosses midnight.
+inline std::string TitleXml(int titleID)
+{
+    return E("TitleID", std::to_string(titleID)) + E("TitleName", "Title " + std::to_string(titleID)) +
+        E("BoxArtPrefix", "box" + std::to_string(titleID)) + E("TitlePosition", "3") + E("EpisodeNumber", "4") +
+        "<RK1:BonusAssets><RK1:BonusAsset BonusAssetID=\"900\" Profile=\"HIGH_DEFINITION\" "
+        "BonusType=\"Trailer\"/></RK1:BonusAssets>" +
+        E("IsTvListing", "true") + "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", "77") +
+        E("PurchaseType", "buy") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "STANDARD") +
+        E("FileProfile", "HIGH_DEFINITION") + "</RK1:AvailableAssets>" + E("ExpireDate", "2011-05-01T01:20:30+02:00") +
+        "<RK1:AvailableAudioProfiles><RK1:AudioFile>" + E("AssetAudioID", "31") +
+        E("FileLocation", "http://cdn.example/a.mp4") + E("ContainsVideo", "true") +
+        E("AudioAssetProfile", "DTS_Express_51") + "</RK1:AudioFile></RK1:AvailableAudioProfiles>" +
+        E("RentalPeriod", "48") + "</RK1:ProductListing></RK1:AvailableProducts>" +
+        E("IsTHXMediaDirectorEnabled", "true") + E("LoyaltyPointsForBuy", "12");
+}
+
+// What TitleXml holds, in a record with the title-listing members.
+template <class Title> void ExpectTitle(const Title& t, int titleID)
+{
+    EXPECT_EQ(t.TitleID, titleID);
+    EXPECT_STREQ(t.TitleName, ("Title " + std::to_string(titleID)).c_str());
+    EXPECT_STREQ(t.BoxArtPrefix, ("box" + std::to_string(titleID)).c_str());
+    EXPECT_EQ(t.TitlePosition, 3);
+    EXPECT_EQ(t.EpisodeNumber, 4);
+    EXPECT_TRUE(t.IsTvListing);
+    EXPECT_STREQ(t.MPAARating, "");
+    EXPECT_TRUE(t.IsTHXMediaDirectorEnabled);
+    EXPECT_FALSE(t.IsTHXMediaDirectorEnabledForTrailer);
+    EXPECT_STREQ(t.LoyaltyPointsForBuy, "12");
+    EXPECT_STREQ(t.LoyaltyPointsForRent, "");
+    ASSERT_EQ(t.BonusAssets.count, 1u);
+    EXPECT_EQ(*t.BonusAssets.items[0].typeTag, RK_WS_TAG_BONUS_ASSET);
+    EXPECT_EQ(t.BonusAssets.items[0].BonusAssetID, 900);
+    EXPECT_EQ(t.BonusAssets.items[0].Profile, 2);
+    ASSERT_EQ(t.AvailableProducts.count, 1u);
+    const RK_WS_Product& p = t.AvailableProducts.items[0];
+    EXPECT_EQ(*p.typeTag, RK_WS_TAG_PRODUCT);
+    EXPECT_EQ(p.SkuID, 77);
+    EXPECT_EQ(p.PurchaseType, 1);
+    EXPECT_STREQ(p.Price, "3.99");
+    EXPECT_STREQ(p.ExpireDate, "2011/04/30 23:20:30");
+    EXPECT_EQ(p.RentalPeriod, 48);
+    ASSERT_EQ(p.AvailableAssets.count, 2u);
+    EXPECT_EQ(p.AvailableAssets.items[1], 2);
+    ASSERT_EQ(p.AvailableAudioProfiles.count, 1u);
+    EXPECT_EQ(*p.AvailableAudioProfiles.items[0].typeTag, RK_WS_TAG_ASSET);
+    EXPECT_STREQ(p.AvailableAudioProfiles.items[0].FileLocation, "http://cdn.example/a.mp4");
+    EXPECT_TRUE(p.AvailableAudioProfiles.items[0].ContainsVideo);
+    EXPECT_EQ(p.AvailableAudioProfiles.items[0].AudioAssetProfile, 5);
+}
+
+// ---- Handles ------------------------------------------------------------------------------------
+
+struct HandleOptions {
+    int env = RK_WS_ENV_STGAPI;  // 0 reaches the test service, 1 the refusing peer
+    int accessType = RK_WS_ACCESS_STREAM;
+    int cacheType = 0;
+    unsigned cacheData = 0;
+    std::string cachePath;
+};
+
+class Handle {
+public:
+    explicit Handle(const HandleOptions& options = HandleOptions())
+    {
+        Service();
+        RK_WS_SetupParams p = rktest::ValidSetup();
+        p.EnvNum = options.env;
+        p.AccessType = options.accessType;
+        p.CacheType = options.cacheType;
+        p.CacheData = options.cacheData;
+        p.CachePath = options.cachePath.empty() ? nullptr : options.cachePath.c_str();
+        p.firmwareVersion = "fw-7";
+        p.ApplicationRevision = "2.1";
+        p.modelNumber = "BD-1";
+        // A handle with a cache of catalogue answers asks for the catalogue's load time at set-up.
+        const bool asksLoadTime = options.env == RK_WS_ENV_STGAPI && options.cacheType != 0 &&
+            (options.cacheData & RK_WS_CACHE_DATA_METADATA) != 0;
+        if (asksLoadTime)
+            Service().Enqueue(Answer("getLastCacheLoadTimeUTC", "2011-01-01T00:00:00Z"));
+        EXPECT_EQ(RK_WS_initialize(&m_Handle, &p), RK_WS_OK);
+    }
+    ~Handle() { RK_WS_release(&m_Handle); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    RK_WS_Handle* get() { return &m_Handle; }
+    RK_WS_HandleImpl& impl() { return *m_Handle.instance; }
+
+private:
+    RK_WS_Handle m_Handle = {};
+};
+
+// ---- Log lines ----------------------------------------------------------------------------------
+
+// Forgets what was logged and switches the area "soap_proxy" on.
+inline void StartLog()
+{
+    RK_LogActivateArea(GetSoapProxyLogArea(), 1);
+    rklogstub::ClearLines();
+}
+
+// The lines the C API functions wrote into "soap_proxy" since StartLog (without the line end).
+inline std::vector<std::string> CallLog()
+{
+    std::vector<std::string> lines;
+    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
+        if (line.text.compare(0, 6, "RK_WS_") != 0)
+            continue;
+        std::string text = line.text;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+// The expected log line of a call, from the toolkit error, the answer's response code and whether
+// the answer held a result; null for a call that logs nothing.
+using LogLineFn = std::function<std::string(int error, int code, bool answered)>;
+
+inline LogLineFn RetAndCode(const std::string& function)
+{
+    return [function](int error, int code, bool) {
+        return function + ", ret:" + std::to_string(error) + ",responseCode:" + std::to_string(code);
+    };
+}
+
+inline LogLineFn Ret(const std::string& function)
+{
+    return [function](int error, int, bool) { return function + ", ret:" + std::to_string(error); };
+}
+
+// ---- Records ------------------------------------------------------------------------------------
+
+using TagFields = std::vector<std::pair<int* const*, int>>;
+
+// The bytes of the record are zero, except the tag references listed.
+template <class Record> bool ZeroBesides(const Record& r, const TagFields& tags)
+{
+    unsigned char bytes[sizeof(Record)];
+    std::memcpy(bytes, &r, sizeof r);
+    for (const auto& tag : tags)
+        std::memset(
+            bytes + (reinterpret_cast<const unsigned char*>(tag.first) - reinterpret_cast<const unsigned char*>(&r)), 0,
+            sizeof(int*));
+    for (unsigned char b : bytes) {
+        if (b != 0)
+            return false;
+    }
+    return true;
+}
+
+enum class Expect { Answer, Empty };
+
+// Makes the call on a handle; with Expect::Answer checks the record against the answer given with
+// the response code, with Expect::Empty checks that it is tagged and empty. Releases the record.
+using CallFn = std::function<RK_WS_Status(RK_WS_Handle*, Expect, int code)>;
+
+// A call that fills a record; tags(record) lists its tag references and the tag each must hold.
+template <class Record>
+CallFn RecordCall(std::function<TagFields(const Record&)> tags,
+    std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call, std::function<void(const Record&, int code)> check)
+{
+    return [=](RK_WS_Handle* handle, Expect expect, int code) {
+        Record r;
+        std::memset(static_cast<void*>(&r), 0, sizeof r);
+        const RK_WS_Status status = call(handle, &r);
+        const TagFields fields = tags(r);
+        for (const auto& field : fields) {
+            EXPECT_NE(*field.first, nullptr);
+            if (*field.first != nullptr) {
+                EXPECT_EQ(**field.first, field.second);
+            }
+        }
+        if (expect == Expect::Answer)
+            check(r, code);
+        else
+            EXPECT_TRUE(ZeroBesides(r, fields)) << "record not empty";
+        EXPECT_EQ(RK_WS_release(&r), RK_WS_OK);
+        EXPECT_EQ(r.typeTag, nullptr);
+        return status;
+    };
+}
+
+// A call that answers one value; it must be reset (to false or 0) when nothing was answered.
+template <class Value> CallFn ValueCall(std::function<RK_WS_Status(RK_WS_Handle*, Value*)> call, Value answered)
+{
+    return [=](RK_WS_Handle* handle, Expect expect, int) {
+        Value value = answered;  // the call must overwrite it
+        const RK_WS_Status status = call(handle, &value);
+        EXPECT_EQ(value, expect == Expect::Answer ? answered : Value());
+        return status;
+    };
+}
+
+// ---- Cases --------------------------------------------------------------------------------------
+
+struct Field {
+    std::string name;
+    std::string text;
+};
+
+struct CallCase {
+    const char* function;
+    const char* operation;                        // the SOAP operation sent
+    const char* path;                             // endpoint path
+    std::vector<Field> fields;                    // request children, in order, with their text
+    std::function<std::string(int code)> result;  // content of the answer's result element
+    CallFn call;
+    RK_WS_Status statusOfCode3;       // status when the answer carries ResponseCode 3
+    LogLineFn log;                    // null: the call writes no log line
+    const char* cacheName = nullptr;  // service-table row the answer is cached under; null: not cached
+    std::string cacheKey = "";
+};
+
+// The request as sent: endpoint, SOAP action, the service's device settings entry, one request
+// element with the fields in order.
+inline void ExpectRequest(const rktest::Request& request, const CallCase& c)
+{
+    const std::string element = "RK1:" + std::string(c.operation);
+    EXPECT_EQ(request.requestLine, "POST " + std::string(c.path) + " HTTP/1.1");
+    EXPECT_EQ(request.Header("SOAPAction"), "\"" + kNs + c.operation + "\"");
+    EXPECT_EQ(soaptest::Children(request.body, "SOAP-ENV:Body"), std::vector<std::string>{element});
+    const bool streaming = std::string(c.path) == kStreaming;
+    EXPECT_EQ(soaptest::StartTag(request.body, "RK1:StreamDeviceRequestSettings").empty(), !streaming);
+    EXPECT_EQ(soaptest::StartTag(request.body, "RK1:DeviceSettings").empty(), streaming);
+    std::vector<std::string> names;
+    for (const Field& f : c.fields)
+        names.push_back(f.name);
+    EXPECT_EQ(soaptest::Children(request.body, element), names);
+    const size_t start = request.body.find(soaptest::StartTag(request.body, element));
+    const std::string body = start == std::string::npos ? std::string() : request.body.substr(start);
+    for (const Field& f : c.fields)
+        EXPECT_EQ(soaptest::Text(body, f.name), f.text) << f.name;
+}
+
+// The service answers with the response code: request, record, status and log line.
+inline void ExpectAnswered(RK_WS_Handle* handle, const CallCase& c, int code)
+{
+    SCOPED_TRACE(std::string(c.function) + " with response code " + std::to_string(code));
+    Service().Enqueue(Answer(c.operation, c.result(code)));
+    const size_t before = RequestCount();
+    StartLog();
+    const RK_WS_Status status = c.call(handle, Expect::Answer, code);
+    EXPECT_EQ(status, code == 0 ? RK_WS_OK : c.statusOfCode3);
+    ASSERT_EQ(RequestCount(), before + 1);
+    ExpectRequest(LastRequest(), c);
+    const std::vector<std::string> expected =
+        c.log ? std::vector<std::string>{c.log(0, code, true)} : std::vector<std::string>{};
+    EXPECT_EQ(CallLog(), expected);
+}
+
+// The call fails or gets nothing: the record stays tagged and empty.
+inline void ExpectEmpty(
+    RK_WS_Handle* handle, const CallCase& c, RK_WS_Status status, size_t requests, const std::vector<std::string>& log)
+{
+    const size_t before = RequestCount();
+    StartLog();
+    EXPECT_EQ(c.call(handle, Expect::Empty, 0), status);
+    EXPECT_EQ(RequestCount(), before + requests);
+    EXPECT_EQ(CallLog(), log);
+}
+
+inline void ExpectAnswersWithoutResultLeaveTheRecordEmpty(RK_WS_Handle* handle, const std::vector<CallCase>& cases)
+{
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        Service().Enqueue(NoResult(c.operation));
+        ExpectEmpty(
+            handle, c, RK_WS_OK, 1, c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
+    }
+}
+
+inline void ExpectNoInstanceGivesInvalidParameter(const std::vector<CallCase>& cases)
+{
+    RK_WS_Handle empty = {};
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        ExpectEmpty(&empty, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
+        ExpectEmpty(nullptr, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
+    }
+}
+
+inline void ExpectRefusedConnectionGivesConnectError(const std::vector<CallCase>& cases)
+{
+    HandleOptions refusing;
+    refusing.env = RK_WS_ENV_STG;
+    Handle handle(refusing);
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        ExpectEmpty(handle.get(), c, RK_WS_ERR_CONNECT, 0,
+            c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
+    }
+}
+
+// A call with a missing or empty required argument.
+struct RefusedCase {
+    std::string what;
+    std::function<RK_WS_Status(RK_WS_Handle*)> call;
+};
+
+// A refused call whose record must still carry its tag; the record is released.
+template <class Record>
+RefusedCase Refused(const std::string& what, int tag, std::function<RK_WS_Status(RK_WS_Handle*, Record*)> call)
+{
+    return {what, [=](RK_WS_Handle* handle) {
+                Record r;
+                std::memset(static_cast<void*>(&r), 0, sizeof r);
+                const RK_WS_Status status = call(handle, &r);
+                EXPECT_NE(r.typeTag, nullptr);
+                if (r.typeTag != nullptr) {
+                    EXPECT_EQ(*r.typeTag, tag);
+                }
+                EXPECT_EQ(RK_WS_release(&r), RK_WS_OK);
+                return status;
+            }};
+}
+
+// Each call gives -1000 before anything is sent or logged.
+inline void ExpectRefusedBeforeAnyRequest(RK_WS_Handle* handle, const std::vector<RefusedCase>& cases)
+{
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = RequestCount();
+        StartLog();
+        EXPECT_EQ(c.call(handle), RK_WS_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(RequestCount(), before);
+        EXPECT_TRUE(CallLog().empty());
+    }
+}
+
+}  // namespace calltest
+
+#endif
