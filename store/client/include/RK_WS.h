@@ -10,6 +10,15 @@
  * A derived record begins with all members of its base record, in the base's order, so a pointer to
  * it is also a pointer to its base. Texts are zero-terminated arrays owned by the record.
  *
+ * Threads: the client starts no threads and takes no locks of its own. A handle serves one thread
+ * at a time; give each further thread a copy made with RK_WS_duplicate. Copies share nothing but
+ * the database file of a file cache, which every cache operation opens for itself (waiting up to
+ * 10 s for a busy database). Calls that take no handle may run on any thread.
+ *
+ * The service calls block their thread: each opens its own connection (and TLS session) to the
+ * service, sends one request and reads the answer, unless the handle's cache answers. No call
+ * retries. Allocation failures are not reported as statuses: the process ends.
+ *
  * This header is valid C (C99) and C++.
  */
 #ifndef RK_WS_H
@@ -550,6 +559,13 @@ enum { RK_WS_ENV_STGAPI = 0, RK_WS_ENV_STG = 1, RK_WS_ENV_PRODUCTION = 2, RK_WS_
 typedef int32_t RK_WS_AccessType;
 enum { RK_WS_ACCESS_DOWNLOAD = 1, RK_WS_ACCESS_STREAM = 2 };
 
+/* Kind of response cache (RK_WS_SetupParams.CacheType). */
+enum RK_WS_CacheTypes {
+    RK_WS_CACHE_NONE = 0,   /* no response cache */
+    RK_WS_CACHE_MEMORY = 1, /* an in-memory database of the handle's own (copies get no cache) */
+    RK_WS_CACHE_FILE = 2    /* a database file in CachePath, shared with the handle's copies */
+};
+
 /* What a response cache keeps (RK_WS_SetupParams.CacheData bits). */
 enum RK_WS_CacheDataBits {
     RK_WS_CACHE_DATA_METADATA = 1, /* catalogue responses */
@@ -574,7 +590,7 @@ typedef struct RK_WS_SetupParams {
         RK_WS_CONTENT_TYPE_HIGHEST = 0x7FFFFFFF
     } Type;
     RK_WS_EnvNum EnvNum;
-    int32_t CacheType;     /* 0 none, 1 memory, 2 file */
+    int32_t CacheType;     /* RK_WS_CacheTypes */
     uint32_t CacheData;    /* RK_WS_CacheDataBits */
     uint32_t CacheLimit;   /* bytes; with a cache 0 (no limit) or at least 358400 */
     const char* CachePath; /* folder of the cache files; required for a file cache */
@@ -599,11 +615,33 @@ typedef struct RK_WS_EnvList {
     const RK_WS_EnvItem* items;
 } RK_WS_EnvList;
 
+/* Builds a handle from params. The handle is filled before any check: release it with RK_WS_release
+   whatever the status (after a failure it is already empty). Blocks on the network: with EnvNum
+   other than 0 to 2 it asks the service for the device's environment, and with an AccessType other
+   than 1 or 2 it asks the service for the device's file type (a failure there gives access type 0,
+   not a failed set-up). With a cache it opens the database (a file that cannot be opened as one is
+   replaced once) and refreshes it: the catalogue's last load time is asked of the service and the
+   cached user data is dropped. Prints the chosen base URL, and the User-Agent when there is one, to
+   standard output. The first call of the process prepares the TLS library for all threads.
+   RK_WS_ERR_INVALID_PARAMETER: a required field missing or empty, CachePath missing for a file
+   cache, DestinationUniqueID longer than 350 characters, CacheLimit from 1 to 358399 with a cache;
+   RK_WS_ERR_CACHE_FOLDER: the cache folder cannot be made; RK_WS_ERR_SSL_SETUP;
+   RK_WS_ERR_CONNECT: the environment query could not connect; RK_WS_ERR_CACHE_OPEN. */
 RK_WS_API RK_WS_Status RK_WS_initialize(RK_WS_Handle* handle, const RK_WS_SetupParams* params);
+/* Makes copy a handle of its own with source's settings as they are now (token, access type, base
+   URL, bandwidth test URL), for use on another thread. No network I/O, no output. A file cache is
+   shared through its database file (opened, never replaced); a memory cache is not copied. The copy
+   is filled before any check: release it whatever the status. RK_WS_ERR_INVALID_PARAMETER: source
+   has no instance; RK_WS_ERR_SSL_SETUP; RK_WS_ERR_CACHE_OPEN: the cache file could not be opened
+   (the copy keeps its instance and answers without cache). */
 RK_WS_API RK_WS_Status RK_WS_duplicate(RK_WS_Handle* copy, const RK_WS_Handle* source);
+/* Tagged record (tag 50): release it. */
 RK_WS_API RK_WS_Status RK_WS_getVersion(RK_WS_Version* version);
 RK_WS_API RK_WS_Status RK_WS_getAvailableEnvLists(RK_WS_EnvList* list);
+/* Asks the service which environment the device belongs to (network, blocking); the handle keeps
+   its own environment. RK_WS_ERR_IO when the service cannot be reached. */
 RK_WS_API RK_WS_Status RK_WS_getDefaultEnvID(RK_WS_Handle* handle, int* envID);
+/* The environment the handle uses. */
 RK_WS_API RK_WS_Status RK_WS_getDeviceEnv(RK_WS_Handle* handle, int* envID);
 
 /* The service configuration (account services); RK_WS_checkBandwidth reads its test URL. */
@@ -613,12 +651,20 @@ RK_WS_API RK_WS_Status RK_WS_getConfig(RK_WS_Handle* handle, RK_WS_ConfigRespons
 
 RK_WS_API RK_WS_Status RK_WS_shouldUpdateCache(RK_WS_Handle* handle, const char* utcTime, bool* shouldUpdate);
 RK_WS_API RK_WS_Status RK_WS_getLastCacheLoadTimeUTC(RK_WS_Handle* handle, RK_WS_String* utcTime);
+/* For the bits of mask the handle's cache keeps: 1 asks the service for the catalogue's last load
+   time and drops the cached catalogue when it changed; 2 marks every stored image for revalidation;
+   4 drops the cached user data. Always RK_WS_OK for a handle. */
 RK_WS_API RK_WS_Status RK_WS_updateLocalCache(RK_WS_Handle* handle, uint32_t mask);
+/* Deletes the cache files in folder ("*.jpg", "*.rk", "rkws*"); no handle needed. Do not call it
+   while handles use that folder. */
 RK_WS_API RK_WS_Status RK_WS_clearLocalCache(const char* folder);
 
 /* ---- Plain HTTP requests ------------------------------------------------------------------ */
 
+/* The service's current time (blocking, network); any thread. */
 RK_WS_API RK_WS_Status RK_WS_getServerTime(time_t* utc);
+/* Times a download of up to 200 KiB from the service's test URL (blocking, network); the URL is
+   asked of the service once per handle. */
 RK_WS_API RK_WS_Status RK_WS_checkBandwidth(RK_WS_Handle* handle, uint32_t* bitsPerSecond);
 
 /* ---- Catalogue calls ---------------------------------------------------------------------- */

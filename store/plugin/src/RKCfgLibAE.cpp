@@ -7,7 +7,7 @@ using namespace ae::stagecraft;
 
 namespace {
 
-RKLogAreaLookup g_cfgLogArea(&RKWSAE_CFGLOG_AREA_NAME);
+RKLogAreas::Lookup g_cfgLogArea(&RKWSAE_CFGLOG_AREA_NAME);
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void RKCfgLibAE::setFile(RKCFGLIB_HANDLER_ARGS)
     RKWSAELog traceScope("RKCfgLibAE", "setFile", g_cfgLogArea.Get());
     retValToSet.SetBool(false);
     if (arguments.GetSize() != 2 && arguments.GetSize() != 4)
-        RK_LogOutput(g_cfgLogArea.Get(), kRKLogError,
+        RK_LogOutput(g_cfgLogArea.Get(), RK_LOG_LEVEL_ERROR,
             "RKCfgLibAE::setFile Error:INVALID_PARAMETER, There should be two or four input parameters.\n");
 }
 

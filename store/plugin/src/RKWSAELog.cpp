@@ -10,21 +10,7 @@
 
 using namespace ae::stagecraft;
 
-const char* const RKWSAELOG_AREA_NAME = "RK_WSAE";
-const char* const RKWSAE_CFGLOG_AREA_NAME = "RK_WSCFGAE";
-const char* const RKWS_SoapProxyLOG_AREA_NAME = "soap_proxy";
-const char* const RKWS_SoapRecvLOG_AREA_NAME = "soap_recv";
-const char* const RKWS_SoapSentLOG_AREA_NAME = "soap_sent";
-const char* const RKWS_SoapTestLOG_AREA_NAME = "soap_test";
-
-RKWSAELog::AreaInfo RKWSAELog::m_areainfos[kAreaCount] = {
-    {RKWSAELOG_AREA_NAME, 0x100, -1},
-    {RKWSAE_CFGLOG_AREA_NAME, 0x200, -1},
-    {RKWS_SoapProxyLOG_AREA_NAME, 0x400, -1},
-    {RKWS_SoapRecvLOG_AREA_NAME, 0x800, -1},
-    {RKWS_SoapSentLOG_AREA_NAME, 0x1000, -1},
-    {RKWS_SoapTestLOG_AREA_NAME, 0x2000, -1},
-};
+RKWSAELog::AreaInfo (&RKWSAELog::m_areainfos)[RKWSAELog::kAreaCount] = RKLogAreas::areas;
 
 namespace {
 
@@ -40,22 +26,10 @@ constexpr FileTargetAnswer kFileTargetAnswers[] = {{1, 3}, {2, 2}};
 
 }  // namespace
 
-int RKLogAreaLookup::Get()
-{
-    if (m_registered.load(std::memory_order_acquire))
-        return m_id.load(std::memory_order_relaxed);
-    int id = m_id.load(std::memory_order_relaxed);
-    if (RK_LogRegisterArea(*m_name, &id) == 0) {
-        m_id.store(id, std::memory_order_relaxed);
-        m_registered.store(true, std::memory_order_release);
-    }
-    return id;
-}
-
 int RKWSAELog::InitWSLogs(unsigned mask, unsigned char target, const char* folder)
 {
     for (AreaInfo& area : m_areainfos) {
-        RK_LogRegisterArea(area.name, &area.id);
+        RK_LogRegisterArea(*area.name, &area.id);
         RK_LogActivateArea(area.id, (mask & area.bit) != 0 ? 1 : 0);
     }
     uint32_t word0 = 0, word1 = 0;
@@ -89,12 +63,12 @@ int RKWSAELog::InitWSLogs(unsigned mask, unsigned char target, const char* folde
 RKWSAELog::RKWSAELog(const char* className, const char* operation, int area)
     : m_className(className), m_operation(operation), m_area(area)
 {
-    RK_LogOutput(m_area, kRKLogTrace, "Entering %s::%s\n", m_className.CString(), m_operation.CString());
+    RK_LogOutput(m_area, RK_LOG_LEVEL_TRACE, "Entering %s::%s\n", m_className.CString(), m_operation.CString());
 }
 
 RKWSAELog::~RKWSAELog()
 {
-    RK_LogOutput(m_area, kRKLogTrace, "Exiting %s::%s\n", m_className.CString(), m_operation.CString());
+    RK_LogOutput(m_area, RK_LOG_LEVEL_TRACE, "Exiting %s::%s\n", m_className.CString(), m_operation.CString());
 }
 
 // --- ActionScript methods of the log set-up ---

@@ -13,7 +13,7 @@ using namespace ae::stagecraft;
 
 namespace {
 
-RKLogAreaLookup g_logArea(&RKWSAELOG_AREA_NAME);
+RKLogAreas::Lookup g_logArea(&RKWSAELOG_AREA_NAME);
 
 #define RKWSLIB_TRACE_SCOPE(name) RKWSAELog traceScope("RKWSLibAE", name, g_logArea.Get())
 
@@ -213,7 +213,7 @@ void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)
 {
     if (status != RK_WS_OK || (m_CacheData & kCacheUserData) == 0 || m_CacheType != kFileCache)
         return;
-    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "%s", logLine);
+    RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "%s", logLine);
     RK_WS_release(&m_UserDataHandle);
     Duplicate(m_UserDataHandle, m_Handle);
 }
@@ -356,7 +356,7 @@ void RKWSLibAE::getAvailableEnvLists(RKWSLIB_HANDLER_ARGS)
         retValToSet.SetInt(kClientFailed);
         return;
     }
-    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "<<==========Available EnvLists (%d)===========\n", list.count);
+    RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "<<==========Available EnvLists (%d)===========\n", list.count);
     ASObject* array = asObject.CreateASObject("Array");
     for (uint32_t i = 0; i < list.count; ++i) {
         ASObject* entry = asObject.CreateASObject("Object");
@@ -368,12 +368,12 @@ void RKWSLibAE::getAvailableEnvLists(RKWSLIB_HANDLER_ARGS)
         }
         ASValue* value = asObject.CreateASValue();
         value->SetObject(entry);
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "envNum: %d, endpoint:%s\n", entry->GetProperty("envNum")->ReadInt(),
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "envNum: %d, endpoint:%s\n", entry->GetProperty("envNum")->ReadInt(),
             entry->GetProperty("endpoint")->ReadString().CString());
         array->CallMethod("push", value);
     }
     retValToSet.SetObject(array);
-    RK_LogOutput(g_logArea.Get(), kRKLogTrace, "============Available EnvLists end============>\n");
+    RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "============Available EnvLists end============>\n");
 }
 
 // The file methods need no handle and no instance.
@@ -413,7 +413,7 @@ void RKWSLibAE::checkRKSWFmd5sum(RKWSLIB_HANDLER_ARGS)
     if (RK_WS_checkRKSWFmd5sum(path.CString(), &digest) == RK_WS_OK) {
         const char* text = digest.text != nullptr ? digest.text : "";
         retValToSet.SetString(text);
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLibAE::checkRKSWFmd5sum result: (%s)\n", text);
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "RKWSLibAE::checkRKSWFmd5sum result: (%s)\n", text);
     }
     RK_WS_release(&digest);
 }

@@ -12,7 +12,7 @@ using namespace ae::stagecraft;
 
 namespace {
 
-RKLogAreaLookup g_logArea(&RKWSAELOG_AREA_NAME);
+RKLogAreas::Lookup g_logArea(&RKWSAELOG_AREA_NAME);
 
 constexpr PropertyKind kInt = PropertyKind::Int;
 constexpr PropertyKind kString = PropertyKind::String;
@@ -144,7 +144,7 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
             return RK_WS_getTitles(&o.m_Handle, r.numbers[0], &page, r.numbers[3], &out.titles);
         },
         [](RKWSLibAE& o, const RequestRecord& r) {
-            RK_LogOutput(g_logArea.Get(), kRKLogDetail,
+            RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_DETAIL,
                 "RKWSLibAE::getTitles, parameters geneeid:%d, currentPageNo:%d,itemsPerPage:%d, "
                 "purchaseType:%d \n",  // frozen: the log text as the store has always written it
                 r.numbers[0], r.numbers[1], r.numbers[2], r.numbers[3]);
@@ -203,7 +203,7 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
         },
         [](RKWSLibAE& o, const RequestRecord& r) {
             RK_LogOutput(
-                g_logArea.Get(), kRKLogDetail, "RKWSLibAE::getBoxArtImage,boxartprefix:%s\n", r.texts[0].CString());
+                g_logArea.Get(), RK_LOG_LEVEL_DETAIL, "RKWSLibAE::getBoxArtImage,boxartprefix:%s\n", r.texts[0].CString());
             o.m_LastBoxArtSize = r.numbers[0];
         },
         RequestLog::BoxArt},
@@ -437,7 +437,7 @@ void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray&
     const AsyncMethod& method = *RKWSLibRequests::Find(name);
     const bool isInit = &method == &RKWSLibRequests::kMethods[0];
     if (isInit && IsInitialized()) {
-        RK_LogOutput(g_logArea.Get(), kRKLogError, "RKWSLibAE::init left since Already initialized!\n");
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_ERROR, "RKWSLibAE::init left since Already initialized!\n");
         retValToSet.SetInt(kAlreadyInitialized);
         return;
     }
@@ -481,7 +481,7 @@ void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray&
     asObject.StartUpdates();
     retValToSet.SetInt(kStarted);
     if (isInit)
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLibAE::init left\n");
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "RKWSLibAE::init left\n");
 }
 
 bool RKWSLibAE::RunThread(const char* name, void (*body)(void*), void* record)
@@ -490,7 +490,7 @@ bool RKWSLibAE::RunThread(const char* name, void (*body)(void*), void* record)
     m_Thread = RKThread::CreateThread();
     if (m_Thread != nullptr && m_Thread->Run(name, body, record))
         return true;
-    RK_LogOutput(g_logArea.Get(), kRKLogError, "Failed to launch worker thread: %s!\n", name);
+    RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_ERROR, "Failed to launch worker thread: %s!\n", name);
     RKThread::DestroyThread(m_Thread);
     m_Thread = nullptr;
     return false;
@@ -506,10 +506,10 @@ void RKWSLib::Request(void* arg)
     const RK_WS_Status status = method.call(owner, *record, owner.m_Result.payload);
     switch (method.log) {
     case RequestLog::Status:
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLib::%s, ret:%d\n", method.name, status);
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "RKWSLib::%s, ret:%d\n", method.name, status);
         break;
     case RequestLog::BoxArt:
-        RK_LogOutput(g_logArea.Get(), kRKLogTrace, "RKWSLib::getBoxArtImage,ret:%d,boxartprefix:%s\n", status,
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "RKWSLib::getBoxArtImage,ret:%d,boxartprefix:%s\n", status,
             record->texts[0].CString());
         break;
     case RequestLog::None:

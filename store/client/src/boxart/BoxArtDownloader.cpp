@@ -6,12 +6,11 @@
 #include "http/PlainHttp.h"
 #include "base/RKFile.h"
 #include "http/RKServiceHosts.h"
+#include "http/RKUrl.h"
 #include "base/RKUtilities.h"
 #include "boxart/BoxArtFiles.h"
 
 namespace {
-
-const int kHttpPort = 80;
 
 // What a download makes of an answer without "200 OK".
 struct StatusLine {
@@ -140,7 +139,7 @@ RK_WS_Status BoxArtDownloader::Fetch(
     const char* webHost = ServiceHosts::WebHost();
     RKString hostName;
     int port = 0;
-    if (!ServiceHosts::SplitHostPort(webHost, hostName, port, kHttpPort))
+    if (!RKUrl::SplitHostPort(webHost, hostName, port, RKUrl::kHttpPort))
         return RK_WS_ERR_CONNECT;
 
     PlainHttpExchange http(m_Soap);

@@ -16,13 +16,6 @@ struct RK_WS_CacheParam2 {
     RKString path;            // database file (file cache only)
 };
 
-// Cache types of RK_WS_CacheParam2::CacheType.
-enum {
-    RK_WS_CACHE_NONE = 0,
-    RK_WS_CACHE_MEMORY = 1,
-    RK_WS_CACHE_FILE = 2,
-};
-
 typedef std::vector<int> RKWS_IntVector;
 typedef std::vector<bool> RKWS_BoolVector;
 

@@ -195,18 +195,18 @@ void CacheMgr::SplitLimit()
     if (m_CacheLimit == 0)
         return;
     const double tenth = m_CacheLimit / 10.0;
-    if (m_CacheData & kMetaData)
+    if (m_CacheData & RK_WS_CACHE_DATA_METADATA)
         m_ServiceLimit = static_cast<unsigned>(tenth * 1.5);
-    if (m_CacheData & kBoxArt)
+    if (m_CacheData & RK_WS_CACHE_DATA_BOXART)
         m_BoxArtLimit = static_cast<unsigned>(tenth * 7.0);
-    if (m_CacheData & kUserData)
+    if (m_CacheData & RK_WS_CACHE_DATA_USERDATA)
         m_UserDataLimit = static_cast<unsigned>(tenth * 1.5);
     const unsigned rest = m_CacheLimit - m_ServiceLimit - m_BoxArtLimit - m_UserDataLimit;
-    if (m_CacheData & kBoxArt)
+    if (m_CacheData & RK_WS_CACHE_DATA_BOXART)
         m_BoxArtLimit += rest;
-    else if (m_CacheData & kUserData)
+    else if (m_CacheData & RK_WS_CACHE_DATA_USERDATA)
         m_UserDataLimit += rest;
-    else if (m_CacheData & kMetaData)
+    else if (m_CacheData & RK_WS_CACHE_DATA_METADATA)
         m_ServiceLimit += rest;
 }
 
@@ -340,11 +340,12 @@ bool CacheMgr::WriteRow(
 
 void CacheMgr::LimitHandler(unsigned kind)
 {
-    const unsigned limit = kind == kMetaData ? m_ServiceLimit : m_UserDataLimit;
+    const unsigned limit = kind == RK_WS_CACHE_DATA_METADATA ? m_ServiceLimit : m_UserDataLimit;
     if (limit == 0)
         return;
     unsigned long long sum = 0;
-    const char* sumSql = kind == kMetaData ? "SELECT SUM(Size) FROM Service" : "SELECT SUM(Size) FROM Userdata";
+    const char* sumSql =
+        kind == RK_WS_CACHE_DATA_METADATA ? "SELECT SUM(Size) FROM Service" : "SELECT SUM(Size) FROM Userdata";
     if (ExecuteSQL(sumSql, sum) != SQLITE_OK || sum <= limit)
         return;
     Run("DELETE FROM Service");
@@ -353,29 +354,30 @@ void CacheMgr::LimitHandler(unsigned kind)
 
 bool CacheMgr::ReadMetaData(const RKString& name, const RKString& key, RKString& value)
 {
-    return ReadRow(kMetaData, "SELECT Value FROM Service WHERE Name = ? AND Key = ?", name, key, value);
+    return ReadRow(RK_WS_CACHE_DATA_METADATA, "SELECT Value FROM Service WHERE Name = ? AND Key = ?", name, key, value);
 }
 
 bool CacheMgr::WriteMetaData(const RKString& name, const RKString& key, const RKString& value)
 {
-    return WriteRow(
-        kMetaData, "INSERT OR REPLACE INTO Service(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", name, key, value);
+    return WriteRow(RK_WS_CACHE_DATA_METADATA,
+        "INSERT OR REPLACE INTO Service(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", name, key, value);
 }
 
 bool CacheMgr::ReadUserData(const RKString& name, const RKString& key, RKString& value)
 {
-    return ReadRow(kUserData, "SELECT Value FROM Userdata WHERE Name = ? AND Key = ?", name, key, value);
+    return ReadRow(
+        RK_WS_CACHE_DATA_USERDATA, "SELECT Value FROM Userdata WHERE Name = ? AND Key = ?", name, key, value);
 }
 
 bool CacheMgr::WriteUserData(const RKString& name, const RKString& key, const RKString& value)
 {
-    return WriteRow(
-        kUserData, "INSERT OR REPLACE INTO Userdata(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", name, key, value);
+    return WriteRow(RK_WS_CACHE_DATA_USERDATA,
+        "INSERT OR REPLACE INTO Userdata(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", name, key, value);
 }
 
 bool CacheMgr::UpdateLastCacheLoadTime(const RKString& time)
 {
-    if (!Usable(kMetaData) || time.empty())
+    if (!Usable(RK_WS_CACHE_DATA_METADATA) || time.empty())
         return false;
     Connection db(*this);
     if (!db.Ok())
@@ -403,7 +405,7 @@ bool CacheMgr::UpdateLastCacheLoadTime(const RKString& time)
 bool CacheMgr::WriteBoxArt(const RKString& prefix, RK_WS_BoxArtSize dim, unsigned size, const RKString& lastModified,
     unsigned needUpdate, const RKString& data)
 {
-    if (!Usable(kBoxArt) || prefix.empty())
+    if (!Usable(RK_WS_CACHE_DATA_BOXART) || prefix.empty())
         return false;
     Connection db(*this);
     if (!db.Ok())
@@ -462,7 +464,7 @@ bool CacheMgr::ReadBoxArt(const RKString& prefix, RK_WS_BoxArtSize dim, unsigned
     needUpdate = 0;
     lastModified = "";
     data = "";
-    if (!Usable(kBoxArt) || prefix.empty())
+    if (!Usable(RK_WS_CACHE_DATA_BOXART) || prefix.empty())
         return false;
     Connection db(*this);
     Statement stmt;
@@ -481,7 +483,7 @@ bool CacheMgr::ReadBoxArt(const RKString& prefix, RK_WS_BoxArtSize dim, unsigned
 
 bool CacheMgr::SetBoxArtNeedUpdate()
 {
-    if (!Usable(kBoxArt))
+    if (!Usable(RK_WS_CACHE_DATA_BOXART))
         return false;
     Connection db(*this);
     return db.Ok() && Run("UPDATE BoxArt SET NeedUpdate = 1");
@@ -489,7 +491,7 @@ bool CacheMgr::SetBoxArtNeedUpdate()
 
 bool CacheMgr::PurgeUserData(const RKString& name)
 {
-    if (!Usable(kUserData))
+    if (!Usable(RK_WS_CACHE_DATA_USERDATA))
         return false;
     Connection db(*this);
     if (!db.Ok())
@@ -502,7 +504,7 @@ bool CacheMgr::PurgeUserData(const RKString& name)
         else
             done = Prepare("DELETE FROM Userdata WHERE Name = ?", stmt) == SQLITE_OK && stmt.Text(name).Done();
     }
-    if ((m_CacheData & kMetaData) && (name.empty() || name == kWishlistFlag))
+    if ((m_CacheData & RK_WS_CACHE_DATA_METADATA) && (name.empty() || name == kWishlistFlag))
         for (const char* sql : kListingPurges)
             Run(sql);
     return done;
@@ -525,7 +527,7 @@ bool CacheMgr::WriteWishlistFlag(int titleID, bool inWishlist)
 
 bool CacheMgr::WriteWishlistFlags(const RKWS_IntVector& titleIDs, const RKWS_BoolVector& flags)
 {
-    if (!Usable(kUserData) || titleIDs.empty() || titleIDs.size() != flags.size())
+    if (!Usable(RK_WS_CACHE_DATA_USERDATA) || titleIDs.empty() || titleIDs.size() != flags.size())
         return false;
     Connection db(*this);
     if (!db.Ok())
@@ -550,7 +552,7 @@ bool CacheMgr::WriteWishlistFlags(const RKWS_IntVector& titleIDs, const RKWS_Boo
 
 bool CacheMgr::RemoveWishlistFlag(int titleID)
 {
-    if (!Usable(kUserData))
+    if (!Usable(RK_WS_CACHE_DATA_USERDATA))
         return false;
     Connection db(*this);
     Statement stmt;

@@ -47,9 +47,6 @@ public:
     unsigned UserDataLimit() const { return m_UserDataLimit; }
     bool Enabled() const { return m_Enabled; }
 
-    // Cache data kinds (RK_WS_CacheParam2::CacheData bits).
-    enum Kind : unsigned { kMetaData = 1, kBoxArt = 2, kUserData = 4 };
-
 private:
     class Connection;
     class Statement;

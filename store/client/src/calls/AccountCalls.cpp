@@ -163,7 +163,7 @@ struct AssignGiftCertificate
     static constexpr const RKResponseCodeTable* kStatusTable = &RKStatusTables::AssignGiftCertificateToUser;
 
     static const RK1__GiftCertificateResponse* Answer(const Response& r) { return r.assignGiftCertificateToUserResult; }
-    bool Valid() const { return m_Code != nullptr && *m_Code != '\0'; }
+    bool Valid() const { return Given(m_Code); }
     void Fill(soap& ctx, Request& q) const { q.GiftCertificateCode = soap_strdup(&ctx, m_Code); }
     void ConvertRest(const RK1__GiftCertificateResponse& answer) { result().Balance = answer.Balance; }
 

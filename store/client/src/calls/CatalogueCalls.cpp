@@ -291,7 +291,7 @@ template <class Names> struct Search : Call<Search<Names>, typename Names::Opera
     static constexpr const char* kCacheName = Names::Operation::kName;
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
 
-    bool Valid() const { return m_Page != nullptr && m_Query != nullptr && m_Query[0] != '\0'; }
+    bool Valid() const { return m_Page != nullptr && Given(m_Query); }
     RKString Key() const
     {
         return CacheKey(

@@ -11,16 +11,14 @@
 #include "records/RKRecords.h"
 #include "http/PlainHttp.h"
 #include "handle/RKHandleImpl.h"
-#include "http/RKServiceHosts.h"
+#include "http/RKUrl.h"
+#include "RK_Log.h"
 #include "soap/RKSoapLog.h"
 #include "base/RKUtilities.h"
 #include "stdsoap2.h"
 #include "base/UniqueIdentifier.h"
 
 namespace {
-
-const int kHttpsPort = 443;
-const int kHttpPort = 80;
 
 void SetText(RK_WS_String& record, const char* text)
 {
@@ -88,17 +86,10 @@ RK_WS_Status RK_WS_getLocalIPAddr(RK_WS_Handle* handle, RK_WS_String* result)
     // Otherwise the address this device uses towards the catalogue service.
     RK_WS_HandleImpl& impl = *handle->instance;
     const RKString url = impl.m_Params.ServiceBaseURL + "RealTimeBrowse.asmx";
-    const char* slashes = std::strstr(url.c_str(), "//");
-    if (slashes == nullptr)
-        return RK_WS_ERR_GENERIC;
-    const uint32_t hostStart = static_cast<uint32_t>(slashes - url.c_str()) + 2;
-    const uint32_t hostEnd = url.find('/', hostStart);
-    if (hostEnd == RKString::npos || hostEnd == hostStart)
-        return RK_WS_ERR_GENERIC;
-    RKString host;
+    RKString hostPort, path, host;
     int port = 0;
-    const int schemePort = soap_tag_cmp(url.c_str(), "https:*") == 0 ? kHttpsPort : kHttpPort;
-    if (!ServiceHosts::SplitHostPort(url.substr(hostStart, hostEnd - hostStart).c_str(), host, port, schemePort))
+    if (!RKUrl::Split(url.c_str(), hostPort, path) ||
+        !RKUrl::SplitHostPort(hostPort.c_str(), host, port, RKUrl::DefaultPort(url.c_str())))
         return RK_WS_ERR_GENERIC;
 
     soap& ctx = impl.CatalogueContext();
@@ -126,7 +117,7 @@ RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* result)
     if (!Started(handle, result))
         return RK_WS_ERR_INVALID_PARAMETER;
     SetText(*result, handle->instance->m_Params.UserAgent.c_str());
-    RKLogOutputwithConfig(
-        RKLogOutputConfig{GetSoapProxyLogArea(), 4}, "%s,User Agent:%s\n", "RK_WS_getUserAgent", result->text);
+    RKLogOutputwithConfig(RKLogOutputConfig{GetSoapProxyLogArea(), RK_LOG_LEVEL_TRACE}, "%s,User Agent:%s\n",
+        "RK_WS_getUserAgent", result->text);
     return RK_WS_OK;
 }

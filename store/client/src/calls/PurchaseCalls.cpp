@@ -12,8 +12,7 @@ namespace {
 
 bool ToDownloadService(RK_WS_Handle* handle)
 {
-    return handle != nullptr && handle->instance != nullptr &&
-        handle->instance->m_Params.AccessType == RK_WS_ACCESS_DOWNLOAD;
+    return handle != nullptr && handle->instance != nullptr && IsDownloadAccess(handle->instance->m_Params.AccessType);
 }
 
 struct DoPurchaseSavedBilling

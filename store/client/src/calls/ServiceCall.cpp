@@ -5,17 +5,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include "RK_Log.h"
 #include "soap/RKStatus.h"
 
 namespace rkcall {
 
 namespace {
 
-const int kTraceLevel = 4;
-
 RKLogOutputConfig ProxyTrace()
 {
-    return RKLogOutputConfig{GetSoapProxyLogArea(), kTraceLevel};
+    return RKLogOutputConfig{GetSoapProxyLogArea(), RK_LOG_LEVEL_TRACE};
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 
 namespace rkcall {
 
+using RKUtilities::Given;
+
 // ---- Operations ---------------------------------------------------------------------------------
 
 template <class Service> Service& ServiceOf(RK_WS_HandleImpl& handle);
@@ -184,12 +186,6 @@ private:
 };
 
 // ---- Helpers of the calls ------------------------------------------------------------------------
-
-// A required text: given and not empty.
-inline bool Given(const char* text)
-{
-    return text != nullptr && text[0] != '\0';
-}
 
 // A required id list: given, not empty, and small enough for the request.
 bool ValidIDs(uint32_t count, const int* ids);

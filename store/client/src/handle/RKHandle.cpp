@@ -7,6 +7,7 @@
 #include "cache/CacheMgr.h"
 #include "handle/HandleSetup.h"
 #include "base/RKFile.h"
+#include "base/RKTimeouts.h"
 #include "handle/RKHandleImpl.h"
 #include "soap/RKSSL.h"
 #include "base/RKUtilities.h"
@@ -23,11 +24,6 @@ const RK_WS_EnvItem kEnvironments[] = {
     {RK_WS_ENV_PRODUCTION, "production"},
     {RK_WS_ENV_DEFAULT, "default"},
 };
-
-bool Given(const char* text)
-{
-    return text && *text;
-}
 
 RKString Text(const char* text)
 {
@@ -49,6 +45,7 @@ RK_WS_Status Fail(RK_WS_Handle* handle, RK_WS_Status status)
 
 RK_WS_Status CheckSetupParams(const RK_WS_SetupParams& params)
 {
+    using RKUtilities::Given;
     if (!Given(params.APIKey) || !Given(params.DestinationUniqueID) || !Given(params.UserName) ||
         !Given(params.Password))
         return RK_WS_ERR_INVALID_PARAMETER;
@@ -108,8 +105,8 @@ void CopySetupParams(const RK_WS_SetupParams& in, RK_WS_SetupParams2& out)
     out.DestinationUniqueID = in.DestinationUniqueID;
     out.UserName = in.UserName;
     out.Password = in.Password;
-    out.SendTimeout = 30;
-    out.RecvTimeout = 88;
+    out.SendTimeout = RKTimeouts::kSendSeconds;
+    out.RecvTimeout = RKTimeouts::kRecvSeconds;
     if (in.ProxyHost) {
         out.ProxyHost = in.ProxyHost;
         if (!out.ProxyHost.empty()) {

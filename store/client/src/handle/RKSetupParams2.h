@@ -5,6 +5,7 @@
 #define RK_SETUP_PARAMS2_H
 
 #include "RK_WS.h"
+#include "base/RKTimeouts.h"
 #include "cache/CacheInterface.h"
 #include "base/RKString.h"
 
@@ -23,8 +24,8 @@ struct RK_WS_SetupParams2 {
     int ProxyPort = 0;
     RKString ProxyUserName;
     RKString ProxyPassword;
-    int SendTimeout = 30;  // seconds: send and connect time-out
-    int RecvTimeout = 88;  // seconds: receive time-out
+    int SendTimeout = RKTimeouts::kSendSeconds;  // send and connect time-out
+    int RecvTimeout = RKTimeouts::kRecvSeconds;  // receive time-out
     bool AuthTokenValid = false;
     RK_WS_AccessType AccessType = 0;
     RKString ApplicationRevision;
@@ -32,5 +33,12 @@ struct RK_WS_SetupParams2 {
     RKString UserAgent;  // User-Agent of every request; the toolkit's own when empty
     RKString modelNumber;
 };
+
+// Access type 1 (download) sends the account operations to the download service; any other
+// access type to the streaming service.
+inline bool IsDownloadAccess(RK_WS_AccessType accessType)
+{
+    return accessType == RK_WS_ACCESS_DOWNLOAD;
+}
 
 #endif  // RK_SETUP_PARAMS2_H

@@ -1,11 +1,9 @@
 // Bandwidth measurement: the time one test download from the service's test URL takes.
-#include <strings.h>
-
 #include <cstring>
 
 #include "http/PlainHttp.h"
 #include "handle/RKHandleImpl.h"
-#include "http/RKServiceHosts.h"
+#include "http/RKUrl.h"
 #include "base/RKUtilities.h"
 
 namespace {
@@ -35,16 +33,7 @@ RK_WS_Status FetchTestURL(RK_WS_Handle* handle, RKString& url)
 // the request it is written into.
 bool SplitTestURL(const RKString& url, RKString& host, RKString& path)
 {
-    const char* slashes = std::strstr(url.c_str(), "//");
-    if (!slashes)
-        return false;
-    const char* start = slashes + 2;
-    const char* slash = std::strchr(start, '/');
-    if (!slash)
-        return false;
-    host.assign(start, static_cast<uint32_t>(slash - start));
-    path = slash + 1;
-    if (host.empty() || path.empty())
+    if (!RKUrl::Split(url.c_str(), host, path) || path.empty())
         return false;
     for (const RKString* part : {&host, &path})
         for (uint32_t i = 0; i < part->length(); ++i) {
@@ -58,10 +47,9 @@ bool SplitTestURL(const RKString& url, RKString& host, RKString& path)
 RK_WS_Status Measure(
     soap* ctx, const RKString& url, const RKString& host, const RKString& path, uint32_t& bitsPerSecond)
 {
-    const int defaultPort = strncasecmp(url.c_str(), "https:", 6) == 0 ? 443 : 80;
     RKString name;
     int port = 0;
-    if (!ServiceHosts::SplitHostPort(host.c_str(), name, port, defaultPort))
+    if (!RKUrl::SplitHostPort(host.c_str(), name, port, RKUrl::DefaultPort(url.c_str())))
         return RK_WS_ERR_BAD_BANDWIDTH_URL;
 
     PlainHttpExchange http(ctx);

@@ -86,24 +86,4 @@ const char* BaseURL(int contentType, RK_WS_EnvID env)
     return TheTable().urls[contentType == RK_WS_SetupParams::RK_WS_CONTENT_ADULT ? 1 : 0][env].c_str();
 }
 
-bool SplitHostPort(const char* hostPort, RKString& name, int& port, int defaultPort)
-{
-    name = "";
-    port = defaultPort;
-    if (!hostPort)
-        return false;
-    const char* colon = std::strrchr(hostPort, ':');
-    if (!colon) {
-        name = hostPort;
-        return !name.empty();
-    }
-    char* end = nullptr;
-    const long value = std::strtol(colon + 1, &end, 10);
-    if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || value < 1 || value > 65535)
-        return false;
-    name.assign(hostPort, static_cast<uint32_t>(colon - hostPort));
-    port = static_cast<int>(value);
-    return !name.empty();
-}
-
 }  // namespace ServiceHosts

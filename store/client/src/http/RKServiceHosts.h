@@ -24,9 +24,6 @@ const char* WebHost();
 // Base URL of a catalogue (1 adult, any other number regular) in an environment (0 to 2), ending
 // in "/"; the empty text for another environment number.
 const char* BaseURL(int contentType, RK_WS_EnvID env);
-// Splits "name:port" (or "name", which takes defaultPort). False for an empty name or a port
-// that is not a number from 1 to 65535.
-bool SplitHostPort(const char* hostPort, RKString& name, int& port, int defaultPort);
 
 }  // namespace ServiceHosts
 

@@ -9,15 +9,15 @@
 
 #include "http/ServiceEnvironment.h"
 
+#include "base/RKTimeouts.h"
 #include "http/PlainHttp.h"
 #include "base/RKUtilities.h"
 #include "http/RKServiceHosts.h"
+#include "http/RKUrl.h"
 
 namespace {
 
 const char kStatusOK[] = "HTTP/1.1 200 OK\r\n";
-const int kHttpsPort = 443;
-const int kHttpPort = 80;
 
 // The environment the service names for this device: 0 or 1, and 2 for any other answer.
 RK_WS_EnvID AskEnvironment(PlainHttpExchange& http, const RKString& encodedID, const char* typeID, const char* webHost)
@@ -50,7 +50,7 @@ const char* RKUtilities::QueryServiceBaseURL(RK_WS_SetupParams::ContentType type
     const char* webHost = ServiceHosts::WebHost();
     RKString hostName;
     int port = 0;
-    if (!ServiceHosts::SplitHostPort(webHost, hostName, port, kHttpsPort))
+    if (!RKUrl::SplitHostPort(webHost, hostName, port, RKUrl::kHttpsPort))
         return "";
     const RKString encodedID = RKUtilities::URLEncode(destinationUniqueID);
     char number[16];
@@ -96,7 +96,7 @@ RK_WS_Status FetchServerTime(soap& ctx, time_t& utc)
     const char* webHost = ServiceHosts::WebHost();
     RKString hostName;
     int port = 0;
-    if (!ServiceHosts::SplitHostPort(webHost, hostName, port, kHttpPort))
+    if (!RKUrl::SplitHostPort(webHost, hostName, port, RKUrl::kHttpPort))
         return RK_WS_ERR_CONNECT;
     const RKString url = RKString("http://") + webHost + "/device/time/";
 
@@ -126,9 +126,9 @@ RK_WS_Status RK_WS_getServerTime(time_t* utc)
         return RK_WS_ERR_INVALID_PARAMETER;
     *utc = -1;
     soap ctx;
-    ctx.recv_timeout = 88;
-    ctx.send_timeout = 30;
-    ctx.connect_timeout = 30;
+    ctx.recv_timeout = RKTimeouts::kRecvSeconds;
+    ctx.send_timeout = RKTimeouts::kSendSeconds;
+    ctx.connect_timeout = RKTimeouts::kSendSeconds;
     ctx.socket_flags = MSG_NOSIGNAL;
     time_t value = -1;
     const RK_WS_Status status = FetchServerTime(ctx, value);

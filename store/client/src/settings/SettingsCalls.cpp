@@ -27,11 +27,6 @@ RK_WS_Status StatusOf(int result)
     return result >= 0 && result < count ? kStatusOfResult[result] : RK_WS_ERR_GENERIC;
 }
 
-bool IsEmpty(const char* text)
-{
-    return !text || !*text;
-}
-
 }  // namespace
 
 extern "C" {
@@ -41,7 +36,7 @@ RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* 
     if (!out)
         return RK_WS_ERR_INVALID_PARAMETER;
     RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
-    if (IsEmpty(file) || IsEmpty(key))
+    if (!RKUtilities::Given(file) || !RKUtilities::Given(key))
         return RK_WS_ERR_INVALID_PARAMETER;
     RKString value;
     const int result = CfgXMLFile(file).Read(key, value, enciphered);
@@ -54,7 +49,7 @@ RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* 
 
 RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher)
 {
-    if (IsEmpty(file) || IsEmpty(key) || !value)
+    if (!RKUtilities::Given(file) || !RKUtilities::Given(key) || !value)
         return RK_WS_ERR_INVALID_PARAMETER;
     if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
         const RKString folder = RKFile::GetFolderName(file);

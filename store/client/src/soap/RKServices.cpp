@@ -133,9 +133,9 @@ template <class ProxyType>
 RKService<ProxyType>::RKService(const char* endpointSuffix, RKDeviceSettingsEntry entry)
     : ProxyType(SOAP_C_UTFSTRING, SOAP_C_UTFSTRING), m_EndpointSuffix(endpointSuffix), m_Entry(entry), m_Params(nullptr)
 {
-    this->recv_timeout = 88;
-    this->send_timeout = 30;
-    this->connect_timeout = 30;
+    this->recv_timeout = RKTimeouts::kRecvSeconds;
+    this->send_timeout = RKTimeouts::kSendSeconds;
+    this->connect_timeout = RKTimeouts::kSendSeconds;
     this->socket_flags |= MSG_NOSIGNAL;
     this->ssl_flags = SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION;
     soap_set_namespaces(this, namespaces);

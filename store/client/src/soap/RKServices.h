@@ -100,7 +100,7 @@ public:
 private:
     bool ToDownload() const
     {
-        return m_AccessType == 1;
+        return IsDownloadAccess(m_AccessType);
     }
 
     StreamAPI* m_StreamAPI;
