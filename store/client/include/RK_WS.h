@@ -768,8 +768,8 @@ RK_WS_API RK_WS_Status RK_WS_getTHXMediaDirectorBonusAsset(RK_WS_Handle* handle,
 RK_WS_API RK_WS_Status RK_WS_calcOrderTax(RK_WS_Handle* handle, int skuID, RK_WS_OrderTaxResponse* result);
 RK_WS_API RK_WS_Status RK_WS_getBillingInfoAndPPCBalance(
     RK_WS_Handle* handle, RK_WS_BillingInfoAndPPCBalanceResponse* result);
-RK_WS_API RK_WS_Status RK_WS_getTitleListingPurchaseds(
-    RK_WS_Handle* handle, uint32_t count, const int* passIDs, RK_WS_TitleListingPurchasedForPassArray* result);
+RK_WS_API RK_WS_Status RK_WS_getTitleListingPurchaseds(RK_WS_Handle* handle, uint32_t count, const int* passIDs,
+    RK_WS_TitleListingPurchasedForPassArray* result);  // frozen: exported name
 RK_WS_API RK_WS_Status RK_WS_removeAllMyPurchases(
     RK_WS_Handle* handle, const char* password, RK_WS_StandardResponse* result);
 

@@ -9,7 +9,7 @@
 
 class RKFile {
 public:
-    static const char PATH_SEPERATOR;  // '/'
+    static const char PATH_SEPERATOR;  // frozen: exported name ('/')
 
     RKFile() = default;
     ~RKFile();

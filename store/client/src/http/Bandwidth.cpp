@@ -1,4 +1,6 @@
 // Bandwidth measurement: the time one test download from the service's test URL takes.
+#include <strings.h>
+
 #include <cstring>
 
 #include "http/PlainHttp.h"
@@ -9,8 +11,9 @@
 namespace {
 
 const uint32_t kMeasuredBytes = 204800;
+const char kTestURLKey[] = "BandwithCheckURL";  // frozen: the service's configuration key
 
-// The configuration's test URL: the value of its first "BandwithCheckURL" item (any case).
+// The configuration's test URL: the value of its first kTestURLKey item (any case).
 RK_WS_Status FetchTestURL(RK_WS_Handle* handle, RKString& url)
 {
     RK_WS_ConfigResponse config;
@@ -19,7 +22,7 @@ RK_WS_Status FetchTestURL(RK_WS_Handle* handle, RKString& url)
     if (status == RK_WS_OK)
         for (uint32_t i = 0; i < config.count; ++i) {
             const RK_WS_ConfigurationItem& item = config.items[i];
-            if (item.Key && strcasecmp(item.Key, "BandwithCheckURL") == 0) {
+            if (item.Key && strcasecmp(item.Key, kTestURLKey) == 0) {
                 url = item.Value ? item.Value : "";
                 break;
             }
