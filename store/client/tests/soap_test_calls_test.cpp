@@ -1,6 +1,7 @@
 // The service's test calls RK_WS_returnError and RK_WS_returnTimeout: which status an error answer
 // and a late answer produce.
 #include "ServiceCallTestSupport.h"
+#include "stdsoap2.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "RK_WS.h"
 #include "handle/RKHandleImpl.h"
 #include "soap/RKSoapLog.h"
-#include "SoapTestSupport.h"
+#include "XmlTestSupport.h"
 
 namespace calltest {
 
