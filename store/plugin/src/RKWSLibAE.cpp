@@ -368,8 +368,8 @@ void RKWSLibAE::getAvailableEnvLists(RKWSLIB_HANDLER_ARGS)
         }
         ASValue* value = asObject.CreateASValue();
         value->SetObject(entry);
-        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "envNum: %d, endpoint:%s\n", entry->GetProperty("envNum")->ReadInt(),
-            entry->GetProperty("endpoint")->ReadString().CString());
+        RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "envNum: %d, endpoint:%s\n",
+            entry->GetProperty("envNum")->ReadInt(), entry->GetProperty("endpoint")->ReadString().CString());
         array->CallMethod("push", value);
     }
     retValToSet.SetObject(array);
