@@ -20,6 +20,7 @@
 #include "HestoStub.h"
 #include "StubSupport.h"
 #include "hesto_io.h"
+#include "hesto_script.h"
 
 namespace hestostub {
 
@@ -99,6 +100,7 @@ Answer Record(const char* name, std::vector<std::string> args = {})
         }
     }
     stubsupport::CallLog(call.Line());
+    HoldCall(call.name);
     if (delay.count() > 0)
         std::this_thread::sleep_for(delay);
     return answer;
@@ -305,6 +307,8 @@ void FireInputLine(const std::string& line)
         ParseNumber(in, d)) {
         DeliverPointer(
             static_cast<int>(a), static_cast<int>(b), static_cast<unsigned int>(c), static_cast<ADDON_KEY_COND_T>(d));
+    } else if (FireScriptCommand(command, in)) {
+        // a note, wait or peek: done
     } else if (!command.empty()) {
         FireLog("input ignored: " + line);
     }

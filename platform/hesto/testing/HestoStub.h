@@ -31,6 +31,18 @@
 //                                key <key> <condition>
 //                                pointer <x> <y> <keyCode> <condition>
 //                              Numbers are decimal, or hexadecimal with 0x.
+//
+// Sequencing for process-level tests (all lines of text are matched against the common call log
+// as prefixes; every wait ends after 20 s at the most, logging "wait timed out: <text>"):
+//   input line "note <text>"   logs "note <text>" (a mark the test or another stand-in awaits)
+//   input line "wait <text>"   the callback thread waits until the call log holds a line that
+//                              begins with <text> before it reads the next input line
+//   input line "peek <symbol>" logs "peek <symbol> <n>": the exported unsigned int of the process
+//                              of that name ("peek <symbol> missing" when there is none)
+//   HESTO_HOLD=HOA_APP_DeregisterFromMgr=note done,...   the named call, once logged, waits for
+//                              its line before it returns (the text may hold blanks, no comma)
+//   HESTO_MARK_EXIT=1          the process's exit handlers log "exit handlers ran" (a process
+//                              that ends at once, without them, does not)
 #ifndef HESTO_STUB_H
 #define HESTO_STUB_H
 

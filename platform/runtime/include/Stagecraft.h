@@ -211,7 +211,7 @@ public:
     virtual void DispatchFontChangeEvent() = 0;
     virtual void DispatchForceScreenUpdate() = 0;
 
-    virtual bool GetScriptStruckStatus() = 0;
+    virtual bool GetScriptStruckStatus() = 0;  // frozen: the runtime's name; true while the movie's script is stuck
     virtual void SetKeyBoardMode(uint32_t mode) = 0;
     virtual uint32_t GetKeyBoardMode() = 0;
     virtual int GetExecutePID() = 0;

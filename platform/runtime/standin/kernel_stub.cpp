@@ -9,13 +9,22 @@
 //   RTSTUB_EXIT_CODE=n      the m_ExitCode the run leaves (default 0)
 //   RTSTUB_RUN_MS=n         the run also ends after n milliseconds (default: only when every
 //                           window has ended: terminated, or sent AEKEY_TERMINATEANIMATION)
+//   RTSTUB_RUN_UNTIL=text   the run also ends once the call log holds a line that begins with
+//                           text (e.g. a "note" line of the add-on host stand-in's input)
+//   RTSTUB_PLANE_EVENTS=12,12,...   the plane events each run reports to the notifier of every
+//                           window, in turn (default one output-plane update, 12)
+//   RTSTUB_PLANE_AFTER=text the run reports its plane events only once the call log holds a
+//                           line that begins with text (waits at most 20 s)
 //   RTSTUB_STAGE_SIZE=WxH   stage size of the windows made from the command line (1280x720)
 //   RTSTUB_MOVIE=path       RunStageWindows first plays this scripted movie on the first window
 //                           (launcher_movie.cpp); when the movie fails the run returns false
 //                           at once
 //   RTSTUB_SCRIPT_STRUCK=1, RTSTUB_EXECUTE_PID=n, RTSTUB_DISPLAY_MODE=n: what the IStagecraft
 //                           queries of the same names answer
+//   RTSTUB_KEYBOARD_MODE=n  what GetKeyBoardMode answers until SetKeyBoardMode is called (0)
 // "IStagecraft" and "IGraphicsDriver" can be withheld with RTSTUB_MISSING=IStagecraft,...
+//
+// DestroyStageWindows frees the windows: a later call on one of them is a use after free.
 //
 // Besides the calls, the log shows each window made from the command line ("... window <address>
 // <movie>") and the calling thread's scheduling when the kernel is initialised.
@@ -30,6 +39,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "RuntimeStub.h"
 #include "runtime_internal.h"
@@ -108,28 +118,13 @@ public:
     bool RunStageWindows(StageWindowSet& set) override
     {
         CallLog("IStagecraft::RunStageWindows windows=" + std::to_string(set.GetSize()));
-        Rect full{0, 0, 1280, 720};
-        for (uint32_t i = 0; i < set.GetSize(); ++i) {
-            StageWindowNotifier* n = NotifierOf(set[i]);
-            if (n == nullptr)
-                continue;
-            n->OnStageWindowRunEvent(set[i], StageWindowNotifier::kOnRunStart);
-            n->OnStageWindowPlaneEvent(set[i], StageWindowNotifier::kOnOutputPlaneUpdate, nullptr, full);
-        }
+        for (uint32_t i = 0; i < set.GetSize(); ++i)
+            if (StageWindowNotifier* n = NotifierOf(set[i]))
+                n->OnStageWindowRunEvent(set[i], StageWindowNotifier::kOnRunStart);
+        ReportPlaneEvents(set);
         bool played = PlayMovieFromEnvironment(set.GetSize() > 0 ? set[0] : nullptr);
-        int runMs = EnvInt("RTSTUB_RUN_MS", -1);
-        std::unique_lock<std::mutex> lock(m_);
-        auto allEnded = [&] {
-            for (uint32_t i = 0; i < set.GetSize(); ++i)
-                if (running_.count(set[i]))
-                    return false;
-            return true;
-        };
-        if (played && runMs >= 0)  // a failed movie ends the run at once
-            cv_.wait_for(lock, std::chrono::milliseconds(runMs), allEnded);
-        else if (played)
-            cv_.wait(lock, allEnded);
-        lock.unlock();
+        if (played)  // a failed movie ends the run at once
+            WaitForTheEnd(set);
         m_ExitCode = EnvInt("RTSTUB_EXIT_CODE", 0);
         bool ok = played && EnvInt("RTSTUB_RUN_RESULT", 1) != 0;
         CallLog(std::string("IStagecraft::RunStageWindows returns ") + (ok ? "true" : "false"));
@@ -139,11 +134,15 @@ public:
     void DestroyStageWindows(StageWindowSet& set) override
     {
         CallLog("IStagecraft::DestroyStageWindows windows=" + std::to_string(set.GetSize()));
-        std::lock_guard<std::mutex> lock(m_);
-        for (uint32_t i = 0; i < set.GetSize(); ++i) {
-            running_.erase(set[i]);
-            notifiers_.erase(set[i]);
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            for (uint32_t i = 0; i < set.GetSize(); ++i) {
+                running_.erase(set[i]);
+                notifiers_.erase(set[i]);
+            }
         }
+        for (uint32_t i = 0; i < set.GetSize(); ++i)
+            FreeWindow(set[i]);
         set.Clear();
     }
 
@@ -186,8 +185,13 @@ public:
     {
         CallLog("IStagecraft::SetKeyBoardMode " + std::to_string(mode));
         keyboardMode_.store(mode);
+        keyboardModeSet_.store(true);
     }
-    uint32_t GetKeyBoardMode() override { return keyboardMode_.load(); }
+    uint32_t GetKeyBoardMode() override
+    {
+        return keyboardModeSet_.load() ? keyboardMode_.load()
+                                       : static_cast<uint32_t>(EnvInt("RTSTUB_KEYBOARD_MODE", 0));
+    }
     int GetExecutePID() override { return EnvInt("RTSTUB_EXECUTE_PID", 0); }
     int GetDisplayMode() override { return EnvInt("RTSTUB_DISPLAY_MODE", 0); }
 
@@ -211,9 +215,60 @@ public:
         m_ExitCode = 0;
         m_pStageWindowNotifier = nullptr;
         keyboardMode_.store(0);
+        keyboardModeSet_.store(false);
     }
 
 private:
+    // The plane events of RTSTUB_PLANE_EVENTS, each one to every window in turn.
+    void ReportPlaneEvents(StageWindowSet& set)
+    {
+        std::string after = EnvString("RTSTUB_PLANE_AFTER");
+        if (!after.empty())
+            WaitForCallLogLine(after, std::chrono::seconds(20));
+        std::string list = EnvString("RTSTUB_PLANE_EVENTS");
+        std::stringstream events(list.empty() ? "12" : list);
+        Rect full{0, 0, 1280, 720};
+        for (std::string event; std::getline(events, event, ',');) {
+            auto code = static_cast<StageWindowNotifier::Event>(std::atoi(event.c_str()));
+            for (uint32_t i = 0; i < set.GetSize(); ++i)
+                if (StageWindowNotifier* n = NotifierOf(set[i]))
+                    n->OnStageWindowPlaneEvent(set[i], code, nullptr, full);
+        }
+    }
+
+    // Until every window has ended, RTSTUB_RUN_MS has passed or RTSTUB_RUN_UNTIL has come.
+    void WaitForTheEnd(StageWindowSet& set)
+    {
+        using std::chrono::milliseconds;
+        int runMs = EnvInt("RTSTUB_RUN_MS", -1);
+        std::string until = EnvString("RTSTUB_RUN_UNTIL");
+        auto deadline = std::chrono::steady_clock::now() + milliseconds(runMs);
+        auto allEnded = [&] {
+            for (uint32_t i = 0; i < set.GetSize(); ++i)
+                if (running_.count(set[i]))
+                    return false;
+            return true;
+        };
+        std::unique_lock<std::mutex> lock(m_);
+        while (!allEnded()) {
+            if (!until.empty()) {
+                lock.unlock();
+                bool seen = WaitForCallLogLine(until, milliseconds(0));
+                lock.lock();
+                if (seen)
+                    break;
+            }
+            if (runMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+                break;
+            if (!until.empty())
+                cv_.wait_for(lock, milliseconds(5));
+            else if (runMs >= 0)
+                cv_.wait_until(lock, deadline);
+            else
+                cv_.wait(lock);
+        }
+    }
+
     StageWindowNotifier* NotifierOf(StageWindow* w)
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -231,6 +286,7 @@ private:
     std::set<StageWindow*> running_;
     std::map<StageWindow*, StageWindowNotifier*> notifiers_;
     std::atomic<uint32_t> keyboardMode_{0};
+    std::atomic<bool> keyboardModeSet_{false};
 };
 
 StagecraftImpl& TheStagecraft()

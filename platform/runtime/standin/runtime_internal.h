@@ -21,6 +21,7 @@ void TerminateWindow(ae::stagecraft::StageWindow* window);
 bool PlayMovieFromEnvironment(ae::stagecraft::StageWindow* window);
 
 ae::stagecraft::StageWindow* NewWindowImpl(int32_t width, int32_t height);
+void FreeWindow(ae::stagecraft::StageWindow* window);
 bool RecordEvent(ae::stagecraft::StageWindow* window, const char* eventClass, const char* value);
 void RecordKey(ae::stagecraft::StageWindow* window, bool down, uint32_t key, bool repeat);
 void RecordDebug(const std::string& text);
@@ -35,6 +36,7 @@ void DeleteMutex(IAEKernel::Mutex* mutex);
 // Integer setting from the environment (process-level scripting), or the default.
 using stubsupport::EnvInt;
 using stubsupport::EnvString;
+using stubsupport::WaitForCallLogLine;
 
 }  // namespace rtstub
 

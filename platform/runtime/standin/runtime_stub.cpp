@@ -437,6 +437,19 @@ StageWindow* NewWindowImpl(int32_t width, int32_t height)
     return raw;
 }
 
+void FreeWindow(StageWindow* window)
+{
+    std::unique_ptr<WindowImpl> freed;  // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(S().m);
+    for (auto it = S().windows.begin(); it != S().windows.end(); ++it) {
+        if (it->get() == window) {
+            freed = std::move(*it);
+            S().windows.erase(it);
+            break;
+        }
+    }
+}
+
 bool RecordEvent(StageWindow* window, const char* eventClass, const char* value)
 {
     DispatchedEvent e{eventClass ? eventClass : "", value ? value : "", window, std::this_thread::get_id()};

@@ -40,7 +40,7 @@ public:
     SKYVANE_METHOD(GoMyApps);
     SKYVANE_METHOD(GoLogin);
     SKYVANE_METHOD(GoSearch);
-    SKYVANE_METHOD(GoDownlaodApp);
+    SKYVANE_METHOD(GoDownlaodApp);  // frozen: the extension library's name
     SKYVANE_METHOD(GoDetail);
     SKYVANE_METHOD(GoAccount);
     SKYVANE_METHOD(GoBack);

@@ -8,12 +8,18 @@
 #ifndef STUB_SUPPORT_H
 #define STUB_SUPPORT_H
 
+#include <chrono>
 #include <string>
 
 namespace stubsupport {
 
 // Appends one line to the call log (nothing when RTSTUB_LOG is unset).
 void CallLog(const std::string& line);
+
+// Waits until the call log holds a line that begins with prefix: true when it does, false when
+// the time-out passes first or there is no call log. Stand-ins use it to hold a scripted step
+// until another component (or the test, through a note) has done what it waits for.
+bool WaitForCallLogLine(const std::string& prefix, std::chrono::milliseconds timeout);
 
 // Integer setting from the environment, or the fallback when unset, empty or not a number.
 int EnvInt(const char* name, int fallback);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace stubsupport {
 
@@ -38,6 +40,23 @@ void CallLog(const std::string& line)
     ssize_t ignored = ::write(fd, text.data(), text.size());
     (void)ignored;
     ::close(fd);
+}
+
+bool WaitForCallLogLine(const std::string& prefix, std::chrono::milliseconds timeout)
+{
+    const char* path = std::getenv("RTSTUB_LOG");
+    if (path == nullptr || *path == '\0')
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 int EnvInt(const char* name, int fallback)

@@ -1,0 +1,83 @@
+// Input commands and held calls of the stand-in add-on host library (see HestoStub.h).
+#include "hesto_script.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "StubSupport.h"
+
+namespace hestostub {
+
+namespace {
+
+// How long a "wait" line or a held call waits at the most.
+const std::chrono::seconds kLongestWait(20);
+
+std::string RestOfLine(std::istream& in)
+{
+    std::string rest;
+    std::getline(in, rest);
+    size_t start = rest.find_first_not_of(' ');
+    return start == std::string::npos ? "" : rest.substr(start);
+}
+
+void AwaitLine(const std::string& prefix)
+{
+    if (!stubsupport::WaitForCallLogLine(prefix, kLongestWait))
+        stubsupport::CallLog("wait timed out: " + prefix);
+}
+
+// An exported unsigned int of the process, by name.
+std::string Peek(const std::string& symbol)
+{
+    void* address = dlsym(RTLD_DEFAULT, symbol.c_str());
+    if (address == nullptr)
+        return "peek " + symbol + " missing";
+    unsigned int value = 0;
+    std::memcpy(&value, address, sizeof value);
+    return "peek " + symbol + " " + std::to_string(value);
+}
+
+// HESTO_MARK_EXIT=1: the process's exit handlers log "exit handlers ran" (an end at once runs none).
+void MarkExit()
+{
+    stubsupport::CallLog("exit handlers ran");
+}
+[[maybe_unused]] const bool g_marksExit = stubsupport::EnvInt("HESTO_MARK_EXIT", 0) != 0 && std::atexit(MarkExit) == 0;
+
+}  // namespace
+
+bool FireScriptCommand(const std::string& command, std::istream& rest)
+{
+    if (command == "note")
+        stubsupport::CallLog("note " + RestOfLine(rest));
+    else if (command == "wait")
+        AwaitLine(RestOfLine(rest));
+    else if (command == "peek")
+        stubsupport::CallLog(Peek(RestOfLine(rest)));
+    else
+        return false;
+    return true;
+}
+
+void HoldCall(const std::string& name)
+{
+    // HESTO_HOLD=call=line,call=line: the line may hold blanks but no comma.
+    std::string list = stubsupport::EnvString("HESTO_HOLD");
+    size_t pos = 0;
+    while (pos < list.size()) {
+        size_t end = list.find(',', pos);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string item = list.substr(pos, end - pos);
+        size_t eq = item.find('=');
+        if (eq != std::string::npos && item.compare(0, eq, name) == 0 && eq == name.size())
+            AwaitLine(item.substr(eq + 1));
+        pos = end + 1;
+    }
+}
+
+}  // namespace hestostub
