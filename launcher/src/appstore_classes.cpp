@@ -37,7 +37,7 @@ const Entry<ExitManager> kExitManagerMethods[] = {
     {"GoMyApps", &ExitManager::GoMyApps},
     {"GoLogin", &ExitManager::GoLogin},
     {"GoSearch", &ExitManager::GoSearch},
-    {"GoDownlaodApp", &ExitManager::GoDownlaodApp},
+    {"GoDownlaodApp", &ExitManager::GoDownlaodApp},  // frozen: movies call this name
     {"GoDetail", &ExitManager::GoDetail},
     {"GoAccount", &ExitManager::GoAccount},
     {"GoBack", &ExitManager::GoBack},

@@ -37,7 +37,7 @@ bool FirstOptionIs(int argc, char** argv, const char* option)
 
 void PrintVersion()
 {
-    std::printf("Check stagecraf mode and versio!n\n");
+    std::printf("Check stagecraf mode and versio!n\n");  // frozen: the device's version query prints it
     for (std::size_t i = 0; i < kLauncher.versionCount; ++i)
         std::printf("version=%d for %d", kLauncher.versions[i].version, kLauncher.versions[i].of);
     std::fflush(stdout);
@@ -123,6 +123,7 @@ int RunMovies(IStagecraft& stagecraft, int argc, char** argv)
         stagecraft.PrintUsage("stagecraft", 4, 0);
         result = kUsage;
     }
+    g_pNotifier->WindowsClosing();  // no user event reaches a destroyed window
     stagecraft.DestroyStageWindows(*windows);
     AETypes_ScalarDelete(windows);
     return result;
@@ -151,8 +152,9 @@ int main(int argc, char** argv)
             UseNormalScheduling();
     }
 
+    SetProgramCommandLine(argc, argv);
     IStagecraft* stagecraft = InitializeStagecraftLibrary(argc, argv);
-    g_pNotifier = new Notifier;
+    g_pNotifier = new Notifier(kLauncher.kind == kAppstoreLauncher);
     ReadPlaneSize();
     Register(argc, argv);
 
@@ -167,6 +169,7 @@ int main(int argc, char** argv)
     }
     HOA_APP_DeregisterFromMgr(exitCode);
     HOA_APP_DeregisterFromUpCtrl();
+    CloseRuntimeToCallbacks();  // a callback still running on a host thread ends first
     UninitializeStagecraftLibrary();
     return result;
 }

@@ -1,8 +1,12 @@
-// Loading of the Flash runtime's kernel library, and what the program exports to the libraries
-// in its process for reaching that kernel: IAEKernel::GetKernel and the allocation operators.
+// Loading of the Flash runtime's kernel library, the runtime as the add-on manager's callbacks
+// use it, and what the program exports to the libraries in its process for reaching that kernel:
+// IAEKernel::GetKernel and the allocation operators.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "launcher.h"
 
@@ -104,6 +108,62 @@ void UninitializeStagecraftLibrary()
 IAEKernel* IAEKernel::GetKernel()
 {
     return Kernel();
+}
+
+// ---- The runtime for the callbacks ----
+
+namespace {
+
+std::atomic<int> g_runtimeUses{0};
+std::atomic<bool> g_closedToCallbacks{false};
+std::atomic<int> g_programArgc{0};
+std::atomic<char**> g_programArgv{nullptr};
+
+}  // namespace
+
+void SetProgramCommandLine(int argc, char** argv)
+{
+    g_programArgc.store(argc);
+    g_programArgv.store(argv);
+}
+
+RuntimeUse::RuntimeUse()
+{
+    // Counted before the closed flag is read: the main thread sets the flag before it reads the
+    // count, so either it waits for this use or this use sees the runtime closed.
+    g_runtimeUses.fetch_add(1);
+    m_kernel = g_closedToCallbacks.load() ? nullptr : g_kernel.load();
+    m_stagecraft = nullptr;
+    m_argc = g_programArgc.load();
+    m_argv = g_programArgv.load();
+    if (m_kernel != nullptr) {
+        m_stagecraft = static_cast<IStagecraft*>(m_kernel->GetInterface("IStagecraft"));
+        m_argc = m_kernel->GetArgc();
+        m_argv = m_kernel->GetArgv();
+    }
+}
+
+RuntimeUse::~RuntimeUse()
+{
+    g_runtimeUses.fetch_sub(1);
+}
+
+bool RuntimeUse::OptionIs(int index, const char* text) const
+{
+    return index < m_argc && m_argv != nullptr && m_argv[index] != nullptr && std::strcmp(m_argv[index], text) == 0;
+}
+
+bool RuntimeUse::OptionBegins(int index, const char* prefix) const
+{
+    return index < m_argc && m_argv != nullptr && m_argv[index] != nullptr &&
+        std::strncmp(m_argv[index], prefix, std::strlen(prefix)) == 0;
+}
+
+void CloseRuntimeToCallbacks()
+{
+    g_closedToCallbacks.store(true);
+    while (g_runtimeUses.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The runtime's allocator, for the libraries in the process; null without a kernel.

@@ -7,6 +7,7 @@ const LauncherVariant::Version kVersions[] = {{1, 2}, {2, 2}};
 }
 
 const LauncherVariant kLauncher = {
+    kAppstoreLauncher,
     kVersions,
     2,
     "[Appstore_Launcher]",

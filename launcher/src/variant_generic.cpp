@@ -6,6 +6,7 @@ const LauncherVariant::Version kVersions[] = {{2, 2}};
 }
 
 const LauncherVariant kLauncher = {
+    kGenericLauncher,
     kVersions,
     1,
     "[KUVO]",

@@ -1,206 +1,29 @@
 // The launcher programs run as child processes against the stand-in platform: their console
-// lines, the order of the platform calls (the stand-ins' common call log) and their exit status.
+// lines, the order of the platform calls (the stand-ins' common call log) and their exit status,
+// from start-up to shutdown; what they export and the libraries they need.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "launcher_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace launchertest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-struct Launcher {
-    const char* name;
-    const char* path;
-    bool appstore;
-};
-const Launcher kAppstore = {"appstore_launcher", APPSTORE_LAUNCHER, true};
-const Launcher kGeneric = {"generic_launcher", GENERIC_LAUNCHER, false};
-const Launcher kBoth[] = {kAppstore, kGeneric};
-
-// What a launcher prints at the end of a run (through the runtime's debug output).
-std::string ExitCodeLine(const Launcher& l, int code)
-{
-    return (l.appstore ? "[Appstore_launcher]  1 " : "\n [KUVO] ") + std::string("pIStagecraft->m_ExitCode = ") +
-        std::to_string(code) + " \n";
-}
-
-std::string DimsLine(const Launcher& l, int width, int height)
-{
-    return std::string(l.appstore ? "[Appstore_Launcher]" : "[KUVO]") + " dims (" + std::to_string(width) + ", " +
-        std::to_string(height) + ") \n";
-}
-
-struct Outcome {
-    int status = -1;  // exit status; 1000 + signal when killed by one
-    std::string out;
-    std::string err;
-    std::vector<std::string> calls;  // call log, window addresses replaced by W1, W2, ...
-
-    bool Called(const std::string& line) const { return std::find(calls.begin(), calls.end(), line) != calls.end(); }
-    // Index of the first line that begins with prefix (calls.size() when there is none).
-    size_t Find(const std::string& prefix) const
-    {
-        for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i].rfind(prefix, 0) == 0)
-                return i;
-        return calls.size();
-    }
-    std::vector<std::string> Between(const std::string& from, const std::string& to) const
-    {
-        size_t a = Find(from), b = Find(to);
-        if (a >= b || b == calls.size())
-            return {};
-        return std::vector<std::string>(calls.begin() + static_cast<long>(a) + 1, calls.begin() + static_cast<long>(b));
-    }
-};
-
-struct Options {
-    std::map<std::string, std::string> env;  // stand-in scripting
-    std::string libraryPath = RUNTIME_DIR;   // where the kernel library is looked for
-    int policy = -1;                         // scheduling policy to start the child under
-};
-
-const int kPolicyRefused = 121;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> NamedWindows(const std::string& log)
-{
-    std::map<std::string, std::string> names;
-    std::regex address("0x[0-9a-f]+");
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        std::string named;
-        auto begin = std::sregex_iterator(line.begin(), line.end(), address);
-        size_t last = 0;
-        for (auto it = begin; it != std::sregex_iterator(); ++it) {
-            std::string found = it->str();
-            if (!names.count(found))
-                names[found] = "W" + std::to_string(names.size() + 1);
-            named += line.substr(last, static_cast<size_t>(it->position()) - last) + names[found];
-            last = static_cast<size_t>(it->position() + it->length());
-        }
-        lines.push_back(named + line.substr(last));
-    }
-    return lines;
-}
-
-class LauncherTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/launcher_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {})
-    {
-        Outcome run;
-        fs::remove(dir_ / "calls.log");
-        std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", options.libraryPath},
-            {"RTSTUB_LOG", (dir_ / "calls.log").string()}, {"RTSTUB_RUN_MS", "0"}};
-        for (auto& e : options.env)
-            env[e.first] = e.second;
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            std::string name = entry.substr(0, entry.find('='));
-            if (name.rfind("RTSTUB_", 0) == 0 || name.rfind("HESTO_", 0) == 0 || env.count(name))
-                continue;
-            envText.push_back(entry);
-        }
-        for (auto& e : env)
-            envText.push_back(e.first + "=" + e.second);
-        std::vector<std::string> argText = {launcher.path};
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argText)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        for (auto& e : envText)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
-
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-                _exit(120);
-            if (options.policy >= 0) {
-                sched_param param{};
-                if (sched_setscheduler(0, options.policy, &param) != 0)
-                    _exit(kPolicyRefused);
-            }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << launcher.name << " did not end";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-        run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
-        run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
-        return run;
-    }
-
-    fs::path dir_;
-};
-
-std::string Describe(const Outcome& run)
-{
-    std::string text = "status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" +
-        run.err + "\n--- calls\n";
-    for (auto& c : run.calls)
-        text += c + "\n";
-    return text;
-}
 
 // ---- Version query ----
 
@@ -257,8 +80,8 @@ TEST_F(LauncherTest, NormalStartRunShutdownInOrder)
     const std::vector<std::string> classes = {"RegisterExtensionClass com.TESK2.ContentsManager 7",
         "RegisterExtensionClass com.TESK2.ExitManager 11", "RegisterExtensionClass com.TESK2.DownloadManager 7",
         "RegisterExtensionClass com.TESK2.UtilManager 11"};
-    const std::vector<std::string> run = {
-        "IStagecraft::RunStageWindows windows=1",
+    const std::vector<std::string> runStart = {"IStagecraft::RunStageWindows windows=1", "HOA_CTRL_SwitchToOSD 0 0"};
+    const std::vector<std::string> runEnd = {
         "IStagecraft::RunStageWindows returns true",
         "IStagecraft::DestroyStageWindows windows=1",
     };
@@ -272,7 +95,10 @@ TEST_F(LauncherTest, NormalStartRunShutdownInOrder)
         std::vector<std::string> expected = head;
         if (l.appstore)
             expected.insert(expected.end(), classes.begin(), classes.end());
-        expected.insert(expected.end(), run.begin(), run.end());
+        expected.insert(expected.end(), runStart.begin(), runStart.end());
+        if (!l.appstore)  // the generic launcher's notifier turns the loading icon off at once
+            expected.push_back("HOA_CTRL_SendMessage 164 0");
+        expected.insert(expected.end(), runEnd.begin(), runEnd.end());
         if (!l.appstore)
             expected.push_back("HOA_MEDIA_GetPlayInfo 0");
         expected.insert(expected.end(), tail.begin(), tail.end());
@@ -280,7 +106,7 @@ TEST_F(LauncherTest, NormalStartRunShutdownInOrder)
         Outcome r = Launch(l, {"store.swf"}, options);
         EXPECT_EQ(r.status, 0) << Describe(r);
         EXPECT_THAT(r.calls, ElementsAreArray(expected)) << Describe(r);
-        EXPECT_EQ(r.out, ExitCodeLine(l, 5));
+        EXPECT_EQ(r.out, FirstPlaneUpdateLine(l) + ExitCodeLine(l, 5));
         EXPECT_EQ(r.err, DimsLine(l, 800, 600));
     }
 }
@@ -347,9 +173,9 @@ TEST_F(LauncherTest, TheLastSdkLevelDecidesTheFlashRegistration)
         for (const Case& c : cases) {
             Outcome run = Launch(l, c.args);
             EXPECT_EQ(run.status, 0) << Describe(run);
-            EXPECT_EQ(run.out, c.logged + ExitCodeLine(l, 0)) << Describe(run);
+            EXPECT_EQ(run.out, c.logged + FirstPlaneUpdateLine(l) + ExitCodeLine(l, 0)) << Describe(run);
             size_t registration = run.Find("flash::openapis::FlashOpenApis::Register");
-            EXPECT_EQ(registration < run.calls.size(), c.registers) << Describe(run);
+            ASSERT_EQ(registration < run.calls.size(), c.registers) << Describe(run);
             if (c.registers) {
                 EXPECT_EQ(run.calls[registration], "flash::openapis::FlashOpenApis::Register W1");
                 EXPECT_GT(registration, run.Find("IStagecraft::CreateStageWindows window W1"));
@@ -370,7 +196,7 @@ TEST_F(LauncherTest, AFailedRunEndsWithMinusThreeAndStillReportsTheRuntimesExitC
         EXPECT_EQ(run.status, 253) << Describe(run);  // -3
         EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows returns false")) << Describe(run);
         EXPECT_TRUE(run.Called("HOA_APP_DeregisterFromMgr 7")) << Describe(run);
-        EXPECT_EQ(run.out, ExitCodeLine(l, 7));
+        EXPECT_EQ(run.out, FirstPlaneUpdateLine(l) + ExitCodeLine(l, 7));
         EXPECT_LT(run.Find("IStagecraft::DestroyStageWindows"), run.Find("HOA_APP_DeregisterFromMgr"));
     }
 }
@@ -414,10 +240,10 @@ TEST_F(LauncherTest, WithoutARuntimeTheLauncherDeregistersAndEndsWithMinusOne)
     };
     const Case cases[] = {
         {"no kernel library", dir_.string(), {}, {}, true},
-        {"kernel library without its unload entry", INCOMPLETE_KERNEL_DIR, {}, {}, false},
-        {"load entry gives no kernel", RUNTIME_DIR, {{"RTSTUB_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"},
+        {"kernel library without its unload entry", kIncompleteKernelDir, {}, {}, false},
+        {"load entry gives no kernel", kRuntimeDir, {{"RTSTUB_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"},
             false},
-        {"kernel without IStagecraft", RUNTIME_DIR, {{"RTSTUB_MISSING", "IStagecraft"}},
+        {"kernel without IStagecraft", kRuntimeDir, {{"RTSTUB_MISSING", "IStagecraft"}},
             {"IAEModule_IAEKernel_LoadModule", "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
                 "IAEKernel::GetInterface IStagecraft", "IAEModule_IAEKernel_UnloadModule"},
             false},
@@ -460,10 +286,10 @@ TEST_F(LauncherTest, GenericLauncherStopsMediaThatIsStillPlaying)
         bool stops;
     };
     const Case cases[] = {
-        {{{"HESTO_PLAYING", "1"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", true},
+        {{{"HESTO_PLAYING", "1"}}, kRuntimeDir, "IStagecraft::DestroyStageWindows", true},
         {{{"HESTO_PLAYING", "1"}}, dir_.string(), "HOA_APP_RequestFocus", true},  // also without a runtime
-        {{{"HESTO_PLAYING", "0"}}, RUNTIME_DIR, "IStagecraft::DestroyStageWindows", false},
-        {{{"HESTO_PLAYING", "1"}, {"HESTO_RESULT", "HOA_MEDIA_GetPlayInfo=-1"}}, RUNTIME_DIR,
+        {{{"HESTO_PLAYING", "0"}}, kRuntimeDir, "IStagecraft::DestroyStageWindows", false},
+        {{{"HESTO_PLAYING", "1"}, {"HESTO_RESULT", "HOA_MEDIA_GetPlayInfo=-1"}}, kRuntimeDir,
             "IStagecraft::DestroyStageWindows", false},
     };
     for (const Case& c : cases) {
@@ -505,7 +331,7 @@ TEST_F(LauncherTest, EveryWindowGetsTheClassesAndItsDimsLineAndTheFirstOneTheReg
         EXPECT_TRUE(run.Called("IStagecraft::RunStageWindows windows=2"));
         EXPECT_TRUE(run.Called("IStagecraft::DestroyStageWindows windows=2"));
         EXPECT_EQ(run.err, DimsLine(l, 1280, 720) + DimsLine(l, 1280, 720));
-        EXPECT_EQ(run.out, "SDK Version = 1\n" + ExitCodeLine(l, 2));
+        EXPECT_EQ(run.out, "SDK Version = 1\n" + FirstPlaneUpdateLine(l) + ExitCodeLine(l, 2));
     }
 }
 
@@ -649,7 +475,7 @@ TEST_F(LauncherTest, NamesTheNeededLibrariesAndNoRunPathToTheRuntime)
             EXPECT_TRUE(has(needed, lib)) << l.name << " lacks " << lib;
         for (const std::string& lib : appstoreOnly)
             EXPECT_EQ(has(needed, lib), l.appstore) << l.name << " " << lib;
-        EXPECT_THAT(runPath, Not(HasSubstr(std::string(RUNTIME_DIR) + ":"))) << l.name;
+        EXPECT_THAT(runPath, Not(HasSubstr(std::string(kRuntimeDir) + ":"))) << l.name;
     }
 }
 

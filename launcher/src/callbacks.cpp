@@ -1,0 +1,52 @@
+// What the add-on manager's callbacks do alike: events and pointer release through the runtime,
+// exit-code lines, deregistration and the ends of the process.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console.h"
+#include "launcher.h"
+
+using ae::stagecraft::IStagecraft;
+
+void Dispatch(IStagecraft* stagecraft, const char* eventClass, const char* value)
+{
+    if (stagecraft != nullptr)
+        stagecraft->DispatchEvent(eventClass, value);
+}
+
+void ReleasePointer(IStagecraft* stagecraft)
+{
+    if (stagecraft != nullptr)
+        stagecraft->DispatchMouseButtonUp(ae::stagecraft::kMouseButtonLeft, 0, 0, false);
+}
+
+void LogExitCode(const RuntimeUse& runtime, const char* prefix)
+{
+    if (runtime.Stagecraft() != nullptr)
+        runtime.Kernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", prefix, runtime.Stagecraft()->m_ExitCode);
+}
+
+void DeregisterFromManager(int32_t exitCode)
+{
+    if (HOA_APP_DeregisterFromMgr(exitCode) != 0)
+        Log("Error!! HOA_APP_DeregisterFromMgr()\n");
+}
+
+void ResetAVBlock()
+{
+    if (HOA_TV_ResetAVBlock() != 0)
+        Log("Error!! HOA_TV_ResetAVBlock()\n");
+}
+
+void EndProcessAtOnce()
+{
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void ExitProcess()
+{
+    std::exit(0);
+}

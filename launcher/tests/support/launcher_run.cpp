@@ -1,0 +1,283 @@
+#include "launcher_run.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace launchertest {
+
+namespace fs = std::filesystem;
+
+const Launcher kAppstore = {"appstore_launcher", APPSTORE_LAUNCHER, true};
+const Launcher kGeneric = {"generic_launcher", GENERIC_LAUNCHER, false};
+const Launcher kBoth[2] = {kAppstore, kGeneric};
+const Launcher kAppstorePaused = {"appstore_launcher (paused)", APPSTORE_LAUNCHER_PAUSED, true};
+const char* const kRuntimeDir = RUNTIME_DIR;
+const char* const kIncompleteKernelDir = INCOMPLETE_KERNEL_DIR;
+
+namespace {
+
+// The kernel's "IStagecraft" hand-outs: every callback asks for one.
+const char kStagecraftQuery[] = "IAEKernel::GetInterface IStagecraft";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> NamedWindows(const std::string& log)
+{
+    std::map<std::string, std::string> names;
+    std::regex address("0x[0-9a-f]{8,}");  // window addresses, not key codes
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::string named;
+        auto begin = std::sregex_iterator(line.begin(), line.end(), address);
+        size_t last = 0;
+        for (auto it = begin; it != std::sregex_iterator(); ++it) {
+            std::string found = it->str();
+            if (!names.count(found))
+                names[found] = "W" + std::to_string(names.size() + 1);
+            named += line.substr(last, static_cast<size_t>(it->position()) - last) + names[found];
+            last = static_cast<size_t>(it->position() + it->length());
+        }
+        lines.push_back(named + line.substr(last));
+    }
+    return lines;
+}
+
+bool Begins(const std::string& line, const std::string& prefix)
+{
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string ExitCodeLine(const Launcher& l, int code)
+{
+    return (l.appstore ? "[Appstore_launcher]  1 " : "\n [KUVO] ") + std::string("pIStagecraft->m_ExitCode = ") +
+        std::to_string(code) + " \n";
+}
+
+std::string DimsLine(const Launcher& l, int width, int height)
+{
+    return std::string(l.appstore ? "[Appstore_Launcher]" : "[KUVO]") + " dims (" + std::to_string(width) + ", " +
+        std::to_string(height) + ") \n";
+}
+
+std::string FirstPlaneUpdateLine(const Launcher& l)
+{
+    return l.appstore ? "[Appstore_Launcher] OnStageWindowPlaneEvent 150\n\n"
+                      : "Notifier::OnStageWindowPlaneEvent OutputPlaneUpdated!!!";
+}
+
+bool Outcome::Called(const std::string& line) const
+{
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+}
+
+size_t Outcome::Find(const std::string& prefix) const
+{
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (Begins(calls[i], prefix))
+            return i;
+    return calls.size();
+}
+
+std::vector<std::string> Outcome::Between(const std::string& from, const std::string& to) const
+{
+    size_t a = Find(from);
+    if (a == calls.size())
+        return {};
+    for (size_t b = a + 1; b < calls.size(); ++b)
+        if (Begins(calls[b], to))
+            return std::vector<std::string>(
+                calls.begin() + static_cast<long>(a) + 1, calls.begin() + static_cast<long>(b));
+    return {};
+}
+
+std::vector<std::string> Outcome::Starting(const std::string& prefix) const
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : calls)
+        if (Begins(line, prefix))
+            lines.push_back(line);
+    return lines;
+}
+
+std::vector<Fired> Outcome::Fires() const
+{
+    const std::regex returned(R"(callback (msg|key|pointer) (returned (-?\d+)|not registered))");
+    std::vector<Fired> fires;
+    bool open = false;
+    for (const std::string& line : calls) {
+        std::smatch m;
+        if (std::regex_match(line, m, returned)) {
+            if (open)
+                fires.back().result = m[3].matched ? std::stoi(m[3]) : -1;
+            open = false;
+        } else if (Begins(line, "callback ")) {
+            fires.push_back(Fired{line.substr(9), {}, -1000});
+            open = true;
+        } else if (open && line != kStagecraftQuery) {
+            fires.back().calls.push_back(line);
+        }
+    }
+    return fires;
+}
+
+void LauncherTest::SetUp()
+{
+    char pattern[] = "/tmp/launcher_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+}
+
+void LauncherTest::TearDown()
+{
+    fs::remove_all(dir_);
+}
+
+Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options)
+{
+    Outcome run;
+    run.launcher = launcher.name;
+    fs::remove(dir_ / "calls.log");
+    std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", options.libraryPath},
+        {"RTSTUB_LOG", (dir_ / "calls.log").string()}, {"RTSTUB_RUN_MS", "0"}};
+    if (!options.input.empty()) {
+        std::ofstream input(dir_ / "input", std::ios::trunc);
+        if (options.inputOnceRunning)
+            input << (launcher.appstore ? "wait HOA_CTRL_SwitchToOSD" : "wait HOA_CTRL_SendMessage 164") << "\n";
+        for (const std::string& line : options.input)
+            input << line << "\n";
+        input << "note end\n";
+        env["HESTO_INPUT"] = (dir_ / "input").string();
+        env["RTSTUB_RUN_UNTIL"] = "note end";
+        env["RTSTUB_RUN_MS"] = "20000";
+    }
+    // ThreadSanitizer lets a process whose threads still run sleep 1 s at exit, to catch races
+    // at exit; a tenth of that serves here and keeps the many short runs quick.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
+    for (auto& e : options.env)
+        env[e.first] = e.second;
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        if (Begins(name, "RTSTUB_") || Begins(name, "HESTO_") || Begins(name, "LAUNCHER_TEST_") ||
+            name == "FLASH_EMANUAL_PATH" || env.count(name))
+            continue;
+        envText.push_back(entry);
+    }
+    for (auto& e : env)
+        envText.push_back(e.first + "=" + e.second);
+    std::vector<std::string> argText = {launcher.path};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argText)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& e : envText)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(120);
+        if (options.policy >= 0) {
+            sched_param param{};
+            if (sched_setscheduler(0, options.policy, &param) != 0)
+                _exit(kPolicyRefused);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << launcher.name << " did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
+    return run;
+}
+
+std::string Describe(const Outcome& run)
+{
+    std::string text = "status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "\n--- stderr\n" +
+        run.err + "\n--- calls\n";
+    for (auto& c : run.calls)
+        text += c + "\n";
+    return text;
+}
+
+}  // namespace launchertest
+
+namespace launchertest {
+
+void ExpectFires(const Outcome& run, const std::vector<Expected>& expected)
+{
+    std::vector<Fired> fires = run.Fires();
+    ASSERT_EQ(fires.size(), expected.size()) << Describe(run);
+    for (size_t i = 0; i < fires.size(); ++i) {
+        EXPECT_THAT(fires[i].calls, ::testing::ElementsAreArray(expected[i].calls))
+            << run.launcher << ": " << fires[i].input;
+        EXPECT_EQ(fires[i].result, expected[i].result) << run.launcher << ": " << fires[i].input;
+    }
+}
+
+std::string Event(const std::string& eventClass, const std::string& value)
+{
+    return "IStagecraft::DispatchEvent " + eventClass + " " + value;
+}
+
+std::string KeyDown(uint32_t key, bool repeat)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "IStagecraft::DispatchKeyDown 0x%x %s", key, repeat ? "true" : "false");
+    return text;
+}
+
+std::string KeyUp(uint32_t key)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "IStagecraft::DispatchKeyUp 0x%x", key);
+    return text;
+}
+
+}  // namespace launchertest
