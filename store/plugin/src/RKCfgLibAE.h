@@ -1,5 +1,6 @@
 // RKCfgLibAE: the native class behind the ActionScript class "com.bryll.RKCfgLib", the store's
-// access to its configuration and settings files. All methods are synchronous.
+// access to its configuration file (read only) and its settings file (one per service
+// environment). All methods are synchronous and run on the runtime thread.
 #ifndef RKCFGLIB_AE_H
 #define RKCFGLIB_AE_H
 
@@ -26,6 +27,12 @@ public:
 private:
     static const char* GetClassName();
     static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
+
+    // Rewrites the settings file in the configuration's format version when the configuration
+    // announces a newer one, keeping only the token and the device identifier.
+    void checkXMLupgrade();
+    // Moves an old settings file into the current folder layout and empties the old cache folder.
+    void MoveOldSettings(const AEString& oldSettings, const AEString& oldCache);
 
     AEString m_ConfigurationFile;
     AEString m_SettingsFile;

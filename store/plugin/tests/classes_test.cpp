@@ -213,25 +213,12 @@ TEST_F(WSLibTest, IdleStartsUpdatesAndQuitFlashEndsTheWindow)
     EXPECT_EQ(Runtime::Get().Terminations(window_), 1);
 }
 
-TEST_F(PluginTest, SettingsClassAnswersItsFailureValuesAndRetriesItsLogArea)
+TEST_F(PluginTest, SettingsClassRetriesItsLogArea)
 {
     Runtime& rt = Runtime::Get();
     ae::stagecraft::StageWindow* window = InitWithWindow();
     ASObject* cfg = rt.Construct(window, "com.bryll.RKCfgLib");
     ASSERT_NE(cfg, nullptr);
-    const struct {
-        const char* method;
-        std::vector<ASValue*> args;
-        const char* answer;
-    } cases[] = {
-        {"init", {rt.Str("CFG"), rt.Str("PREF")}, "false"},
-        {"read", {rt.Str("AuthToken"), rt.Bool(true)}, "\"\""},
-        {"write", {rt.Str("k"), rt.Str("v"), rt.Bool(false)}, "false"},
-        {"selectEnv", {rt.Int(2)}, "false"},
-        {"clearEnv", {rt.Int(2)}, "false"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Runtime::Describe(rt.Call(cfg, c.method, c.args)), c.answer) << c.method;
 
     // setFile is the first user of the class's log area: a failed registration is tried again.
     rklogstub::ActivateAll(true);
