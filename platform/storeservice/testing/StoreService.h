@@ -4,9 +4,10 @@
 // environment query over TLS and the server time and box-art images over plain HTTP on one port.
 //
 // Canned store: two genres; ten titles (ids 101 to 110, box-art prefixes "RK101" ...) in pages of
-// the size asked for; a listing for any title; device authorisation with any PIN of four digits
-// (token "demo-token"); a wishlist that remembers what was added and removed; the catalogue's load
-// time; the environment query answers "0" (the staging API environment, served here).
+// the size asked for, the same ten as the user's videos; a listing for any title; device
+// authorisation with any PIN of four digits (token "demo-token"); a wishlist that remembers what
+// was added and removed; the catalogue's load time; the environment query answers "0" (the staging
+// API environment, served here).
 //
 // PointClientAt() names the service hosts for the service client of this process (the variables
 // RKWS_HOST_*; RKWS_EXTRA_CA_FILE is set by the test CA); Environment() gives the same settings as
@@ -33,8 +34,12 @@ public:
 
     // What was served, one line per request in the order of arrival: the SOAP operation, or
     // "GET <path>" for the web host.
+    // "getMyStreamingVideos" is followed by the token the request carried ("token=...").
     std::vector<std::string> Served() const;
     size_t ServedCount(const std::string& prefix) const;
+
+    // Every SOAP answer waits that long (0 at start).
+    void SetReplyDelay(int ms);
 
 private:
     struct Impl;

@@ -152,6 +152,7 @@ struct StoreService::Impl {
     int frontFd = -1;
     int frontPort = 0;
     std::atomic<bool> stop{false};
+    std::atomic<int> delayMs{0};
     std::thread front;
 
     mutable std::mutex mutex;  // guards what follows
@@ -162,6 +163,7 @@ struct StoreService::Impl {
     {
         soap.SetResponder([this](const rktest::Request& request, rktest::Reply& reply) {
             reply = Respond(request);
+            reply.delayMs = delayMs;
             return true;
         });
         frontFd = Listen(frontPort);
@@ -189,8 +191,8 @@ struct StoreService::Impl {
         if (request.requestLine.compare(0, 4, "GET ") == 0)
             return Web(Target(request.requestLine));
         const std::string operation = Operation(request);
-        Note(operation);
         const std::string& body = request.body;
+        Note(operation == "getMyStreamingVideos" ? operation + " token=" + Field(body, "AuthToken") : operation);
         if (operation == "getNavigation")
             return Answer(request,
                 "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "New releases") + E("Visible", "true") +
@@ -200,6 +202,9 @@ struct StoreService::Impl {
             return Answer(request,
                 TitlesPage(IntField(body, "GenreID", 0), IntField(body, "CurrentPageNumber", 1),
                     IntField(body, "ItemsPerPage", kTitleCount)));
+        if (operation == "getMyStreamingVideos")
+            return Answer(request,
+                MyVideosPage(IntField(body, "CurrentPageNumber", 1), IntField(body, "ItemsPerPage", kTitleCount)));
         if (operation == "getTitleListing") {
             const int id = IntField(body, "TitleID", kFirstTitle);
             bool listed;
@@ -243,6 +248,19 @@ struct StoreService::Impl {
             titles += "<RK1:TitleListing>" + Title(kFirstTitle + i) + "</RK1:TitleListing>";
         return Std() + E("GenreID", std::to_string(genre)) + E("CurrentPageNumber", std::to_string(page)) +
             E("ItemsPerPage", std::to_string(perPage)) + E("TotalPages", std::to_string(pages)) +
+            E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
+    }
+
+    std::string MyVideosPage(int page, int perPage)
+    {
+        if (perPage <= 0)
+            perPage = kTitleCount;
+        std::string titles;
+        for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
+            titles += "<RK1:TitleListingPurchased>" + Title(kFirstTitle + i) + E("PassID", std::to_string(900 + i)) +
+                "</RK1:TitleListingPurchased>";
+        return Std() + E("CurrentPageNumber", std::to_string(page)) + E("ItemsPerPage", std::to_string(perPage)) +
+            E("TotalPages", std::to_string((kTitleCount + perPage - 1) / perPage)) +
             E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
     }
 
@@ -360,6 +378,11 @@ std::vector<std::string> StoreService::Served() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->served;
+}
+
+void StoreService::SetReplyDelay(int ms)
+{
+    m_impl->delayMs = ms;
 }
 
 size_t StoreService::ServedCount(const std::string& prefix) const
