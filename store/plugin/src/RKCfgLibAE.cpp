@@ -1,6 +1,5 @@
 #include "RKCfgLibAE.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +59,6 @@ constexpr char kAuthToken[] = "AuthToken";
 constexpr char kDestinationUniqueID[] = "DestinationUniqueID";
 constexpr int kDefaultEnv = 3;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    RK_LogOutput(g_cfgLogArea.Get(), RK_LOG_LEVEL_TRACE, "%s", line);
-}
-
 const char* Outcome(bool ok)
 {
     return ok ? "Successfully" : "Failed to";
@@ -122,7 +110,7 @@ bool checkXMLVersion(const char* text)
     for (const char* c = text; *c != '\0'; ++c) {
         const bool digit = *c >= '0' && *c <= '9';
         if ((!digit && *c != '.') || (*c == '.' && c > text && c[-1] == '.')) {
-            Log("RKCfgLibAE checkXMLupgrade  XMLVersion is invalid value. (%s)\n", text);
+            RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE checkXMLupgrade  XMLVersion is invalid value. (%s)\n", text);
             return false;
         }
     }
@@ -193,8 +181,8 @@ void FileFromEnvironment(
         std::fflush(stdout);
     }
     if (path.IsEmpty()) {
-        Log("RKCfgLibAE::init environment variable (%s) is not set! Use \"%s\"%s\n", variable.CString(), fallback,
-            afterDefault);
+        RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::init environment variable (%s) is not set! Use \"%s\"%s\n",
+            variable.CString(), fallback, afterDefault);
         path = fallback;
     }
 }
@@ -210,14 +198,15 @@ void RKCfgLibAE::init(RKCFGLIB_HANDLER_ARGS)
         return;
     const AEString cfgVariable = arguments[0]->ReadString();
     const AEString settingsVariable = arguments[1]->ReadString();
-    Log("RKCfgLibAE::init (%s, %s)\n", cfgVariable.CString(), settingsVariable.CString());
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::init (%s, %s)\n", cfgVariable.CString(), settingsVariable.CString());
     FileFromEnvironment(cfgVariable, m_ConfigurationFile, "m_ConfigurationFile", "./ffcredentials.xml", ".");
     FileFromEnvironment(settingsVariable, m_SettingsFile, "m_SettingsFile", "./ffpreference.xml",
         "");  // frozen: the settings line has no full stop
     m_SettingsFileBase = m_SettingsFile;
     checkXMLupgrade();
     retValToSet.SetBool(true);
-    Log("RKCfgLibAE init exit (%s) (%s)\n", m_ConfigurationFile.CString(), m_SettingsFile.CString());
+    RKWSAE_TRACE(
+        g_cfgLogArea, "RKCfgLibAE init exit (%s) (%s)\n", m_ConfigurationFile.CString(), m_SettingsFile.CString());
 }
 
 void RKCfgLibAE::setFile(RKCFGLIB_HANDLER_ARGS)
@@ -232,23 +221,23 @@ void RKCfgLibAE::setFile(RKCFGLIB_HANDLER_ARGS)
     }
     const AEString cfg = arguments[0]->ReadString();
     const AEString settings = arguments[1]->ReadString();
-    Log("RKCfgLibAE::setFile (%s, %s)\n", cfg.CString(), settings.CString());
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile (%s, %s)\n", cfg.CString(), settings.CString());
     if (!cfg.IsEmpty()) {
-        Log("RKCfgLibAE::setFile ConfigurationFile is %s.\n", cfg.CString());
+        RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile ConfigurationFile is %s.\n", cfg.CString());
         m_ConfigurationFile = cfg;
     }
     if (!settings.IsEmpty()) {
-        Log("RKCfgLibAE::setFile m_SettingsFile is %s.\n", settings.CString());
+        RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile m_SettingsFile is %s.\n", settings.CString());
         m_SettingsFile = settings;
         m_SettingsFileBase = settings;
     }
-    Log("RKCfgLibAE::setFile (ConfigurationFile:%s, SettingsFile:%s)\n", m_ConfigurationFile.CString(),
-        m_SettingsFile.CString());
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile (ConfigurationFile:%s, SettingsFile:%s)\n",
+        m_ConfigurationFile.CString(), m_SettingsFile.CString());
     if (count == 4)
         MoveOldSettings(arguments[2]->ReadString(), arguments[3]->ReadString());
-    Log("RKCfgLibAE::setFile Calling  RKCfgLibAE::checkXMLupgrade \n");
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile Calling  RKCfgLibAE::checkXMLupgrade \n");
     checkXMLupgrade();
-    Log("RKCfgLibAE::setFile Returned from  RKCfgLibAE::checkXMLupgrade \n");
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile Returned from  RKCfgLibAE::checkXMLupgrade \n");
     retValToSet.SetBool(true);
 }
 
@@ -256,29 +245,33 @@ void RKCfgLibAE::MoveOldSettings(const AEString& oldSettings, const AEString& ol
 {
     const std::string current = CurrentLayout(m_SettingsFile.CString());
     const bool oldExists = Exists(oldSettings.CString());
-    Log("RKCfgLibAE::setFile BCSettingsFile(%s) %s.\n", oldSettings.CString(), oldExists ? "existed" : "doesn't exist");
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile BCSettingsFile(%s) %s.\n", oldSettings.CString(),
+        oldExists ? "existed" : "doesn't exist");
     if (oldSettings.IsEmpty() || current == oldSettings.CString() || !oldExists)
         return;
     const bool currentExists = Exists(current.c_str());
-    Log("RKCfgLibAE::setFile USSettingsFile(%s) %s.\n", current.c_str(), currentExists ? "existed" : "doesn't exist");
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile USSettingsFile(%s) %s.\n", current.c_str(),
+        currentExists ? "existed" : "doesn't exist");
     bool copied = false;
     if (!currentExists) {
         const std::string folder = FolderOf(current);
         bool folderExists = false;
         if (RK_WS_folderExist(folder.c_str(), &folderExists) == RK_WS_OK && !folderExists) {
             const bool created = RK_WS_createFolder(folder.c_str()) == RK_WS_OK;
-            Log("RKCfgLibAE::setFile %s create USSettingsFile folder(%s).\n", Outcome(created), folder.c_str());
+            RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s create USSettingsFile folder(%s).\n", Outcome(created),
+                folder.c_str());
         }
         copied = RK_WS_copyFile(oldSettings.CString(), current.c_str()) == RK_WS_OK;
-        Log("RKCfgLibAE::setFile %s copy BCSettingsFile(%s) to USSettingsFile(%s).\n", Outcome(copied),
-            oldSettings.CString(), current.c_str());
+        RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s copy BCSettingsFile(%s) to USSettingsFile(%s).\n",
+            Outcome(copied), oldSettings.CString(), current.c_str());
     }
     if (currentExists || copied) {
         const bool removed = RK_WS_removeFile(oldSettings.CString()) == RK_WS_OK;
-        Log("RKCfgLibAE::setFile %s remove BCSettingsFile(%s).\n", Outcome(removed), oldSettings.CString());
+        RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s remove BCSettingsFile(%s).\n", Outcome(removed),
+            oldSettings.CString());
     }
     const bool cleared = RK_WS_clearLocalCache(oldCache.CString()) == RK_WS_OK;
-    Log("RKCfgLibAE::setFile %s clear BCCachePath(%s).\n", Outcome(cleared), oldCache.CString());
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s clear BCCachePath(%s).\n", Outcome(cleared), oldCache.CString());
 }
 
 void RKCfgLibAE::checkXMLupgrade()
@@ -309,7 +302,8 @@ void RKCfgLibAE::checkXMLupgrade()
             "RKCfgLibAE::checkXMLupgrade Failed to update SettingsFile(%s).\n", m_SettingsFile.CString());
         return;
     }
-    Log("RKCfgLibAE::checkXMLupgrade Updated SettingsFile(Only keep AuthToken, DestinationUniqueID and added a new tag "
+    RKWSAE_TRACE(g_cfgLogArea,
+        "RKCfgLibAE::checkXMLupgrade Updated SettingsFile(Only keep AuthToken, DestinationUniqueID and added a new tag "
         "XMLVersion).\n");
 }
 
@@ -349,7 +343,7 @@ void RKCfgLibAE::write(RKCFGLIB_HANDLER_ARGS)
     // The value itself (a device identifier, a token) stays out of the log: only its length.
     char length[32];
     std::snprintf(length, sizeof length, "%zu characters", value.GetLength());
-    Log("RKCfgLibAE::write (%s, %s, %s)\n", key.CString(), length, encipher ? "true" : "false");
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::write (%s, %s, %s)\n", key.CString(), length, encipher ? "true" : "false");
     if (!key.IsEmpty())
         retValToSet.SetBool(
             RK_WS_writeSetting(m_SettingsFile.CString(), key.CString(), value.CString(), encipher) == RK_WS_OK);
@@ -365,7 +359,7 @@ void RKCfgLibAE::selectEnv(RKCFGLIB_HANDLER_ARGS)
         return;
     m_SettingsFile = path;
     checkXMLupgrade();
-    Log("RKCfgLibAE::selectEnv m_SettingsFile = %s\n", m_SettingsFile.CString());
+    RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::selectEnv m_SettingsFile = %s\n", m_SettingsFile.CString());
     retValToSet.SetBool(true);
 }
 

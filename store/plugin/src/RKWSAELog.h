@@ -8,6 +8,9 @@
 #include "RKLogAreas.h"
 #include "RK_Log.h"
 
+// One level-4 line to the area of a lookup (printf-style).
+#define RKWSAE_TRACE(lookup, ...) RK_LogOutput((lookup).Get(), RK_LOG_LEVEL_TRACE, __VA_ARGS__)
+
 class RKWSAELog {
 public:
     using AreaInfo = RKLogAreas::AreaInfo;

@@ -25,6 +25,13 @@ public:
     // The request worker's body: runs the request record's call on the owner's main handle,
     // stores type and status, raises the result-ready flag and destroys the record.
     static void Request(void* record);
+
+    // Prefetch workers: pages of titles (on the page-prefetch copy), of the user's videos and of the
+    // wishlist (on the user-data copy), and box art (on the box-art copy).
+    static void prefetch_getTitles(void* record);
+    static void prefetch_getMyVideos(void* record);
+    static void prefetch_getWishlistItems(void* record);
+    static void prefetch_getBoxArts(void* record);
 };
 
 #endif  // RKWSLIB_H

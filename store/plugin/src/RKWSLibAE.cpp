@@ -125,9 +125,8 @@ RK_WS_Status Duplicate(RK_WS_Handle& copy, const RK_WS_Handle& source)
     return status;
 }
 
-enum CacheBits { kCacheTitles = 1, kCacheBoxArt = 2, kCacheUserData = 4 };
-constexpr int kFileCache = 2;
 constexpr unsigned long kDeliveryPauseMs = 10;
+constexpr unsigned long kPrefetchPollMs = 10;
 
 }  // namespace
 
@@ -137,6 +136,7 @@ RKWSLibAE::RKWSLibAE()
     IAEKernel* kernel = IAEKernel::GetKernel();
     m_ListMutex = kernel != nullptr ? kernel->CreateMutex() : nullptr;
     m_ThreadMutex = kernel != nullptr ? kernel->CreateMutex() : nullptr;
+    m_PrefetchMgr.SetMutex(m_ListMutex);
     std::memset(static_cast<void*>(&m_Result), 0, sizeof m_Result);
     for (RK_WS_Handle* h : {&m_Handle, &m_PagePrefetchHandle, &m_BoxArtHandle, &m_UserDataHandle, &m_EnvQueryHandle})
         std::memset(h, 0, sizeof *h);
@@ -206,13 +206,16 @@ void RKWSLibAE::MakeCopies(const RK_WS_Handle& prefetchSource)
 
 void RKWSLibAE::PagedRequestStarted()
 {
-    m_PagePrefetchRequested = false;
+    m_PagePrefetchRequested = true;
 }
 
 void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)
 {
     if (status != RK_WS_OK || (m_CacheData & kCacheUserData) == 0 || m_CacheType != kFileCache)
         return;
+    // No page worker starts while this request is pending: the one that may run now is the last.
+    while (m_PagePrefetchRunning.load(std::memory_order_acquire))
+        RKThread::Sleep(kPrefetchPollMs);
     RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "%s", logLine);
     RK_WS_release(&m_UserDataHandle);
     Duplicate(m_UserDataHandle, m_Handle);
@@ -220,8 +223,14 @@ void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)
 
 void RKWSLibAE::OnUpdate(StageWindow*, ASObject& asObject)
 {
-    if (!m_ResultReady.load(std::memory_order_acquire))
+    if (!m_ResultReady.load(std::memory_order_acquire)) {
+        if (m_Idle && !m_PagePrefetchRunning.load(std::memory_order_acquire) &&
+            !m_BoxArtRunning.load(std::memory_order_acquire)) {
+            KernelLock lock(m_ListMutex);
+            StartBoxArtPrefetch();
+        }
         return;
+    }
     asObject.StopUpdates();
     m_ResultReady.store(false, std::memory_order_relaxed);
     RKThread::Sleep(kDeliveryPauseMs);
@@ -237,6 +246,11 @@ void RKWSLibAE::OnUpdate(StageWindow*, ASObject& asObject)
         return;
     }
     const int code = m_Result.code;
+    if (code == RK_WS_OK && m_CacheType == kFileCache && m_PagePrefetchRequested &&
+        !m_PagePrefetchRunning.load(std::memory_order_acquire))
+        StartPagePrefetch();
+    // The request is delivered: its wish for page prefetch ends with it.
+    m_PagePrefetchRequested = false;
     ASValue* value = callback->CreateASValue();
     RKWSLib::SetResult(m_Result, *value, *callback);
     m_Result.type = RESULT_NONE;

@@ -20,6 +20,7 @@
 
 #include "RK_WS.h"
 #include "KernelLock.h"
+#include "RKPrefetchMgr.h"
 #include "Stagecraft.h"
 
 class RKThread;
@@ -194,6 +195,9 @@ private:
     static const char* GetClassName();
     static void GetMethods(ae::stagecraft::ASMethodArray& arrayToFill);
 
+    enum CacheData { kCacheTitles = 1, kCacheBoxArt = 2, kCacheUserData = 4 };
+    static constexpr int kFileCache = 2;
+
     // The asynchronous convention for the method of that name (RKWSLibRequests.cpp).
     void StartRequest(const char* name, ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments,
         ae::stagecraft::ASValue& retValToSet);
@@ -209,13 +213,26 @@ private:
     // query's copy of the main handle and, with a file cache, the prefetch copies of source
     // (cache-data bit 1: title pages, and with bit 2 also box art; bit 4: user data).
     void MakeCopies(const RK_WS_Handle& prefetchSource);
-    // A paged request starts: the page-prefetch request flag is cleared.
+    // A paged request starts: its result will start page prefetch.
     void PagedRequestStarted();
     // After authorizeDevice or deactivateDevice (request worker): with a file cache of user data and
     // status 0, the user-data copy is made anew from the main handle, so that it carries the new
-    // or cleared authorisation token.
+    // or cleared authorisation token. Waits first for a page-prefetch worker, which may use that copy.
     void RenewUserDataHandle(RK_WS_Status status, const char* logLine);
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
+
+    // Prefetch (RKWSLibPrefetch.cpp). Page prefetch starts after a successful paged result (file
+    // cache only) and fetches neighbouring pages on a handle copy; their box-art prefixes wait in
+    // m_WaitingBoxArts, fetched one per worker while the object is idle.
+    void StartPagePrefetch();
+    void StartBoxArtPrefetch();  // under the list mutex
+    void AddWaitingForDownloadBoxArts(const AEArray<AEString>& prefixes);
+    // Starts a prefetch worker: "prefetch_getTitles" in the page slot, any other name in the box-art
+    // slot. The slot's running flag is raised before the thread starts; a worker that cannot start
+    // is logged and its record destroyed.
+    void RunPrefetchThread(const char* name, void (*body)(void*), void* record);
+    // The copy a page worker uses: the page-prefetch copy for titles, else the user-data copy.
+    RK_WS_Handle& PrefetchHandle(bool titles);
 
     Result m_Result;
     RK_WS_Handle m_Handle;              // all requests
@@ -243,6 +260,9 @@ private:
     std::atomic<bool> m_BoxArtRunning{false};
     bool m_PagePrefetchRequested = false;  // runtime thread only
     bool m_Idle = false;                   // runtime thread only
+
+    PrefetchMgr m_PrefetchMgr;
+    AEArray<AEString> m_WaitingBoxArts;  // box-art prefixes, next first; guarded by the list mutex
 };
 
 #endif  // RKWSLIB_AE_H

@@ -16,6 +16,7 @@
 #include "RKLogStub.h"
 #include "RK_WS_Settings.h"
 #include "RuntimeStub.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ protected:
         Runtime::Get().Reset();
         rklogstub::Reset();
         rklogstub::ActivateAll(true);
-        char pattern[] = "/tmp/reelium_cfg_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         window_ = Runtime::Get().NewWindow();
         window_->RegisterExtensionClass(RKCfgLibAE::ClassInfo());
         cfg_ = Runtime::Get().Construct(window_, "com.bryll.RKCfgLib");
@@ -42,7 +40,6 @@ protected:
         EXPECT_TRUE(Runtime::Get().Violations().empty());
         Runtime::Get().Reset();
         rklogstub::Reset();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -97,7 +94,8 @@ protected:
         return false;
     }
 
-    std::string dir_;
+    TempDir temp_;
+    const std::string dir_ = temp_.Path();
     ae::stagecraft::StageWindow* window_ = nullptr;
     ASObject* cfg_ = nullptr;
 };

@@ -3,34 +3,18 @@
 // environment query over TLS and box art over plain HTTP on the web host).
 #include <unistd.h>
 
-#include "StoreService.h"
-#include "StoreTestSupport.h"
+#include "StoreServiceTest.h"
+#include "TempDir.h"
 
 namespace {
 
 using namespace storetest;
 
-storeservice::StoreService& Store()
-{
-    static storeservice::StoreService* store = [] {
-        auto* s = new storeservice::StoreService;
-        s->PointClientAt();
-        return s;
-    }();
-    return *store;
-}
-
-class StoreEndToEnd : public StoreTest {
-protected:
-    void PointClient() override { Store(); }
-};
-
-TEST_F(StoreEndToEnd, AMoviesVisitToTheStore)
+TEST_F(StoreServiceTest, AMoviesVisitToTheStore)
 {
     Runtime& rt = Runtime::Get();
-    char folder[] = "/tmp/reelium_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string cache = folder;
+    TempDir temp;
+    const std::string cache = temp.Path();
 
     // The device's environment comes from the service; everything is cached in files.
     ASSERT_EQ(Init(ws_,
@@ -68,9 +52,6 @@ TEST_F(StoreEndToEnd, AMoviesVisitToTheStore)
     EXPECT_EQ(Request(ws_, "checkTitleInWishlist", rt.NewObject({{"titleid", rt.Int(104)}})), "onComplete(0,true)");
     EXPECT_EQ(Store().ServedCount("getTitleListing"), listings) << "answered from the cached wishlist flag";
     EXPECT_EQ(Request(ws_, "checkTitleInWishlist", rt.NewObject({{"titleid", rt.Int(105)}})), "onComplete(0,false)");
-
-    RK_WS_clearLocalCache(folder);
-    rmdir(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "StoreTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -248,8 +249,8 @@ TEST_F(StoreTest, GetTitlesLogsItsRequestWithIntegers)
 TEST_F(StoreTest, AuthorisationRenewsTheUserDataCopyOfAFileCache)
 {
     Runtime& rt = Runtime::Get();
-    char folder[] = "/tmp/reelium_cache_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    TempDir temp;
+    const char* folder = temp.Path().c_str();
     const struct {
         const char* name;
         int cacheType;
@@ -282,8 +283,6 @@ TEST_F(StoreTest, AuthorisationRenewsTheUserDataCopyOfAFileCache)
             renewed = renewed || l.text == std::string("RKWSLib::") + c.method + " duplicate";
         EXPECT_EQ(renewed, c.renewed);
     }
-    RK_WS_clearLocalCache(folder);
-    rmdir(folder);
 }
 
 }  // namespace

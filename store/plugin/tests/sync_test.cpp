@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "StoreTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -13,18 +14,6 @@ using namespace storetest;
 
 class SyncTest : public StoreTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        char pattern[] = "/tmp/reelium_sync_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-        StoreTest::TearDown();
-    }
     std::string Write(const std::string& name, const std::string& content)
     {
         const std::string path = dir_ + "/" + name;
@@ -33,7 +22,8 @@ protected:
     }
     bool Exists(const std::string& name) const { return access((dir_ + "/" + name).c_str(), F_OK) == 0; }
 
-    std::string dir_;
+    TempDir temp_;
+    const std::string dir_ = temp_.Path();
 };
 
 std::string Md5sumLine(const std::string& path)
