@@ -1,0 +1,45 @@
+/* Physical memory for DirectFB's devmem system: opening "/dev/mem" opens the memory file named by
+ * DEVMEM_FILE instead, so the system maps that file as the device's video memory (at the file
+ * offset given as its video-phys address). Without DEVMEM_FILE nothing changes. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef int (*OpenFn)(const char*, int, ...);
+
+static int Redirect(const char* symbol, const char* path, int flags, mode_t mode)
+{
+    OpenFn next;
+    void* found = dlsym(RTLD_NEXT, symbol);
+    memcpy(&next, &found, sizeof next);
+    const char* file = getenv("DEVMEM_FILE");
+    if (path != NULL && strcmp(path, "/dev/mem") == 0 && file != NULL && *file != '\0')
+        path = file;
+    return next(path, flags, mode);
+}
+
+static mode_t ModeArgument(int flags, va_list ap)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(ap, int) : 0;
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    return Redirect("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    return Redirect("open64", path, flags, mode);
+}
