@@ -105,6 +105,13 @@ uint32_t Nearest(const std::vector<uint32_t>& palette, uint32_t argb)
     return best;
 }
 
+// One destination row of a scaled copy without conversion: pixels of B bytes, picked in 16.16 steps.
+template <int B> void ScaleRow(uint8_t* to, const uint8_t* from, uint32_t width, uint32_t step)
+{
+    for (uint32_t x = 0, fx = 0; x < width; ++x, fx += step)
+        std::memcpy(to + x * B, from + (fx >> 16) * B, B);
+}
+
 }  // namespace
 
 struct Raster::View {
@@ -238,14 +245,22 @@ int Raster::Fill(
     View d;
     if ((drawingFlags & ~kDrawDstColorKey) != 0 || !Open(dst, d) || !Inside(rect, d.width, d.height))
         return -1;
-    uint32_t pixel = d.FromArgb(colour);
+    const uint32_t pixel = d.FromArgb(colour);
+    const int bytes = d.format->bytes;
+    if ((drawingFlags & kDrawDstColorKey) == 0) {
+        // The first row pixel by pixel, the others copied from it.
+        uint8_t* first = d.At(rect.x, rect.y);
+        for (uint32_t x = 0; x < rect.width; ++x)
+            Store(first + x * bytes, bytes, pixel);
+        for (uint32_t y = 1; y < rect.height; ++y)
+            std::memcpy(d.At(rect.x, rect.y + y), first, static_cast<size_t>(rect.width) * bytes);
+        return 0;
+    }
     for (uint32_t y = rect.y; y < static_cast<uint32_t>(rect.y) + rect.height; ++y) {
-        for (uint32_t x = rect.x; x < static_cast<uint32_t>(rect.x) + rect.width; ++x) {
-            uint8_t* p = d.At(x, y);
-            if ((drawingFlags & kDrawDstColorKey) != 0 && !d.Keyed(Load(p, d.format->bytes), dstKey))
-                continue;
-            Store(p, d.format->bytes, pixel);
-        }
+        uint8_t* p = d.At(rect.x, y);
+        for (uint32_t x = 0; x < rect.width; ++x, p += bytes)
+            if (d.Keyed(Load(p, bytes), dstKey))
+                Store(p, bytes, pixel);
     }
     return 0;
 }
@@ -260,29 +275,57 @@ int Raster::Blit(const DDI_GPU_SURFACE_T& src, const DDI_GPU_RECT_T& srcRect, co
     if (srcRect.width == 0 || srcRect.height == 0 || dstRect.width == 0 || dstRect.height == 0)
         return 0;
 
-    // The source rectangle is read first, so source and destination may overlap.
-    std::vector<uint32_t> source(static_cast<size_t>(srcRect.width) * srcRect.height);
-    for (uint32_t y = 0; y < srcRect.height; ++y)
-        for (uint32_t x = 0; x < srcRect.width; ++x)
-            source[y * srcRect.width + x] = Load(s.At(srcRect.x + x, srcRect.y + y), s.format->bytes);
-
-    // Nearest-pixel scaling in 16.16 fixed point; 1:1 for a plain blit.
-    const uint32_t stepX = (static_cast<uint32_t>(srcRect.width) << 16) / dstRect.width;
-    const uint32_t stepY = (static_cast<uint32_t>(srcRect.height) << 16) / dstRect.height;
+    const int sBytes = s.format->bytes, dBytes = d.format->bytes;
+    const bool keyed = (blittingFlags & (kBlitSrcColorKey | kBlitDstColorKey)) != 0;
     // Indexed pixels are copied as they are only between surfaces that share one palette.
     const bool convert = s.format != d.format ||
         (s.format->code == DDI_GPU_FORMAT_LUT8 &&
             (s.palette == nullptr || d.palette == nullptr || *s.palette != *d.palette));
+
+    if (!convert && !keyed && srcRect.width == dstRect.width && srcRect.height == dstRect.height) {
+        // Rows copied as they are; bottom-up when the destination lies below the source.
+        const bool upwards = d.At(dstRect.x, dstRect.y) > s.At(srcRect.x, srcRect.y);
+        for (uint32_t i = 0; i < srcRect.height; ++i) {
+            uint32_t y = upwards ? srcRect.height - 1 - i : i;
+            std::memmove(d.At(dstRect.x, dstRect.y + y), s.At(srcRect.x, srcRect.y + y),
+                static_cast<size_t>(srcRect.width) * sBytes);
+        }
+        return 0;
+    }
+
+    // Overlapping rectangles: the source is read first.
+    std::vector<uint8_t> copy;
+    const uint8_t* source = s.At(srcRect.x, srcRect.y);
+    size_t sourcePitch = s.pitch;
+    const uint8_t* sourceEnd = s.At(srcRect.x, srcRect.y + srcRect.height - 1) + srcRect.width * sBytes;
+    const uint8_t* destination = d.At(dstRect.x, dstRect.y);
+    const uint8_t* destinationEnd = d.At(dstRect.x, dstRect.y + dstRect.height - 1) + dstRect.width * dBytes;
+    if (source < destinationEnd && destination < sourceEnd) {
+        sourcePitch = static_cast<size_t>(srcRect.width) * sBytes;
+        copy.resize(sourcePitch * srcRect.height);
+        for (uint32_t y = 0; y < srcRect.height; ++y)
+            std::memcpy(&copy[y * sourcePitch], s.At(srcRect.x, srcRect.y + y), sourcePitch);
+        source = copy.data();
+    }
+
+    // Nearest-pixel scaling in 16.16 fixed point; 1:1 for a plain blit.
+    const uint32_t stepX = (static_cast<uint32_t>(srcRect.width) << 16) / dstRect.width;
+    const uint32_t stepY = (static_cast<uint32_t>(srcRect.height) << 16) / dstRect.height;
+    auto scaleRow = dBytes == 4 ? ScaleRow<4> : dBytes == 2 ? ScaleRow<2> : ScaleRow<1>;
     for (uint32_t y = 0, fy = 0; y < dstRect.height; ++y, fy += stepY) {
-        const uint32_t* row = &source[(fy >> 16) * srcRect.width];
-        for (uint32_t x = 0, fx = 0; x < dstRect.width; ++x, fx += stepX) {
-            uint32_t raw = row[fx >> 16];
+        const uint8_t* row = source + (fy >> 16) * sourcePitch;
+        uint8_t* p = d.At(dstRect.x, dstRect.y + y);
+        if (!convert && !keyed) {
+            scaleRow(p, row, dstRect.width, stepX);
+            continue;
+        }
+        for (uint32_t x = 0, fx = 0; x < dstRect.width; ++x, fx += stepX, p += dBytes) {
+            uint32_t raw = Load(row + (fx >> 16) * sBytes, sBytes);
             if ((blittingFlags & kBlitSrcColorKey) != 0 && s.Keyed(raw, srcKey))
                 continue;
-            uint8_t* p = d.At(dstRect.x + x, dstRect.y + y);
-            if ((blittingFlags & kBlitDstColorKey) != 0 && !d.Keyed(Load(p, d.format->bytes), dstKey))
+            if ((blittingFlags & kBlitDstColorKey) != 0 && !d.Keyed(Load(p, dBytes), dstKey))
                 continue;
-            Store(p, d.format->bytes, convert ? d.FromArgb(s.ToArgb(raw)) : raw);
+            Store(p, dBytes, convert ? d.FromArgb(s.ToArgb(raw)) : raw);
         }
     }
     return 0;

@@ -143,9 +143,9 @@ bool AttachVideoMemory()
 }
 
 // Records one call (the caller holds the lock) and answers its scripted result, or `fallback`.
-int Record(const char* name, std::string args, int fallback = 0)
+// The arguments' text is made only when someone keeps it.
+template <class Args> int Record(const char* name, Args args, int fallback = 0)
 {
-    Call call{name, std::move(args)};
     int result = fallback;
     auto r = S().script.results.find(name);
     if (r != S().script.results.end()) {
@@ -155,10 +155,20 @@ int Record(const char* name, std::string args, int fallback = 0)
         if (stubsupport::EnvListInt("TARVIK_RESULT", name, v))
             result = v;
     }
-    stubsupport::CallLog(call.Line());
-    if (S().recording)
-        S().calls.push_back(std::move(call));
+    const bool logged = !stubsupport::EnvString("RTSTUB_LOG").empty();
+    if (S().recording || logged) {
+        Call call{name, args()};
+        if (logged)
+            stubsupport::CallLog(call.Line());
+        if (S().recording)
+            S().calls.push_back(std::move(call));
+    }
     return result;
+}
+
+int Record(const char* name)
+{
+    return Record(name, [] { return std::string(); });
 }
 
 std::string Hex(uint32_t v)
@@ -193,9 +203,9 @@ std::string WordsText(const uint32_t (&words)[9])
 
 // Answers the scripted result of a drawing call; when that is 0 the stand-in draws, and a drawing it
 // cannot do answers -1.
-template <class Fn> int Draw(const char* name, std::string args, Fn draw)
+template <class Args, class Fn> int Draw(const char* name, Args args, Fn draw)
 {
-    int result = Record(name, std::move(args));
+    int result = Record(name, args);
     if (result == 0 && AttachVideoMemory())
         result = draw(S().raster);
     return result;
@@ -304,7 +314,7 @@ namespace {
 int Plain(const char* name)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    return Record(name, "");
+    return Record(name);
 }
 
 }  // namespace
@@ -363,8 +373,8 @@ int DDI_GPU_DecodeImage(void)
 int DDI_GPU_Initialize(uint32_t width, uint32_t height, uint32_t flags, DDI_GPU_SCREEN_SIZE_T* screenSize)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    int result = Record(
-        "DDI_GPU_Initialize", std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(flags));
+    int result = Record("DDI_GPU_Initialize",
+        [&] { return std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(flags); });
     if (result == 0 && screenSize != nullptr) {
         uint16_t w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
         if (S().script.screen) {
@@ -381,7 +391,7 @@ int DDI_GPU_Initialize(uint32_t width, uint32_t height, uint32_t flags, DDI_GPU_
 int DDI_GPU_GetDeviceCapability(DDI_GPU_CAPABILITY_T* capability)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    int result = Record("DDI_GPU_GetDeviceCapability", "");
+    int result = Record("DDI_GPU_GetDeviceCapability");
     if (result == 0 && capability != nullptr)
         *capability = CurrentCapability();
     return result;
@@ -391,7 +401,8 @@ int DDI_GPU_GetLayerRegionInfo(uint32_t region, DDI_GPU_LAYER_REGION_INFO_T* inf
 {
     std::lock_guard<std::mutex> lock(S().m);
     std::vector<DDI_GPU_LAYER_REGION_INFO_T> regions = CurrentRegions();
-    int result = Record("DDI_GPU_GetLayerRegionInfo", std::to_string(region), region < regions.size() ? 0 : -1);
+    int result = Record(
+        "DDI_GPU_GetLayerRegionInfo", [&] { return std::to_string(region); }, region < regions.size() ? 0 : -1);
     if (result == 0 && info != nullptr && region < regions.size())
         *info = regions[region];
     return result;
@@ -401,32 +412,36 @@ int DDI_GPU_SetLayerRegion(uint32_t region, uint32_t updateBits, uint32_t positi
     uint32_t reserved1, uint32_t opacity, uint32_t reserved2, uint32_t reserved3, uint32_t format)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    return Record("DDI_GPU_SetLayerRegion",
-        std::to_string(region) + " update=" + Hex(updateBits) + " position=" + Hex(position) + " size=" + Hex(size) +
-            " " + std::to_string(reserved0) + " " + std::to_string(reserved1) + " opacity=" + std::to_string(opacity) +
-            " " + std::to_string(reserved2) + " " + std::to_string(reserved3) +
-            " format=" + std::to_string(static_cast<int32_t>(format)));
+    return Record("DDI_GPU_SetLayerRegion", [&] {
+        return std::to_string(region) + " update=" + Hex(updateBits) + " position=" + Hex(position) +
+            " size=" + Hex(size) + " " + std::to_string(reserved0) + " " + std::to_string(reserved1) +
+            " opacity=" + std::to_string(opacity) + " " + std::to_string(reserved2) + " " + std::to_string(reserved3) +
+            " format=" + std::to_string(static_cast<int32_t>(format));
+    });
 }
 
 int DDI_GPU_FlipLayerRegion(uint32_t region, uint32_t bufferOffset)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    return Record("DDI_GPU_FlipLayerRegion", std::to_string(region) + " offset=" + Hex(bufferOffset));
+    return Record("DDI_GPU_FlipLayerRegion", [&] { return std::to_string(region) + " offset=" + Hex(bufferOffset); });
 }
 
 int DDI_GPU_IndicateLayerUpdate(uint32_t region, uint32_t position, uint32_t size, uint32_t bufferOffset)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    return Record("DDI_GPU_IndicateLayerUpdate",
-        std::to_string(region) + " position=" + Hex(position) + " size=" + Hex(size) + " offset=" + Hex(bufferOffset));
+    return Record("DDI_GPU_IndicateLayerUpdate", [&] {
+        return std::to_string(region) + " position=" + Hex(position) + " size=" + Hex(size) +
+            " offset=" + Hex(bufferOffset);
+    });
 }
 
 int DDI_GPU_SetSurfacePalette(DDI_GPU_SURFACE_T surface, const uint32_t* entries, uint32_t count)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    int result = Record("DDI_GPU_SetSurfacePalette",
-        "surface=" + SurfaceText(surface) + " count=" + std::to_string(count) +
-            (count > 0 && entries != nullptr ? " first=" + Hex(entries[0]) : ""));
+    int result = Record("DDI_GPU_SetSurfacePalette", [&] {
+        return "surface=" + SurfaceText(surface) + " count=" + std::to_string(count) +
+            (count > 0 && entries != nullptr ? " first=" + Hex(entries[0]) : "");
+    });
     if (result == 0 && entries != nullptr)
         S().raster.SetPalette(surface.offset, entries, count);
     return result;
@@ -436,9 +451,11 @@ int DDI_GPU_FillRectangle(DDI_GPU_SURFACE_T destination, DDI_GPU_RECT_T rect, ui
     uint32_t srcBlend, uint32_t dstBlend, uint32_t dstColorKey)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    std::string args = "dst=" + SurfaceText(destination) + " rect=" + RectText(rect) + " colour=" + Hex(colour) +
-        " flags=" + Hex(drawingFlags) + " blend=" + std::to_string(srcBlend) + "," + std::to_string(dstBlend) +
-        " key=" + Hex(dstColorKey);
+    auto args = [&] {
+        return "dst=" + SurfaceText(destination) + " rect=" + RectText(rect) + " colour=" + Hex(colour) +
+            " flags=" + Hex(drawingFlags) + " blend=" + std::to_string(srcBlend) + "," + std::to_string(dstBlend) +
+            " key=" + Hex(dstColorKey);
+    };
     return Draw("DDI_GPU_FillRectangle", args,
         [&](Raster& r) { return r.Fill(destination, rect, colour, drawingFlags, dstColorKey); });
 }
@@ -450,9 +467,11 @@ int DDI_GPU_Blit(DDI_GPU_SURFACE_T source, DDI_GPU_RECT_T sourceRect, DDI_GPU_SU
     std::lock_guard<std::mutex> lock(S().m);
     const uint32_t words[9] = {
         srcBlend, dstBlend, alpha, colour, srcColorKey, dstColorKey, maskOffset, maskPoint, maskFlags};
-    std::string args = "src=" + SurfaceText(source) + " rect=" + RectText(sourceRect) +
-        " dst=" + SurfaceText(destination) + " at=" + std::to_string(dx) + "," + std::to_string(dy) +
-        " flags=" + Hex(blittingFlags) + " " + WordsText(words);
+    auto args = [&] {
+        return "src=" + SurfaceText(source) + " rect=" + RectText(sourceRect) + " dst=" + SurfaceText(destination) +
+            " at=" + std::to_string(dx) + "," + std::to_string(dy) + " flags=" + Hex(blittingFlags) + " " +
+            WordsText(words);
+    };
     const DDI_GPU_RECT_T to{static_cast<uint16_t>(dx), static_cast<uint16_t>(dy), sourceRect.width, sourceRect.height};
     return Draw("DDI_GPU_Blit", args, [&](Raster& r) {
         return r.Blit(source, sourceRect, destination, to, blittingFlags, srcColorKey, dstColorKey);
@@ -467,9 +486,10 @@ int DDI_GPU_StretchBlit(DDI_GPU_SURFACE_T source, DDI_GPU_RECT_T sourceRect, DDI
     std::lock_guard<std::mutex> lock(S().m);
     const uint32_t words[9] = {
         srcBlend, dstBlend, alpha, colour, srcColorKey, dstColorKey, maskOffset, maskPoint, maskFlags};
-    std::string args = "src=" + SurfaceText(source) + " rect=" + RectText(sourceRect) +
-        " dst=" + SurfaceText(destination) + " to=" + RectText(destinationRect) + " flags=" + Hex(blittingFlags) + " " +
-        WordsText(words);
+    auto args = [&] {
+        return "src=" + SurfaceText(source) + " rect=" + RectText(sourceRect) + " dst=" + SurfaceText(destination) +
+            " to=" + RectText(destinationRect) + " flags=" + Hex(blittingFlags) + " " + WordsText(words);
+    };
     return Draw("DDI_GPU_StretchBlit", args, [&](Raster& r) {
         return r.Blit(source, sourceRect, destination, destinationRect, blittingFlags, srcColorKey, dstColorKey);
     });

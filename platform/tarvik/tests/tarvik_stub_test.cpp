@@ -176,6 +176,14 @@ TEST_F(TarvikTest, OverlappingBlitOnOneSurfaceReadsTheSourceFirst)
     Write(0, {1, 2, 3, 4});
     ASSERT_EQ(Blit(s, {0, 0, 3, 1}, s, 1, 0), 0);
     EXPECT_EQ(Read(0, 4), (std::vector<uint8_t>{1, 1, 2, 3}));
+    ASSERT_EQ(Blit(s, {1, 0, 3, 1}, s, 0, 0), 0);
+    EXPECT_EQ(Read(0, 4), (std::vector<uint8_t>{1, 2, 3, 3}));
+
+    // Keyed: pixel by pixel, from a copy of the source.
+    DDI_GPU_SURFACE_T rows = Surface(0x100, 2, 3, DDI_GPU_FORMAT_RGB16, 2);
+    Write(0x100, {1, 0, 2, 0, 3, 0, 9, 0, 5, 0, 6, 0});
+    ASSERT_EQ(Blit(rows, {0, 0, 2, 2}, rows, 0, 1, 0x8 /* DSBLIT_SRC_COLORKEY */, 2), 0);
+    EXPECT_EQ(Read(0x100, 12), (std::vector<uint8_t>{1, 0, 2, 0, 1, 0, 9, 0, 3, 0, 9, 0}));
 }
 
 TEST_F(TarvikTest, RefusesWhatItCannotDraw)
