@@ -105,6 +105,7 @@ DFBEnumerationResult PrintLayer(DFBDisplayLayerID id, DFBDisplayLayerDescription
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in order with DirectFB's messages on stderr
     std::string png;
     std::vector<std::string> options;
     for (int i = 1; i < argc; ++i) {
