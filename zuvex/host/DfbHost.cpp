@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// LeakSanitizer, in sanitizer builds of the programs that start DirectFB: what DirectFB's own
+// libraries keep until the process ends is theirs, not this project's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdirectfb-1.7.so\nleak:libfusion-1.7.so\nleak:libdirect-1.7.so\n";
+}
+
 namespace zuvexhost {
 
 bool PrepareVideoMemory(const std::string& path)

@@ -1,24 +1,23 @@
 /* Physical memory for DirectFB's devmem system: opening "/dev/mem" opens the memory file named by
  * DEVMEM_FILE instead, so the system maps that file as the device's video memory (at the file
- * offset given as its video-phys address). Without DEVMEM_FILE nothing changes. */
+ * offset given as its video-phys address). Without DEVMEM_FILE nothing changes.
+ *
+ * The files are opened with the system call itself: looking the C library's open up would allocate,
+ * and sanitizer runtimes call this open while they start. */
 #define _GNU_SOURCE
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-typedef int (*OpenFn)(const char*, int, ...);
-
-static int Redirect(const char* symbol, const char* path, int flags, mode_t mode)
+static int OpenFile(const char* path, int flags, mode_t mode)
 {
-    OpenFn next;
-    void* found = dlsym(RTLD_NEXT, symbol);
-    memcpy(&next, &found, sizeof next);
     const char* file = getenv("DEVMEM_FILE");
     if (path != NULL && strcmp(path, "/dev/mem") == 0 && file != NULL && *file != '\0')
         path = file;
-    return next(path, flags, mode);
+    return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
 }
 
 static mode_t ModeArgument(int flags, va_list ap)
@@ -32,7 +31,7 @@ int open(const char* path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = ModeArgument(flags, ap);
     va_end(ap);
-    return Redirect("open", path, flags, mode);
+    return OpenFile(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
@@ -41,5 +40,5 @@ int open64(const char* path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = ModeArgument(flags, ap);
     va_end(ap);
-    return Redirect("open64", path, flags, mode);
+    return OpenFile(path, flags, mode);
 }
