@@ -1,5 +1,9 @@
 # Shared build settings: warnings, sanitizers and the test helper.
 
+# 64-bit file offsets everywhere: on 32-bit targets stat, readdir and seeks then work on large files
+# and on 64-bit file systems (inode numbers beyond 32 bits), as they do on 64-bit targets.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+
 set(FLASHAPPS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wno-unused-parameter)
 
 if(FLASHAPPS_SANITIZE AND FLASHAPPS_SANITIZE_THREAD)
