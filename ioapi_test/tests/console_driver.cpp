@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Emulator.h"
+
 extern char** environ;
 
 namespace ioapitest {
@@ -71,8 +73,11 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
     for (auto& e : envText)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    std::string program = IOAPI_TEST;
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> command = stubkit::ProgramCommand(IOAPI_TEST);
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     std::string errPath = (dir / "stderr").string();
 
     signal(SIGPIPE, SIG_IGN);  // typing to a console that has ended fails instead of ending the test
@@ -103,7 +108,7 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err < 0 || dup2(childIn, 0) < 0 || dup2(childOut, 1) < 0 || dup2(err, 2) < 0)
             _exit(120);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(childIn);

@@ -516,7 +516,7 @@ TEST(KxExtensionLibrary, NamesTheDeviceLibrariesItNeeds)
     std::string dynamic = stubkit::CommandOutput(std::string("readelf -d ") + KX_EXTENSION);
     for (const char* library : {"[libtesk.so]", "[libvexa_rpcipc.so]", "[libplenq.so]", "[libhesto.so.1]",
              "[libcurl.so.4]", "[libssl.so.", "[libcrypto.so.", "[libexpat.so.1]", "[libz.so.1]", "[libxml2.so.2]",
-             "[liblirc_client.so.0]", "(SONAME)             Library soname: [libkx_extension.so]"})
+             "[liblirc_client.so.0]", "Library soname: [libkx_extension.so]"})
         EXPECT_THAT(dynamic, ::testing::HasSubstr(library));
 }
 

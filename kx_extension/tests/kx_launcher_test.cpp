@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CommandOutput.h"
+#include "Emulator.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         std::ofstream(dir_ / "test.movie") << movie;
         std::string command = "env LD_LIBRARY_PATH=" + std::string(RUNTIME_DIR) +
             " RTSTUB_LOG=" + (dir_ / "calls.log").string() + " RTSTUB_MOVIE=" + (dir_ / "test.movie").string() +
-            " RTSTUB_RUN_MS=5000 " + launcher + " premium.swf 2>&1; echo \"exit $?\"";
+            " RTSTUB_RUN_MS=5000 " + stubkit::ShellProgram(launcher) + " premium.swf 2>&1; echo \"exit $?\"";
         Played run;
         run.output = stubkit::CommandOutput(command);
         std::ifstream log(dir_ / "calls.log");
