@@ -3,7 +3,10 @@
  * offset given as its video-phys address). Without DEVMEM_FILE nothing changes.
  *
  * The files are opened with the system call itself: looking the C library's open up would allocate,
- * and sanitizer runtimes call this open while they start. */
+ * and sanitizer runtimes call this open while they start. This file defines open and open64 both,
+ * so it is built without the project's 64-bit file offsets (which would make open an alias of
+ * open64); open64 asks for large-file access itself. */
+#undef _FILE_OFFSET_BITS
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdarg.h>
@@ -40,5 +43,5 @@ int open64(const char* path, int flags, ...)
     va_start(ap, flags);
     mode_t mode = ModeArgument(flags, ap);
     va_end(ap);
-    return OpenFile(path, flags, mode);
+    return OpenFile(path, flags | O_LARGEFILE, mode);
 }
