@@ -186,7 +186,6 @@ SOAP_SOCKET Fail(soap* s, SOAP_SOCKET sk, int code, const char* text, const char
     if (s->ssl) {
         SSL_free(s->ssl);  // frees its socket BIO too
         s->ssl = nullptr;
-        s->bio = nullptr;
     }
     ERR_clear_error();
     s->fclosesocket(s, sk);
@@ -346,9 +345,11 @@ SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host)
         SSL_free(ssl);
         return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()", "SSL_new failed");
     }
+    // The SSL object owns the BIO and frees it with itself. The context is given the SSL object
+    // only: a BIO pointer kept in the context would outlive the connection, and the toolkit sends
+    // and receives through a context's BIO when it has no SSL object.
     SSL_set_bio(ssl, bio, bio);
     s->ssl = ssl;
-    s->bio = bio;
     // The server must authenticate itself whatever the context's own settings say.
     SSL_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
     if (!IsAddressLiteral(host))
