@@ -20,6 +20,35 @@ AreaInfo areas[kCount] = {
     {&RKWS_SoapTestLOG_AREA_NAME, 0x2000, -1},
 };
 
+namespace {
+
+// Bit i: area i of the table was last switched on.
+std::atomic<unsigned> g_on{0};
+
+}  // namespace
+
+void Switch(unsigned mask)
+{
+    unsigned on = 0;
+    for (int i = 0; i < kCount; ++i) {
+        AreaInfo& area = areas[i];
+        RK_LogRegisterArea(*area.name, &area.id);
+        const bool active = (mask & area.bit) != 0;
+        RK_LogActivateArea(area.id, active ? 1 : 0);
+        if (active)
+            on |= 1u << i;
+    }
+    g_on.store(on, std::memory_order_release);
+}
+
+bool IsOn(const char* const* name)
+{
+    for (int i = 0; i < kCount; ++i)
+        if (areas[i].name == name)
+            return (g_on.load(std::memory_order_acquire) >> i) & 1u;
+    return false;
+}
+
 int Lookup::Get()
 {
     if (m_registered.load(std::memory_order_acquire))

@@ -1,5 +1,5 @@
 // The store's six log areas, which the service client and the store plug-in both write into: their
-// names (exported), their switch bits and the lazy lookup of an area's id. Lines are written through
+// names (exported), their switch bits, their switching and the lazy lookup of an area's id. Lines are written through
 // the logging library (RK_Log.h) at its levels RK_LOG_LEVEL_ERROR, _TRACE and _DETAIL.
 #ifndef RKWS_LOG_AREAS_H
 #define RKWS_LOG_AREAS_H
@@ -39,6 +39,13 @@ private:
     std::atomic<int> m_id{-1};
     std::atomic<bool> m_registered{false};
 };
+
+// Registers the six areas and switches each on or off by its bit of mask (RK_LogActivateArea), in
+// table order, and remembers the switches: the logging library cannot be asked whether an area is
+// on, and an area starts off.
+void Switch(unsigned mask);
+// Whether Switch last switched the area of this name on (false for a name outside the table).
+bool IsOn(const char* const* name);
 
 }  // namespace RKLogAreas
 

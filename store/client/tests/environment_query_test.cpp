@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "RKLogAreas.h"
 #include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
@@ -128,7 +129,7 @@ TEST_F(EnvironmentQueryTest, DefaultEnvironmentLeavesTheHandleAlone)
 TEST_F(EnvironmentQueryTest, TheDeviceIdentifierStaysOutOfTheTrace)
 {
     rklogstub::Reset();
-    rklogstub::ActivateAll(true);
+    RKLogAreas::Switch(0x3F00);  // all six areas on
     service->Enqueue(Answer("1"));
     ASSERT_EQ(RK_WS_OK, Init(0, "device-SECRET-1"));
     std::string sent;

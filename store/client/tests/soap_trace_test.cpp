@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RKLogAreas.h"
 #include "soap/RKTraceMask.h"
 #include "RKLogStub.h"
 #include "soap/RKSoapLog.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         rklogstub::Reset();
-        rklogstub::ActivateAll(true);
+        RKLogAreas::Switch(0x3F00);  // all six areas on
     }
     void TearDown() override { rklogstub::Reset(); }
 };

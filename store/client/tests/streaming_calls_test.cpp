@@ -1,5 +1,6 @@
 // The streaming calls end to end against the loopback test service: requests, result records,
 // statuses and log lines; always the streaming service, whatever the handle's access type.
+#include "RKLogAreas.h"
 #include "ServiceCallTestSupport.h"
 
 namespace {
@@ -319,13 +320,13 @@ TEST(StreamingCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
 TEST(StreamingCalls, PasswordOfPurchaseRemovalReachesNoLog)
 {
     Handle handle;
-    rklogstub::ActivateAll(true);
+    RKLogAreas::Switch(0x3F00);  // all six areas on
     rklogstub::ClearLines();
     Service().Enqueue(Answer("removeAllMyPurchases", Std(0)));
     RK_WS_StandardResponse r = {};
     EXPECT_EQ(RK_WS_removeAllMyPurchases(handle.get(), "pw-secret", &r), RK_WS_OK);
     RK_WS_release(&r);
-    rklogstub::ActivateAll(false);
+    RKLogAreas::Switch(0);
     EXPECT_NE(LastRequest().body.find("pw-secret"), std::string::npos);
     const std::vector<rklogstub::Line> lines = rklogstub::Lines();
     EXPECT_FALSE(lines.empty());

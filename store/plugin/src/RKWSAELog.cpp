@@ -28,10 +28,7 @@ constexpr FileTargetAnswer kFileTargetAnswers[] = {{1, 3}, {2, 2}};
 
 int RKWSAELog::InitWSLogs(unsigned mask, unsigned char target, const char* folder)
 {
-    for (AreaInfo& area : m_areainfos) {
-        RK_LogRegisterArea(*area.name, &area.id);
-        RK_LogActivateArea(area.id, (mask & area.bit) != 0 ? 1 : 0);
-    }
+    RKLogAreas::Switch(mask);
     uint32_t word0 = 0, word1 = 0;
     if (target & kTargetConsole) {
         RK_LogGetConsoleTarget(&word0, &word1);

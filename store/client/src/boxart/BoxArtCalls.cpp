@@ -8,6 +8,7 @@
 #include "http/PlainHttp.h"
 #include "records/RKRecords.h"
 #include "base/RKUtilities.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -102,51 +103,56 @@ bool ValidBoxArtCall(RK_WS_Handle* handle, const char* prefix)
 
 RK_WS_Status RK_WS_getBoxArtImage(RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix, RK_WS_String* image)
 {
-    if (!image)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_tagRecord(*image, RK_WS_TAG_STRING);
-    if (!ValidBoxArtCall(handle, prefix))
-        return RK_WS_ERR_INVALID_PARAMETER;
-    BoxArtRequest request(*handle->instance, prefix, size);
-    RKString result = LocalImageFile(request);
-    // Without a usable file the caller gets the web address and can load the image itself.
-    if (result.empty())
-        result = BoxArtDownloader::ImageURL(prefix, size);
-    image->text = RKUtilities::StrDup(result.c_str());
-    image->length = result.length();
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!image)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_tagRecord(*image, RK_WS_TAG_STRING);
+        if (!ValidBoxArtCall(handle, prefix))
+            return RK_WS_ERR_INVALID_PARAMETER;
+        BoxArtRequest request(*handle->instance, prefix, size);
+        RKString result = LocalImageFile(request);
+        // Without a usable file the caller gets the web address and can load the image itself.
+        if (result.empty())
+            result = BoxArtDownloader::ImageURL(prefix, size);
+        image->text = RKUtilities::StrDup(result.c_str());
+        image->length = result.length();
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_getBoxArtImageData(
     RK_WS_Handle* handle, RK_WS_BoxArtSize size, const char* prefix, RK_WS_Image* image)
 {
-    if (!image)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_tagRecord(*image, RK_WS_TAG_IMAGE);
-    if (!ValidBoxArtCall(handle, prefix))
-        return RK_WS_ERR_INVALID_PARAMETER;
-    BoxArtRequest request(*handle->instance, prefix, size);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!image)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_tagRecord(*image, RK_WS_TAG_IMAGE);
+        if (!ValidBoxArtCall(handle, prefix))
+            return RK_WS_ERR_INVALID_PARAMETER;
+        BoxArtRequest request(*handle->instance, prefix, size);
 
-    if (request.CacheType() == RK_WS_CACHE_FILE) {
-        if (request.NeedsUpdate())
-            request.ToFile(request.StoredLastModified());
-        if (request.Found() && RKUtilities::SetImageByFile(*image, request.File()))
+        if (request.CacheType() == RK_WS_CACHE_FILE) {
+            if (request.NeedsUpdate())
+                request.ToFile(request.StoredLastModified());
+            if (request.Found() && RKUtilities::SetImageByFile(*image, request.File()))
+                return RK_WS_OK;
+            const RK_WS_Status status = request.ToFile(RKString());
+            if (status == RK_WS_OK)
+                RKUtilities::SetImageByFile(*image, request.File());
+            return status;
+        }
+
+        RKString buffer;
+        if (request.CacheType() == RK_WS_CACHE_MEMORY && request.Found()) {
+            // A failed revalidation still answers with the stored bytes.
+            const bool fresh =
+                request.NeedsUpdate() && request.ToBuffer(request.StoredLastModified(), buffer) == RK_WS_OK;
+            RKUtilities::SetImageByData(*image, fresh ? buffer : request.StoredData());
             return RK_WS_OK;
-        const RK_WS_Status status = request.ToFile(RKString());
+        }
+        const RK_WS_Status status = request.ToBuffer(RKString(), buffer);
         if (status == RK_WS_OK)
-            RKUtilities::SetImageByFile(*image, request.File());
+            RKUtilities::SetImageByData(*image, buffer);
         return status;
-    }
-
-    RKString buffer;
-    if (request.CacheType() == RK_WS_CACHE_MEMORY && request.Found()) {
-        // A failed revalidation still answers with the stored bytes.
-        const bool fresh = request.NeedsUpdate() && request.ToBuffer(request.StoredLastModified(), buffer) == RK_WS_OK;
-        RKUtilities::SetImageByData(*image, fresh ? buffer : request.StoredData());
-        return RK_WS_OK;
-    }
-    const RK_WS_Status status = request.ToBuffer(RKString(), buffer);
-    if (status == RK_WS_OK)
-        RKUtilities::SetImageByData(*image, buffer);
-    return status;
+    });
 }

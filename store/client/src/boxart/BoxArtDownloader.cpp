@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "http/PlainHttp.h"
 #include "base/RKFile.h"
@@ -45,25 +46,35 @@ bool IsPlainHeaderValue(const RKString& value)
 
 }  // namespace
 
-// Where the body of a download goes: a byte buffer, or a file opened when the body begins.
+// Where the body of a download goes: a byte buffer (filled once the body is complete, so that the
+// download stays linear in the image size), or a file opened when the body begins.
 class BoxArtDownloader::Sink {
 public:
     explicit Sink(RKString& buffer) : m_Buffer(&buffer), m_Path(nullptr) {}
     explicit Sink(const char* path) : m_Buffer(nullptr), m_Path(path) {}
 
-    RK_WS_Status Open() { return m_Buffer || m_File.Open(m_Path, "wb") ? RK_WS_OK : RK_WS_ERR_IO; }
+    RK_WS_Status Open(size_t length)
+    {
+        if (m_Buffer) {
+            m_Bytes.reserve(length);
+            return RK_WS_OK;
+        }
+        return m_File.Open(m_Path, "wb") ? RK_WS_OK : RK_WS_ERR_IO;
+    }
     RK_WS_Status Put(const char* data, size_t n)
     {
         if (m_Buffer) {
-            m_Buffer->append(data, static_cast<uint32_t>(n));
+            m_Bytes.insert(m_Bytes.end(), data, data + n);
             return RK_WS_OK;
         }
         return m_File.Write(data, static_cast<int64_t>(n)) == static_cast<int64_t>(n) ? RK_WS_OK : RK_WS_ERR_FILE;
     }
     RK_WS_Status Finish()
     {
-        if (m_Buffer)
+        if (m_Buffer) {
+            m_Buffer->assign(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
             return RK_WS_OK;
+        }
         const bool flushed = m_File.Flush();
         m_File.Close();
         return flushed ? RK_WS_OK : RK_WS_ERR_FILE;
@@ -72,6 +83,7 @@ public:
 private:
     RKString* m_Buffer;
     const char* m_Path;
+    std::vector<char> m_Bytes;
     RKFile m_File;
 };
 
@@ -173,7 +185,7 @@ RK_WS_Status BoxArtDownloader::Fetch(
         return RK_WS_ERR_IO;
     m_ContentLength = static_cast<unsigned>(length);
 
-    RK_WS_Status status = sink.Open();
+    RK_WS_Status status = sink.Open(m_ContentLength);
     // Exactly Content-Length bytes are stored, whatever else the peer sends.
     size_t stored = inHead < m_ContentLength ? inHead : m_ContentLength;
     if (status == RK_WS_OK)

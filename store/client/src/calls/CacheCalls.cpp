@@ -6,6 +6,7 @@
 #include "base/RKFile.h"
 #include "handle/RKHandleImpl.h"
 #include "base/RKUtilities.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -55,37 +56,41 @@ RK_WS_Status RK_WS_getLastCacheLoadTimeUTC(RK_WS_Handle* handle, RK_WS_String* u
 
 RK_WS_Status RK_WS_updateLocalCache(RK_WS_Handle* handle, uint32_t mask)
 {
-    if (!handle || !handle->instance)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_HandleImpl& impl = *handle->instance;
-    const RK_WS_CacheParam2& param = impl.m_Params.CacheParam;
-    CacheInterface* cache = impl.m_Cache;
-    const uint32_t bits = mask & param.CacheData;
-    if (!cache || param.CacheType == RK_WS_CACHE_NONE || bits == 0)
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!handle || !handle->instance)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_HandleImpl& impl = *handle->instance;
+        const RK_WS_CacheParam2& param = impl.m_Params.CacheParam;
+        CacheInterface* cache = impl.m_Cache;
+        const uint32_t bits = mask & param.CacheData;
+        if (!cache || param.CacheType == RK_WS_CACHE_NONE || bits == 0)
+            return RK_WS_OK;
+        if (bits & RK_WS_CACHE_DATA_METADATA) {
+            RK_WS_String loadTime = {};
+            if (RK_WS_getLastCacheLoadTimeUTC(handle, &loadTime) == RK_WS_OK)
+                cache->UpdateLastCacheLoadTime(RKString(loadTime.text ? loadTime.text : ""));
+            RK_WS_release(&loadTime);
+        }
+        if (bits & RK_WS_CACHE_DATA_BOXART)
+            cache->SetBoxArtNeedUpdate();
+        if (bits & RK_WS_CACHE_DATA_USERDATA)
+            cache->PurgeUserData("");
         return RK_WS_OK;
-    if (bits & RK_WS_CACHE_DATA_METADATA) {
-        RK_WS_String loadTime = {};
-        if (RK_WS_getLastCacheLoadTimeUTC(handle, &loadTime) == RK_WS_OK)
-            cache->UpdateLastCacheLoadTime(RKString(loadTime.text ? loadTime.text : ""));
-        RK_WS_release(&loadTime);
-    }
-    if (bits & RK_WS_CACHE_DATA_BOXART)
-        cache->SetBoxArtNeedUpdate();
-    if (bits & RK_WS_CACHE_DATA_USERDATA)
-        cache->PurgeUserData("");
-    return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_clearLocalCache(const char* folder)
 {
-    if (!folder || !*folder)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RKString base(folder);
-    if (base[base.length() - 1] != RKFile::PATH_SEPERATOR)
-        base += RKFile::PATH_SEPERATOR;
-    static const char* const kPatterns[] = {"*.jpg", "*.rk", "rkws*"};
-    for (const char* pattern : kPatterns)
-        if (!RKFile::RemoveWithWildcard((base + pattern).c_str()))
-            return RK_WS_ERR_FILE;
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!folder || !*folder)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RKString base(folder);
+        if (base[base.length() - 1] != RKFile::PATH_SEPERATOR)
+            base += RKFile::PATH_SEPERATOR;
+        static const char* const kPatterns[] = {"*.jpg", "*.rk", "rkws*"};
+        for (const char* pattern : kPatterns)
+            if (!RKFile::RemoveWithWildcard((base + pattern).c_str()))
+                return RK_WS_ERR_FILE;
+        return RK_WS_OK;
+    });
 }

@@ -17,6 +17,7 @@
 #include "base/RKUtilities.h"
 #include "stdsoap2.h"
 #include "base/UniqueIdentifier.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -74,50 +75,56 @@ bool Started(RK_WS_Handle* handle, RK_WS_String* result)
 
 RK_WS_Status RK_WS_getLocalIPAddr(RK_WS_Handle* handle, RK_WS_String* result)
 {
-    if (!Started(handle, result))
-        return RK_WS_ERR_INVALID_PARAMETER;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!Started(handle, result))
+            return RK_WS_ERR_INVALID_PARAMETER;
 
-    char address[INET_ADDRSTRLEN] = {0};
-    if (ResolverAddress(address)) {
-        SetText(*result, address);
-        return RK_WS_OK;
-    }
+        char address[INET_ADDRSTRLEN] = {0};
+        if (ResolverAddress(address)) {
+            SetText(*result, address);
+            return RK_WS_OK;
+        }
 
-    // Otherwise the address this device uses towards the catalogue service.
-    RK_WS_HandleImpl& impl = *handle->instance;
-    const RKString url = impl.m_Params.ServiceBaseURL + "RealTimeBrowse.asmx";
-    RKString hostPort, path, host;
-    int port = 0;
-    if (!RKUrl::Split(url.c_str(), hostPort, path) ||
-        !RKUrl::SplitHostPort(hostPort.c_str(), host, port, RKUrl::DefaultPort(url.c_str())))
-        return RK_WS_ERR_GENERIC;
+        // Otherwise the address this device uses towards the catalogue service.
+        RK_WS_HandleImpl& impl = *handle->instance;
+        const RKString url = impl.m_Params.ServiceBaseURL + "RealTimeBrowse.asmx";
+        RKString hostPort, path, host;
+        int port = 0;
+        if (!RKUrl::Split(url.c_str(), hostPort, path) ||
+            !RKUrl::SplitHostPort(hostPort.c_str(), host, port, RKUrl::DefaultPort(url.c_str())))
+            return RK_WS_ERR_GENERIC;
 
-    soap& ctx = impl.CatalogueContext();
-    PlainHttpExchange connection(&ctx);
-    if (connection.Connect(url.c_str(), host.c_str(), port) != RK_WS_OK)
-        return RK_WS_ERR_CONNECT;
-    const RK_WS_Status status = LocalAddress(ctx.socket, address) ? RK_WS_OK : RK_WS_ERR_IO;
-    if (status == RK_WS_OK)
-        SetText(*result, address);
-    connection.Close();
-    return status;
+        soap& ctx = impl.CatalogueContext();
+        PlainHttpExchange connection(&ctx);
+        if (connection.Connect(url.c_str(), host.c_str(), port) != RK_WS_OK)
+            return RK_WS_ERR_CONNECT;
+        const RK_WS_Status status = LocalAddress(ctx.socket, address) ? RK_WS_OK : RK_WS_ERR_IO;
+        if (status == RK_WS_OK)
+            SetText(*result, address);
+        connection.Close();
+        return status;
+    });
 }
 
 RK_WS_Status RK_WS_getDestinationUniqueID(RK_WS_String* result)
 {
-    if (result == nullptr)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    TagRecord(*result);
-    SetText(*result, RKUtilities::GetUniqueIdentifier().c_str());
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (result == nullptr)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        TagRecord(*result);
+        SetText(*result, RKUtilities::GetUniqueIdentifier().c_str());
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* result)
 {
-    if (!Started(handle, result))
-        return RK_WS_ERR_INVALID_PARAMETER;
-    SetText(*result, handle->instance->m_Params.UserAgent.c_str());
-    RKLogOutputwithConfig(RKLogOutputConfig{GetSoapProxyLogArea(), RK_LOG_LEVEL_TRACE}, "%s,User Agent:%s\n",
-        "RK_WS_getUserAgent", result->text);
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!Started(handle, result))
+            return RK_WS_ERR_INVALID_PARAMETER;
+        SetText(*result, handle->instance->m_Params.UserAgent.c_str());
+        RKLogOutputwithConfig(RKLogOutputConfig{GetSoapProxyLogArea(), RK_LOG_LEVEL_TRACE}, "%s,User Agent:%s\n",
+            "RK_WS_getUserAgent", result->text);
+        return RK_WS_OK;
+    });
 }

@@ -3,6 +3,7 @@
 // download service, otherwise the streaming service), not through the router.
 #include "calls/AccountCall.h"
 #include "soap/RKStatus.h"
+#include "base/RKGuard.h"
 
 using namespace rkcall;
 using RKConvert::Flag;
@@ -139,14 +140,18 @@ RK_WS_Status RK_WS_doPurchaseSavedBilling(
 RK_WS_Status RK_WS_getMyVideos(RK_WS_Handle* handle, const RK_WS_PageInfo* page, int purchaseType, int typeFilter,
     int watchStatus, RK_WS_MyVideosResponse* result)
 {
-    if (ToDownloadService(handle))
-        return Run<GetMyDownloadVideos>(handle, page, purchaseType, typeFilter, watchStatus, result);
-    return Run<GetMyStreamingVideos>(handle, page, purchaseType, typeFilter, watchStatus, result);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (ToDownloadService(handle))
+            return Run<GetMyDownloadVideos>(handle, page, purchaseType, typeFilter, watchStatus, result);
+        return Run<GetMyStreamingVideos>(handle, page, purchaseType, typeFilter, watchStatus, result);
+    });
 }
 
 RK_WS_Status RK_WS_checkForPurchasedTitle(RK_WS_Handle* handle, int titleID, bool* purchased)
 {
-    if (ToDownloadService(handle))
-        return Run<CheckForPurchasedDownload>(handle, titleID, purchased);
-    return Run<CheckForPurchasedStream>(handle, titleID, purchased);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (ToDownloadService(handle))
+            return Run<CheckForPurchasedDownload>(handle, titleID, purchased);
+        return Run<CheckForPurchasedStream>(handle, titleID, purchased);
+    });
 }

@@ -31,6 +31,7 @@
 #include "soap/RKServices.h"
 #include "soap/RKServiceOperations.h"
 #include "soap/RKSoapLog.h"
+#include "base/RKGuard.h"
 #include "base/RKUtilities.h"
 #include "soap/RKStatus.h"
 #include "soap/Serializer.h"
@@ -238,6 +239,24 @@ inline unsigned CacheBit(CacheTable table)
     return 0;
 }
 
+// Frees everything a call allocated on its context (soap_destroy, soap_end): at Now(), or when the
+// call ends otherwise (an exception).
+class EndOfCall {
+public:
+    explicit EndOfCall(soap& ctx) : m_Ctx(ctx) {}
+    ~EndOfCall() { Now(); }
+    EndOfCall(const EndOfCall&) = delete;
+    EndOfCall& operator=(const EndOfCall&) = delete;
+    void Now() const
+    {
+        soap_destroy(&m_Ctx);
+        soap_end(&m_Ctx);
+    }
+
+private:
+    soap& m_Ctx;
+};
+
 template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 {
     using Response = typename C::Response;
@@ -250,6 +269,7 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     typename C::Service& service = ServiceOf<typename C::Service>(impl);
     service.Setup(C::Op::kName);
     soap& ctx = service;
+    const EndOfCall end(ctx);
     typename C::Request* request = C::Op::NewRequest(&ctx);
     Response* response = C::Op::NewResponse(&ctx);
 
@@ -283,8 +303,7 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
         call.Effects(impl);
     }
 
-    soap_destroy(&ctx);
-    soap_end(&ctx);
+    end.Now();
 
     switch (C::kLog) {
     case LogLine::None:
@@ -308,8 +327,10 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 // Runs a call built from its arguments: Run<SomeCall>(handle, result, arguments...).
 template <class C, class... Args> RK_WS_Status Run(RK_WS_Handle* handle, Args&&... args)
 {
-    C call(std::forward<Args>(args)...);
-    return RunCall(handle, call);
+    return RKGuard([&] {
+        C call(std::forward<Args>(args)...);
+        return RunCall(handle, call);
+    });
 }
 
 // A call whose response holds its answer as one record, Derived::Answer(response): the answer's

@@ -6,6 +6,7 @@
 #include "calls/AccountCall.h"
 #include "records/RKRecords.h"
 #include "base/RKUtilities.h"
+#include "base/RKGuard.h"
 
 using namespace rkcall;
 using RKConvert::Flag;
@@ -248,36 +249,41 @@ RK_WS_Status RK_WS_removeAllItemsFromWishlist(RK_WS_Handle* handle, RK_WS_Standa
 
 RK_WS_Status RK_WS_checkTitleInWishlist(RK_WS_Handle* handle, int titleID, bool* inWishlist)
 {
-    if (inWishlist == nullptr)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *inWishlist = false;
-    if (handle == nullptr || handle->instance == nullptr)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    // A stored flag answers at once.
-    CacheInterface* cache = handle->instance->m_Cache;
-    if (cache != nullptr && cache->ReadWishlistFlag(titleID, *inWishlist))
-        return RK_WS_OK;
-    return Run<CheckTitleInWishlist>(handle, titleID, inWishlist);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (inWishlist == nullptr)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *inWishlist = false;
+        if (handle == nullptr || handle->instance == nullptr)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        // A stored flag answers at once.
+        CacheInterface* cache = handle->instance->m_Cache;
+        if (cache != nullptr && cache->ReadWishlistFlag(titleID, *inWishlist))
+            return RK_WS_OK;
+        return Run<CheckTitleInWishlist>(handle, titleID, inWishlist);
+    });
 }
 
 RK_WS_Status RK_WS_checkTitlesInWishlist(
     RK_WS_Handle* handle, uint32_t count, const int* titleIDs, int typeFilter, RK_WS_BoolArray* result)
 {
-    if (result == nullptr)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    TagRecord(*result);
-    if (handle == nullptr || handle->instance == nullptr || titleIDs == nullptr || count == 0)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    bool* marks = TagItems(*result, count);
-    WishlistScan scan(count, titleIDs, marks);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (result == nullptr)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        TagRecord(*result);
+        if (handle == nullptr || handle->instance == nullptr || titleIDs == nullptr || count == 0)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        bool* marks = TagItems(*result, count);
+        WishlistScan scan(count, titleIDs, marks);
 
-    RK_WS_Status status = RK_WS_OK;
-    int error = SOAP_OK;
-    const ScanEnd end = ScanWishlist(handle, typeFilter, scan, status, error);
-    // Only a complete scan tells for every asked title whether it is on the wishlist.
-    CacheInterface* cache = UserDataCache(*handle->instance);
-    if (end == ScanEnd::Done && cache != nullptr)
-        cache->WriteWishlistFlags(RKWS_IntVector(titleIDs, titleIDs + count), RKWS_BoolVector(marks, marks + count));
-    LogRet("RK_WS_checkTitlesInWishlist", error);
-    return status;
+        RK_WS_Status status = RK_WS_OK;
+        int error = SOAP_OK;
+        const ScanEnd end = ScanWishlist(handle, typeFilter, scan, status, error);
+        // Only a complete scan tells for every asked title whether it is on the wishlist.
+        CacheInterface* cache = UserDataCache(*handle->instance);
+        if (end == ScanEnd::Done && cache != nullptr)
+            cache->WriteWishlistFlags(
+                RKWS_IntVector(titleIDs, titleIDs + count), RKWS_BoolVector(marks, marks + count));
+        LogRet("RK_WS_checkTitlesInWishlist", error);
+        return status;
+    });
 }

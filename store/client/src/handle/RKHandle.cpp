@@ -12,6 +12,7 @@
 #include "soap/RKSSL.h"
 #include "base/RKUtilities.h"
 #include "http/ServiceEnvironment.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -130,114 +131,126 @@ void CopySetupParams(const RK_WS_SetupParams& in, RK_WS_SetupParams2& out)
 
 RK_WS_Status RK_WS_initialize(RK_WS_Handle* handle, const RK_WS_SetupParams* params)
 {
-    if (!handle)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    NewHandle(handle);
-    if (!params)
-        return Fail(handle, RK_WS_ERR_INVALID_PARAMETER);
-    const RK_WS_Status checked = CheckSetupParams(*params);
-    if (checked != RK_WS_OK)
-        return Fail(handle, checked);
-    if (params->CacheType == RK_WS_CACHE_FILE && !MakeCacheFolder(params->CachePath))
-        return Fail(handle, RK_WS_ERR_CACHE_FOLDER);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!handle)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        NewHandle(handle);
+        if (!params)
+            return Fail(handle, RK_WS_ERR_INVALID_PARAMETER);
+        const RK_WS_Status checked = CheckSetupParams(*params);
+        if (checked != RK_WS_OK)
+            return Fail(handle, checked);
+        if (params->CacheType == RK_WS_CACHE_FILE && !MakeCacheFolder(params->CachePath))
+            return Fail(handle, RK_WS_ERR_CACHE_FOLDER);
 
-    RK_WS_HandleImpl& impl = *handle->instance;
-    RK_WS_SetupParams2& setup = impl.m_Params;
-    CopySetupParams(*params, setup);
+        RK_WS_HandleImpl& impl = *handle->instance;
+        RK_WS_SetupParams2& setup = impl.m_Params;
+        CopySetupParams(*params, setup);
 
-    static AutoSSL autoSSL;  // process-wide, made by the first set-up
-    if (!impl.SetupTLS())
-        return Fail(handle, RK_WS_ERR_SSL_SETUP);
+        static AutoSSL autoSSL;  // process-wide, made by the first set-up
+        if (!impl.SetupTLS())
+            return Fail(handle, RK_WS_ERR_SSL_SETUP);
 
-    RK_WS_EnvID envID = setup.EnvID;
-    setup.ServiceBaseURL = RKUtilities::QueryServiceBaseURL(params->Type, &impl.StreamingContext(),
-        params->DestinationUniqueID, params->DestinationTypeID, params->EnvNum, envID);
-    setup.EnvID = envID;
-    if (setup.ServiceBaseURL.empty())
-        return Fail(handle, RK_WS_ERR_CONNECT);
+        RK_WS_EnvID envID = setup.EnvID;
+        setup.ServiceBaseURL = RKUtilities::QueryServiceBaseURL(params->Type, &impl.StreamingContext(),
+            params->DestinationUniqueID, params->DestinationTypeID, params->EnvNum, envID);
+        setup.EnvID = envID;
+        if (setup.ServiceBaseURL.empty())
+            return Fail(handle, RK_WS_ERR_CONNECT);
 
-    if (params->CacheType == RK_WS_CACHE_FILE)
-        setup.CacheParam.path += HandleSetup::DatabaseFileName(setup);
+        if (params->CacheType == RK_WS_CACHE_FILE)
+            setup.CacheParam.path += HandleSetup::DatabaseFileName(setup);
 
-    setup.ApplicationRevision = Text(params->ApplicationRevision);
-    setup.firmwareVersion = Text(params->firmwareVersion);
-    setup.modelNumber = Text(params->modelNumber);
-    setup.UserAgent = HandleSetup::UserAgent(setup.firmwareVersion, setup.ApplicationRevision, setup.modelNumber);
-    if (!setup.UserAgent.empty())
-        std::printf("\n***---> User-Agent = %s", setup.UserAgent.c_str());
+        setup.ApplicationRevision = Text(params->ApplicationRevision);
+        setup.firmwareVersion = Text(params->firmwareVersion);
+        setup.modelNumber = Text(params->modelNumber);
+        setup.UserAgent = HandleSetup::UserAgent(setup.firmwareVersion, setup.ApplicationRevision, setup.modelNumber);
+        if (!setup.UserAgent.empty())
+            std::printf("\n***---> User-Agent = %s", setup.UserAgent.c_str());
 
-    impl.SetupServices();
-    setup.AccessType = ChooseAccessType(handle, params->AccessType);
-    impl.SetupRouter();
+        impl.SetupServices();
+        setup.AccessType = ChooseAccessType(handle, params->AccessType);
+        impl.SetupRouter();
 
-    if (params->CacheType == RK_WS_CACHE_NONE)
+        if (params->CacheType == RK_WS_CACHE_NONE)
+            return RK_WS_OK;
+        if (OpenCache(impl) != RK_WS_OK)
+            return Fail(handle, RK_WS_ERR_CACHE_OPEN);
+        RK_WS_updateLocalCache(handle, RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_USERDATA);
         return RK_WS_OK;
-    if (OpenCache(impl) != RK_WS_OK)
-        return Fail(handle, RK_WS_ERR_CACHE_OPEN);
-    RK_WS_updateLocalCache(handle, RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_USERDATA);
-    return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_duplicate(RK_WS_Handle* copy, const RK_WS_Handle* source)
 {
-    if (!copy)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    NewHandle(copy);
-    if (!source || !source->instance)
-        return Fail(copy, RK_WS_ERR_INVALID_PARAMETER);
-    RK_WS_HandleImpl& impl = *copy->instance;
-    if (!impl.SetupTLS())
-        return Fail(copy, RK_WS_ERR_SSL_SETUP);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!copy)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        NewHandle(copy);
+        if (!source || !source->instance)
+            return Fail(copy, RK_WS_ERR_INVALID_PARAMETER);
+        RK_WS_HandleImpl& impl = *copy->instance;
+        if (!impl.SetupTLS())
+            return Fail(copy, RK_WS_ERR_SSL_SETUP);
 
-    impl.m_Params = source->instance->m_Params;
-    impl.SetupServices();
-    impl.SetupRouter();
+        impl.m_Params = source->instance->m_Params;
+        impl.SetupServices();
+        impl.SetupRouter();
 
-    // Only a file cache is shared, through its database file; a copy never replaces that file.
-    if (impl.m_Params.CacheParam.CacheType != RK_WS_CACHE_FILE)
-        return RK_WS_OK;
-    CacheMgr* cache = new CacheMgr;
-    impl.m_Cache = cache;
-    return cache->Open(impl.m_Params.CacheParam) == 0 ? RK_WS_OK : RK_WS_ERR_CACHE_OPEN;
+        // Only a file cache is shared, through its database file; a copy never replaces that file.
+        if (impl.m_Params.CacheParam.CacheType != RK_WS_CACHE_FILE)
+            return RK_WS_OK;
+        CacheMgr* cache = new CacheMgr;
+        impl.m_Cache = cache;
+        return cache->Open(impl.m_Params.CacheParam) == 0 ? RK_WS_OK : RK_WS_ERR_CACHE_OPEN;
+    });
 }
 
 RK_WS_Status RK_WS_getVersion(RK_WS_Version* version)
 {
-    if (!version)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    version->typeTag = new int(RK_WS_TAG_VERSION);
-    version->major = 1;
-    version->minor = 3;
-    version->revision = 1;
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!version)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        version->typeTag = new int(RK_WS_TAG_VERSION);
+        version->major = 1;
+        version->minor = 3;
+        version->revision = 1;
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_getAvailableEnvLists(RK_WS_EnvList* list)
 {
-    if (!list)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    list->count = sizeof kEnvironments / sizeof kEnvironments[0];
-    list->items = kEnvironments;
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!list)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        list->count = sizeof kEnvironments / sizeof kEnvironments[0];
+        list->items = kEnvironments;
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_getDefaultEnvID(RK_WS_Handle* handle, int* envID)
 {
-    if (!handle || !handle->instance || !envID)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_HandleImpl& impl = *handle->instance;
-    RK_WS_EnvID env = *envID;
-    const char* url =
-        RKUtilities::QueryServiceBaseURL(RK_WS_SetupParams::RK_WS_CONTENT_REGULAR, &impl.StreamingContext(),
-            impl.m_Params.DestinationUniqueID.c_str(), impl.m_Params.DestinationTypeID, RK_WS_ENV_DEFAULT, env);
-    *envID = env;
-    return *url ? RK_WS_OK : RK_WS_ERR_IO;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!handle || !handle->instance || !envID)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_HandleImpl& impl = *handle->instance;
+        RK_WS_EnvID env = *envID;
+        const char* url =
+            RKUtilities::QueryServiceBaseURL(RK_WS_SetupParams::RK_WS_CONTENT_REGULAR, &impl.StreamingContext(),
+                impl.m_Params.DestinationUniqueID.c_str(), impl.m_Params.DestinationTypeID, RK_WS_ENV_DEFAULT, env);
+        *envID = env;
+        return *url ? RK_WS_OK : RK_WS_ERR_IO;
+    });
 }
 
 RK_WS_Status RK_WS_getDeviceEnv(RK_WS_Handle* handle, int* envID)
 {
-    if (!handle || !handle->instance || !envID)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *envID = handle->instance->m_Params.EnvID;
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!handle || !handle->instance || !envID)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *envID = handle->instance->m_Params.EnvID;
+        return RK_WS_OK;
+    });
 }

@@ -7,6 +7,7 @@
 #include "handle/RKHandleImpl.h"
 #include "http/RKUrl.h"
 #include "base/RKUtilities.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -94,28 +95,30 @@ RK_WS_Status Measure(
 
 RK_WS_Status RK_WS_checkBandwidth(RK_WS_Handle* handle, uint32_t* bitsPerSecond)
 {
-    if (!bitsPerSecond)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *bitsPerSecond = 0;
-    if (!handle || !handle->instance)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_HandleImpl& impl = *handle->instance;
-    RKString& url = impl.m_Params.BandwidthCheckURL;
-    if (url.empty()) {
-        const RK_WS_Status status = FetchTestURL(handle, url);
-        if (status != RK_WS_OK)
-            return status;
-        if (url.empty())
-            return RK_WS_ERR_NO_BANDWIDTH_URL;
-    }
-    RKString host, path;
-    if (!SplitTestURL(url, host, path))
-        return RK_WS_ERR_BAD_BANDWIDTH_URL;
-    soap* ctx = &impl.CatalogueContext();
-    ProxySetAside noProxy(ctx);
-    uint32_t measured = 0;
-    const RK_WS_Status status = Measure(ctx, url, host, path, measured);
-    if (status == RK_WS_OK)
-        *bitsPerSecond = measured;
-    return status;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!bitsPerSecond)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *bitsPerSecond = 0;
+        if (!handle || !handle->instance)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_HandleImpl& impl = *handle->instance;
+        RKString& url = impl.m_Params.BandwidthCheckURL;
+        if (url.empty()) {
+            const RK_WS_Status status = FetchTestURL(handle, url);
+            if (status != RK_WS_OK)
+                return status;
+            if (url.empty())
+                return RK_WS_ERR_NO_BANDWIDTH_URL;
+        }
+        RKString host, path;
+        if (!SplitTestURL(url, host, path))
+            return RK_WS_ERR_BAD_BANDWIDTH_URL;
+        soap* ctx = &impl.CatalogueContext();
+        ProxySetAside noProxy(ctx);
+        uint32_t measured = 0;
+        const RK_WS_Status status = Measure(ctx, url, host, path, measured);
+        if (status == RK_WS_OK)
+            *bitsPerSecond = measured;
+        return status;
+    });
 }

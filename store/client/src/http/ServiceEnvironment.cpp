@@ -14,6 +14,7 @@
 #include "base/RKUtilities.h"
 #include "http/RKServiceHosts.h"
 #include "http/RKUrl.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -122,19 +123,21 @@ RK_WS_Status FetchServerTime(soap& ctx, time_t& utc)
 
 RK_WS_Status RK_WS_getServerTime(time_t* utc)
 {
-    if (!utc)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *utc = -1;
-    soap ctx;
-    ctx.recv_timeout = RKTimeouts::kRecvSeconds;
-    ctx.send_timeout = RKTimeouts::kSendSeconds;
-    ctx.connect_timeout = RKTimeouts::kSendSeconds;
-    ctx.socket_flags = MSG_NOSIGNAL;
-    time_t value = -1;
-    const RK_WS_Status status = FetchServerTime(ctx, value);
-    if (status == RK_WS_OK)
-        *utc = value;
-    soap_destroy(&ctx);
-    soap_end(&ctx);
-    return status;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!utc)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *utc = -1;
+        soap ctx;
+        ctx.recv_timeout = RKTimeouts::kRecvSeconds;
+        ctx.send_timeout = RKTimeouts::kSendSeconds;
+        ctx.connect_timeout = RKTimeouts::kSendSeconds;
+        ctx.socket_flags = MSG_NOSIGNAL;
+        time_t value = -1;
+        const RK_WS_Status status = FetchServerTime(ctx, value);
+        if (status == RK_WS_OK)
+            *utc = value;
+        soap_destroy(&ctx);
+        soap_end(&ctx);
+        return status;
+    });
 }

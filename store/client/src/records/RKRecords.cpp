@@ -3,6 +3,7 @@
 
 #include "RK_WS.h"
 #include "handle/RKHandleImpl.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -180,22 +181,24 @@ static_assert(sizeof kLayouts / sizeof kLayouts[0] == RK_WS_TAG_LAST + 1, "one l
 
 extern "C" RK_WS_Status RK_WS_release(void* record)
 {
-    if (record == nullptr)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    int*& typeTag = *static_cast<int**>(record);  // every record starts with its tag reference
-    while (typeTag != nullptr) {
-        const unsigned tag = static_cast<unsigned>(*typeTag);
-        if (tag > RK_WS_TAG_LAST)
+    return RKGuard([&]() -> RK_WS_Status {
+        if (record == nullptr)
             return RK_WS_ERR_INVALID_PARAMETER;
-        const RecordLayout& layout = kLayouts[tag];
-        if (layout.own != nullptr)
-            layout.own(record);
-        if (layout.base == kNoBase) {
-            delete typeTag;
-            typeTag = nullptr;
-        } else {
-            *typeTag = layout.base;  // release again as the base record
+        int*& typeTag = *static_cast<int**>(record);  // every record starts with its tag reference
+        while (typeTag != nullptr) {
+            const unsigned tag = static_cast<unsigned>(*typeTag);
+            if (tag > RK_WS_TAG_LAST)
+                return RK_WS_ERR_INVALID_PARAMETER;
+            const RecordLayout& layout = kLayouts[tag];
+            if (layout.own != nullptr)
+                layout.own(record);
+            if (layout.base == kNoBase) {
+                delete typeTag;
+                typeTag = nullptr;
+            } else {
+                *typeTag = layout.base;  // release again as the base record
+            }
         }
-    }
-    return RK_WS_OK;
+        return RK_WS_OK;
+    });
 }

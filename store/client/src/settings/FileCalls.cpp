@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include "records/RKRecords.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -68,65 +69,79 @@ extern "C" {
 
 RK_WS_Status RK_WS_removeFile(const char* path)
 {
-    if (!path)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    // A path that names nothing has nothing to remove; a file that exists but cannot be deleted
-    // (even one that cannot be read) is a failure.
-    if (RKFile::Remove(path) || errno == ENOENT || errno == ENOTDIR)
-        return RK_WS_OK;
-    return RK_WS_ERR_FILE;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!path)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        // A path that names nothing has nothing to remove; a file that exists but cannot be deleted
+        // (even one that cannot be read) is a failure.
+        if (RKFile::Remove(path) || errno == ENOENT || errno == ENOTDIR)
+            return RK_WS_OK;
+        return RK_WS_ERR_FILE;
+    });
 }
 
 RK_WS_Status RK_WS_copyFile(const char* from, const char* to)
 {
-    if (!from || !to)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    return RKFile::CopyFile(from, to) ? RK_WS_OK : RK_WS_ERR_FILE;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!from || !to)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        return RKFile::CopyFile(from, to) ? RK_WS_OK : RK_WS_ERR_FILE;
+    });
 }
 
 RK_WS_Status RK_WS_getFolderName(const char* path, RK_WS_String* out)
 {
-    if (!out)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
-    if (!path)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    SetText(out, RKFile::GetFolderName(path));
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!out)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
+        if (!path)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        SetText(out, RKFile::GetFolderName(path));
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_folderExist(const char* path, bool* exists)
 {
-    if (!path || !exists)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *exists = RKFile::FolderExist(path);
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!path || !exists)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *exists = RKFile::FolderExist(path);
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_createFolder(const char* path)
 {
-    if (!path)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    return RKFile::CreateFolder(path) ? RK_WS_OK : RK_WS_ERR_FILE;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!path)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        return RKFile::CreateFolder(path) ? RK_WS_OK : RK_WS_ERR_FILE;
+    });
 }
 
 RK_WS_Status RK_WS_fileExist(const char* path, bool* exists)
 {
-    if (!path || !exists)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    *exists = RKFile::Exist(path);
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!path || !exists)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *exists = RKFile::Exist(path);
+        return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_checkRKSWFmd5sum(const char* path, RK_WS_String* out)
 {
-    if (!out)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
-    if (!path)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    SetText(out, Md5Line(path));
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!out)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
+        if (!path)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        SetText(out, Md5Line(path));
+        return RK_WS_OK;
+    });
 }
 
 }  // extern "C"

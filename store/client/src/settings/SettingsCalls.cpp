@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include "records/RKRecords.h"
+#include "base/RKGuard.h"
 
 namespace {
 
@@ -33,51 +34,59 @@ extern "C" {
 
 RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* out, bool enciphered)
 {
-    if (!out)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
-    if (!RKUtilities::Given(file) || !RKUtilities::Given(key))
-        return RK_WS_ERR_INVALID_PARAMETER;
-    RKString value;
-    const int result = CfgXMLFile(file).Read(key, value, enciphered);
-    if (result == CfgXMLFile::kOk) {
-        out->text = RKUtilities::StrDup(value.c_str());
-        out->length = static_cast<uint32_t>(std::strlen(out->text));
-    }
-    return StatusOf(result);
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!out)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
+        if (!RKUtilities::Given(file) || !RKUtilities::Given(key))
+            return RK_WS_ERR_INVALID_PARAMETER;
+        RKString value;
+        const int result = CfgXMLFile(file).Read(key, value, enciphered);
+        if (result == CfgXMLFile::kOk) {
+            out->text = RKUtilities::StrDup(value.c_str());
+            out->length = static_cast<uint32_t>(std::strlen(out->text));
+        }
+        return StatusOf(result);
+    });
 }
 
 RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher)
 {
-    if (!RKUtilities::Given(file) || !RKUtilities::Given(key) || !value)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
-        const RKString folder = RKFile::GetFolderName(file);
-        if (!RKFile::FolderExist(folder.c_str()) && !RKFile::CreateFolder(folder.c_str()))
-            return RK_WS_ERR_FILE;
-    }
-    return StatusOf(CfgXMLFile(file).Write(key, value, encipher));
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!RKUtilities::Given(file) || !RKUtilities::Given(key) || !value)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        if (std::strchr(file, RKFile::PATH_SEPERATOR)) {
+            const RKString folder = RKFile::GetFolderName(file);
+            if (!RKFile::FolderExist(folder.c_str()) && !RKFile::CreateFolder(folder.c_str()))
+                return RK_WS_ERR_FILE;
+        }
+        return StatusOf(CfgXMLFile(file).Write(key, value, encipher));
+    });
 }
 
 RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to)
 {
-    if (!from || !to)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    if (RKFile::Exist(to))
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!from || !to)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        if (RKFile::Exist(to))
+            return RK_WS_OK;
+        RKString text;
+        if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length()))
+            return RK_WS_ERR_FILE;
         return RK_WS_OK;
-    RKString text;
-    if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length()))
-        return RK_WS_ERR_FILE;
-    return RK_WS_OK;
+    });
 }
 
 RK_WS_Status RK_WS_deleteEnvXML(const char* path)
 {
-    if (!path)
-        return RK_WS_ERR_INVALID_PARAMETER;
-    if (RKFile::Exist(path))
-        RKFile::Remove(path);
-    return RK_WS_OK;
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!path)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        if (RKFile::Exist(path))
+            RKFile::Remove(path);
+        return RK_WS_OK;
+    });
 }
 
 }  // extern "C"

@@ -53,7 +53,10 @@ struct TransportData {
     size_t (*frecv)(soap*, char*, size_t) = nullptr;
     int (*fclose)(soap*) = nullptr;
     int (*fpreparefinalrecv)(soap*) = nullptr;
-    // The message being sent and the one being received, logged whole once complete.
+    // The message being sent and the one being received, logged whole once complete; captured only
+    // while the area that keeps them is switched on.
+    bool traceSent = false;
+    bool traceReceived = false;
     std::string sent;
     std::string received;
 };
@@ -63,10 +66,15 @@ TransportData* Data(soap* s)
     return static_cast<TransportData*>(soap_lookup_plugin(s, kPluginId));
 }
 
-void Append(std::string& trace, const char* data, size_t n)
+void Append(bool traced, std::string& trace, const char* data, size_t n)
 {
-    if (trace.size() < kMaxTracedMessage)
+    if (!traced || trace.size() >= kMaxTracedMessage)
+        return;
+    try {
         trace.append(data, std::min(n, kMaxTracedMessage - trace.size()));
+    } catch (const std::bad_alloc&) {
+        trace.clear();  // no memory for the trace: the message goes on untraced
+    }
 }
 
 void LogMessage(std::string& message, int area)
@@ -117,7 +125,7 @@ int PostHeader(soap* s, const char* key, const char* value)
 int Send(soap* s, const char* data, size_t n)
 {
     TransportData* d = Data(s);
-    Append(d->sent, data, n);
+    Append(d->traceSent, d->sent, data, n);
     return d->fsend(s, data, n);
 }
 
@@ -126,7 +134,7 @@ size_t Receive(soap* s, char* data, size_t n)
     TransportData* d = Data(s);
     FlushSent(d);
     size_t got = d->frecv(s, data, n);
-    Append(d->received, data, got);
+    Append(d->traceReceived, d->received, data, got);
     return got;
 }
 
@@ -226,7 +234,7 @@ SOAP_SOCKET OpenTunnel(soap* s, TransportData* d, SOAP_SOCKET sk, const char* ho
         request += std::string("Proxy-Authorization: Basic ") + encoded + "\r\n";
     }
     request += "\r\n";
-    Append(d->sent, request.data(), request.size());
+    Append(d->traceSent, d->sent, request.data(), request.size());
     int timeout = s->connect_timeout;
     bool sent = SendAll(sk, request, timeout);
     OPENSSL_cleanse(&request[0], request.size());
@@ -245,7 +253,7 @@ SOAP_SOCKET OpenTunnel(soap* s, TransportData* d, SOAP_SOCKET sk, const char* ho
             break;
         head += c;
     }
-    Append(d->received, head.data(), head.size());
+    Append(d->traceReceived, d->received, head.data(), head.size());
     FlushTrace(d);
     int status = 0;
     if (std::sscanf(head.c_str(), "HTTP/%*d.%*d %d", &status) != 1 || head.find("\r\n\r\n") == std::string::npos) {
@@ -411,6 +419,8 @@ SOAP_SOCKET Open(soap* s, const char* endpoint, const char* host, int port)
 {
     TransportData* d = Data(s);
     FlushTrace(d);
+    d->traceSent = RKLogAreas::IsOn(&RKWS_SoapSentLOG_AREA_NAME);
+    d->traceReceived = RKLogAreas::IsOn(&RKWS_SoapRecvLOG_AREA_NAME);
     if (soap_tag_cmp(endpoint, "https:*") != 0)
         return d->fopen(s, endpoint, host, port);
     // The toolkit makes the TCP connection (to the proxy when one is set); TLS is done here.
