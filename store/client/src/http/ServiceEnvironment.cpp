@@ -14,6 +14,7 @@
 #include "base/RKUtilities.h"
 #include "http/RKServiceHosts.h"
 #include "http/RKUrl.h"
+#include "soap/RKSoapTransport.h"
 #include "base/RKGuard.h"
 
 namespace {
@@ -132,6 +133,7 @@ RK_WS_Status RK_WS_getServerTime(time_t* utc)
         ctx.send_timeout = RKTimeouts::kSendSeconds;
         ctx.connect_timeout = RKTimeouts::kSendSeconds;
         ctx.socket_flags = MSG_NOSIGNAL;
+        RKSoapTransport::Register(&ctx);  // the exchange's bounds
         time_t value = -1;
         const RK_WS_Status status = FetchServerTime(ctx, value);
         if (status == RK_WS_OK)

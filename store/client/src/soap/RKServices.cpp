@@ -109,6 +109,12 @@ const FaultCode kFaultCodes[] = {
 
 int ClassifyError(soap* ctx, int error)
 {
+    // An exchange ended by a bound of the client: the answer's size is a length failure, its
+    // deadline a receive time-out (the end of the connection).
+    if (error != SOAP_OK && RKSoapTransport::AnswerOverLimit(ctx))
+        return ctx->error = SOAP_LENGTH;
+    if (error != SOAP_OK && RKSoapTransport::PastDeadline(ctx))
+        return ctx->error = SOAP_EOF;
     if (error >= 200 && error <= 299)
         return ctx->error = SOAP_TAG_MISMATCH;
     if (error != SOAP_FAULT || !ctx->fault)

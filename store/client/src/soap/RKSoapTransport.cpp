@@ -9,6 +9,9 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -20,6 +23,7 @@
 
 #include "soap/RKTraceMask.h"
 #include "RKLogAreas.h"
+#include "base/RKLimits.h"
 #include "RK_Log.h"
 #include "soap/RKSoapLog.h"
 #include "stdsoap2.h"
@@ -33,8 +37,8 @@ namespace {
 const char kPluginId[] = "RK-TRANSPORT-1.0";
 const char kAcceptEncoding[] = "gzip, deflate";
 
-// The handshake gives up after this many steps that want to read, write or connect.
-const int kHandshakeSteps = 5;
+// The handshake gives up after this many waits of the connect time-out (about two minutes).
+const int kHandshakeWaits = 4;
 // A traced message is kept up to this size; the rest of it is not logged.
 const size_t kMaxTracedMessage = 8 * 1024 * 1024;
 // Longest answer head accepted from a proxy for a tunnel.
@@ -53,6 +57,14 @@ struct TransportData {
     size_t (*frecv)(soap*, char*, size_t) = nullptr;
     int (*fclose)(soap*) = nullptr;
     int (*fpreparefinalrecv)(soap*) = nullptr;
+    // The exchange in progress (from the connect on): its deadline on the steady clock, the bytes
+    // received and decoded so far, and whether it was ended by a bound.
+    int64_t deadline = 0;
+    uint64_t receivedBytes = 0;
+    uint64_t decodedBytes = 0;
+    bool overLimit = false;
+    bool pastDeadline = false;
+    int (*fpreparerecv)(soap*, const char*, size_t) = nullptr;
     // The message being sent and the one being received, logged whole once complete; captured only
     // while the area that keeps them is switched on.
     bool traceSent = false;
@@ -122,20 +134,86 @@ int PostHeader(soap* s, const char* key, const char* value)
     return d->fposthdr(s, key, value);
 }
 
+int64_t NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Milliseconds of a time-out in the toolkit's units (seconds when positive, microseconds when
+// negative); 0 for none.
+int64_t TimeoutMs(int timeout)
+{
+    return timeout > 0 ? int64_t{timeout} * 1000 : (-int64_t{timeout} + 999) / 1000;
+}
+
+// A time-out in the toolkit's units that ends no later than the exchange's deadline; 0 when the
+// deadline has passed.
+int ClampedTimeout(const TransportData* d, int timeout)
+{
+    const int64_t left = d->deadline - NowMs();
+    if (left <= 0)
+        return 0;
+    const int64_t own = TimeoutMs(timeout);
+    if (own != 0 && own <= left)
+        return timeout;
+    return left >= 1000000 ? static_cast<int>(left / 1000) : -static_cast<int>(left * 1000);
+}
+
+// Runs one send or receive of the toolkit with its time-out ended by the deadline; false when the
+// deadline has passed already.
+template <class Io> bool WithinDeadline(soap* s, TransportData* d, int soap::*timeout, Io io)
+{
+    const int own = s->*timeout;
+    const int clamped = ClampedTimeout(d, own);
+    if (clamped == 0) {
+        d->pastDeadline = true;
+        return false;
+    }
+    s->*timeout = clamped;
+    io();
+    s->*timeout = own;
+    return true;
+}
+
 int Send(soap* s, const char* data, size_t n)
 {
     TransportData* d = Data(s);
     Append(d->traceSent, d->sent, data, n);
-    return d->fsend(s, data, n);
+    int result = SOAP_EOF;
+    WithinDeadline(s, d, &soap::send_timeout, [&] { result = d->fsend(s, data, n); });
+    return result;
 }
 
+// Each read waits at most until the exchange's deadline; an answer above the size bound ends with
+// its last read.
 size_t Receive(soap* s, char* data, size_t n)
 {
     TransportData* d = Data(s);
     FlushSent(d);
-    size_t got = d->frecv(s, data, n);
+    size_t got = 0;
+    if (d->overLimit || !WithinDeadline(s, d, &soap::recv_timeout, [&] { got = d->frecv(s, data, n); }))
+        return 0;
+    d->receivedBytes += got;
+    if (d->receivedBytes > RKLimits::MaxAnswerBytes()) {
+        d->overLimit = true;
+        return 0;
+    }
     Append(d->traceReceived, d->received, data, got);
     return got;
+}
+
+// The body of a SOAP answer as the toolkit has decoded it (decompressed, de-chunked).
+int ReceiveDecoded(soap* s, const char* data, size_t n)
+{
+    TransportData* d = Data(s);
+    d->decodedBytes += n;
+    if (d->decodedBytes > RKLimits::MaxAnswerBytes()) {
+        d->overLimit = true;
+        return SOAP_LENGTH;
+    }
+    return d->fpreparerecv ? d->fpreparerecv(s, data, n) : SOAP_OK;
 }
 
 // The end of a received message.
@@ -223,7 +301,7 @@ SOAP_SOCKET OpenTunnel(soap* s, TransportData* d, SOAP_SOCKET sk, const char* ho
 {
     std::string target = std::string(host) + ":" + std::to_string(port);
     std::string request = "CONNECT " + target + " HTTP/" + (s->proxy_http_version ? s->proxy_http_version : "1.0") +
-        "\r\nHost: " + target + "\r\n";
+        "\r\nHost: " + target + "\r\nUser-Agent: " + RKSoapTransport::UserAgent(s) + "\r\n";
     if (s->proxy_userid && *s->proxy_userid && s->proxy_passwd) {
         std::string credentials = std::string(s->proxy_userid) + ":" + s->proxy_passwd;
         const char* encoded = soap_s2base64(s, reinterpret_cast<const unsigned char*>(credentials.data()), nullptr,
@@ -243,7 +321,7 @@ SOAP_SOCKET OpenTunnel(soap* s, TransportData* d, SOAP_SOCKET sk, const char* ho
         return Fail(s, sk, SOAP_TCP_ERROR, "CONNECT to the proxy failed in tcp_connect()", nullptr);
     std::string head;
     char c;
-    while (head.size() < kMaxProxyHead && head.find("\r\n\r\n") == std::string::npos) {
+    while (head.size() < kMaxProxyHead && head.find("\r\n\r\n") == std::string::npos && NowMs() < d->deadline) {
         if (timeout && WaitSocket(sk, POLLIN, timeout) <= 0)
             break;
         ssize_t n = recv(sk, &c, 1, 0);
@@ -340,9 +418,10 @@ bool IsAddressLiteral(const char* host)
     return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
 }
 
-// The TLS handshake, bounded to kHandshakeSteps steps that want to read, write or connect, then the
-// checks of the server's certificate against the context's trust store and the endpoint's host.
-SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host)
+// The TLS handshake, bounded in time by kHandshakeWaits waits of the connect time-out (and by the
+// exchange's deadline), however many pieces the server's answers come in; then the checks of the
+// server's certificate against the context's trust store and the endpoint's host.
+SOAP_SOCKET StartTls(soap* s, TransportData* d, SOAP_SOCKET sk, const char* host)
 {
     // Only a context prepared by Setup_SSL_Client_CACerts knows whom to trust.
     if (!s->ctx)
@@ -367,9 +446,10 @@ SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host)
         s->session = nullptr;
     }
 
-    int timeout = HandshakeTimeout(s);
+    const int timeout = HandshakeTimeout(s);
     SetBlocking(sk, timeout == 0);
-    int steps = kHandshakeSteps;
+    const int64_t waitMs = TimeoutMs(timeout);
+    const int64_t end = std::min(NowMs() + kHandshakeWaits * waitMs, d->deadline);
     for (;;) {
         int r = SSL_connect(ssl);
         if (r == 1 && SSL_is_init_finished(ssl))
@@ -386,11 +466,13 @@ SOAP_SOCKET StartTls(soap* s, SOAP_SOCKET sk, const char* host)
             return Fail(s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect()",
                 ERR_reason_error_string(ERR_peek_last_error()));
         }
-        if (--steps == 0) {
+        const int64_t left = end - NowMs();
+        if (timeout && left <= 0) {
             return Fail(
                 s, sk, SOAP_SSL_ERROR, "SSL_connect failed in tcp_connect(). Reach maximum retry limit.", nullptr);
         }
-        if (timeout && WaitSocket(sk, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, timeout) < 0) {
+        const int waitFor = left < waitMs ? -static_cast<int>(left * 1000) : timeout;
+        if (timeout && WaitSocket(sk, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, waitFor) < 0) {
             RKSoapTransport::TestTrace("SSL_connect/select error in tcp_connect\n");
             return Fail(s, sk, SOAP_TCP_ERROR, "SSL_connect failed in tcp_connect()", nullptr);
         }
@@ -421,6 +503,12 @@ SOAP_SOCKET Open(soap* s, const char* endpoint, const char* host, int port)
     FlushTrace(d);
     d->traceSent = RKLogAreas::IsOn(&RKWS_SoapSentLOG_AREA_NAME);
     d->traceReceived = RKLogAreas::IsOn(&RKWS_SoapRecvLOG_AREA_NAME);
+    d->deadline = NowMs() + RKLimits::DeadlineMs();
+    d->receivedBytes = 0;
+    d->decodedBytes = 0;
+    d->overLimit = false;
+    d->pastDeadline = false;
+    s->maxlength = static_cast<long>(RKLimits::MaxValueBytes());
     if (soap_tag_cmp(endpoint, "https:*") != 0)
         return d->fopen(s, endpoint, host, port);
     // The toolkit makes the TCP connection (to the proxy when one is set); TLS is done here.
@@ -433,7 +521,7 @@ SOAP_SOCKET Open(soap* s, const char* endpoint, const char* host, int port)
         if (!soap_valid_socket(sk))
             return sk;
     }
-    return StartTls(s, sk, host);
+    return StartTls(s, d, sk, host);
 }
 
 // ---- Plug-in ------------------------------------------------------------------------------------
@@ -468,12 +556,14 @@ int CreatePlugin(soap* s, soap_plugin* p, void*)
     d->frecv = s->frecv;
     d->fclose = s->fclose;
     d->fpreparefinalrecv = s->fpreparefinalrecv;
+    d->fpreparerecv = s->fpreparerecv;
     s->fopen = Open;
     s->fposthdr = PostHeader;
     s->fsend = Send;
     s->frecv = Receive;
     s->fclose = Close;
     s->fpreparefinalrecv = ReceiveEnd;
+    s->fpreparerecv = ReceiveDecoded;
     p->id = kPluginId;
     p->data = d;
     p->fcopy = CopyPlugin;
@@ -502,6 +592,18 @@ const char* UserAgent(soap* ctx)
 {
     TransportData* d = Data(ctx);
     return d && d->userAgent && *d->userAgent ? d->userAgent : kDefaultUserAgent;
+}
+
+bool AnswerOverLimit(soap* ctx)
+{
+    TransportData* d = Data(ctx);
+    return d && d->overLimit;
+}
+
+bool PastDeadline(soap* ctx)
+{
+    TransportData* d = Data(ctx);
+    return d && d->pastDeadline;
 }
 
 int LogArea(soap* ctx)

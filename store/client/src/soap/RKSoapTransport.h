@@ -2,10 +2,13 @@
 // - a User-Agent text sent with every request ("gSOAP/2.7" when none is set);
 // - the context's log area ("soap_proxy");
 // - the connect step for https endpoints: a tunnel through the HTTP proxy when one is set, the TLS
-//   handshake bounded to five steps, then server authentication: the chain must verify against the
-//   context's trust store and the endpoint's host name must match the certificate;
-// - the trace: every message sent goes to the area "soap_sent" and every message received to
-//   "soap_recv", whole and with its secrets masked (see RKTraceMask.h).
+//   handshake bounded to four waits of the connect time-out, then server authentication: the chain
+//   must verify against the context's trust store and the endpoint's host name must match the
+//   certificate;
+// - the bounds of base/RKLimits.h on every exchange: its deadline (each send and read waits at most
+//   until then), the size of its answer as received and as decoded, the length of a text value;
+// - the trace: while the areas are switched on, every message sent goes to the area "soap_sent" and
+//   every message received to "soap_recv", whole and with its secrets masked (see RKTraceMask.h).
 // Proxy credentials go only to the proxy: a Proxy-Authorization header is never sent inside TLS.
 #ifndef RK_SOAP_TRANSPORT_H
 #define RK_SOAP_TRANSPORT_H
@@ -24,6 +27,12 @@ int Register(soap* ctx);
 // or empty sends kDefaultUserAgent.
 void SetUserAgent(soap* ctx, const char* userAgent);
 const char* UserAgent(soap* ctx);
+
+// Whether the context's last exchange was ended because its answer went over the size bound
+// (base/RKLimits.h).
+bool AnswerOverLimit(soap* ctx);
+// Whether the context's last exchange was ended by its deadline.
+bool PastDeadline(soap* ctx);
 
 // The context's log area id ("soap_proxy"); -1 when not registered.
 int LogArea(soap* ctx);

@@ -465,11 +465,27 @@ struct TestService::Impl {
                 ignored.clear();
             return;
         }
+        if (reply.stream) {
+            Stream(ssl, fd, reply);
+            return;
+        }
         for (int waited = 0; waited < reply.delayMs && !stop.load(); waited += kTickMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
         }
         SslWriteAll(ssl, fd, stop, Render(reply));
         SSL_shutdown(ssl);
+    }
+
+    void Stream(SSL* ssl, int fd, const Reply& reply)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.streamForMs);
+        for (size_t i = 0; !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+            const std::string piece = reply.stream(i);
+            if (piece.empty() || !SslWriteAll(ssl, fd, stop, piece))
+                return;
+            if (reply.intervalMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(reply.intervalMs));
+        }
     }
 
     bool NextReplyHangsUp()

@@ -56,6 +56,11 @@ struct Reply {
     bool silent = false;   // never answer; hold the connection until the client goes
     bool hangUp = false;   // close the connection as soon as the request head has arrived
     std::vector<std::pair<std::string, std::string>> extraHeaders;
+    // Instead of a rendered answer: the bytes stream(0), stream(1), ... written one after the other,
+    // intervalMs apart, until a piece is empty, the client goes or streamForMs have passed.
+    std::function<std::string(size_t index)> stream;
+    int intervalMs = 0;
+    int streamForMs = 5000;
 
     static Reply Envelope(const std::string& envelope);                        // 200 with the envelope
     static Reply SoapFault(const std::string& code, const std::string& text);  // 500 with a SOAP 1.1 fault
