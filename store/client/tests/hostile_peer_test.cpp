@@ -38,22 +38,25 @@ const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ut
 // The envelope of a titles page up to the start of one title's name, and from its end on.
 std::string PageStart()
 {
-    return rktest::Soap11(ResponseElement("getTitlesByNavigation",
-        E("getTitlesByNavigationResult", E("ResponseCode", "0") + "<RK1:Titles><RK1:TitleListing>" +
-                E("TitleID", "5") + "<RK1:TitleName>@")))
-        .substr(0, rktest::Soap11(ResponseElement("getTitlesByNavigation",
-                                      E("getTitlesByNavigationResult", E("ResponseCode", "0") +
-                                              "<RK1:Titles><RK1:TitleListing>" + E("TitleID", "5") +
-                                              "<RK1:TitleName>@")))
-                       .find('@'));
+    return rktest::Soap11(
+        ResponseElement("getTitlesByNavigation",
+            E("getTitlesByNavigationResult",
+                E("ResponseCode", "0") + "<RK1:Titles><RK1:TitleListing>" + E("TitleID", "5") + "<RK1:TitleName>@")))
+        .substr(0,
+            rktest::Soap11(ResponseElement("getTitlesByNavigation",
+                               E("getTitlesByNavigationResult",
+                                   E("ResponseCode", "0") + "<RK1:Titles><RK1:TitleListing>" + E("TitleID", "5") +
+                                       "<RK1:TitleName>@")))
+                .find('@'));
 }
 
 // A titles page with one title; `between` stands between its elements.
 std::string Page(const std::string& titleName, const std::string& between = "")
 {
     return rktest::Soap11(ResponseElement("getTitlesByNavigation",
-        E("getTitlesByNavigationResult", E("ResponseCode", "0") + "<RK1:Titles><RK1:TitleListing>" +
-                E("TitleID", "5") + between + E("TitleName", titleName) + "</RK1:TitleListing></RK1:Titles>")));
+        E("getTitlesByNavigationResult",
+            E("ResponseCode", "0") + "<RK1:Titles><RK1:TitleListing>" + E("TitleID", "5") + between +
+                E("TitleName", titleName) + "</RK1:TitleListing></RK1:Titles>")));
 }
 
 rktest::Reply Raw(const std::string& bytes)
@@ -118,8 +121,8 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
     const HostileCase cases[] = {
         {"gzip answer that inflates to 16 MiB",
             [&] {
-                Service().Enqueue(Raw(kHead + "Content-Encoding: gzip\r\nContent-Length: " +
-                    std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
+                Service().Enqueue(Raw(kHead +
+                    "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
             },
             Titles, kLength},
         {"one text value of 1 MiB",
@@ -155,7 +158,8 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
         {"a box-art answer in pieces 30 ms apart",
             [&] {
                 PlainHttpServer::Reply reply;
-                reply.pieces.push_back("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n");
+                reply.pieces.push_back(
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n");
                 for (size_t at = 0; at < image.size(); at += 1024)
                     reply.pieces.push_back(image.substr(at, 1024));
                 web->Answer(reply);

@@ -11,6 +11,7 @@
 #include "soap/RKSoapTransport.h"
 #include "base/RKUtilities.h"
 #include "SoapTestSupport.h"
+#include "TrickleRelay.h"
 #include "soap/RKStatus.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(TlsConnectTest, ServerThatFailsAuthenticationIsRefused)
     }
 }
 
-TEST_F(TlsConnectTest, StalledHandshakeFailsAfterFiveSteps)
+TEST_F(TlsConnectTest, StalledHandshakeFailsAfterFourWaits)
 {
     rktest::TestService service(rktest::Options{rktest::Certificate::Good, true, false});
     soaptest::Services services(service);
@@ -158,9 +159,23 @@ TEST_F(TlsConnectTest, StalledHandshakeFailsAfterFiveSteps)
     EXPECT_EQ(RK_WS_ERR_SSL, Status(rc));
     EXPECT_STREQ(
         "SSL_connect failed in tcp_connect(). Reach maximum retry limit.", services.catalogue.soap_fault_string());
-    // Four waits of 0.1 s lie between the five steps; the bound only guards against a hang.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    // The handshake may take four waits of 0.1 s; the upper bound only guards against a hang.
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(390));
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
     EXPECT_EQ(1, service.Connections());
+}
+
+// A server whose answers come in many small pieces, as over a slow link, is not refused for the
+// number of pieces: the handshake is bounded by its time only.
+TEST_F(TlsConnectTest, HandshakeInSmallPiecesIsAccepted)
+{
+    rktest::TestService service;
+    TrickleRelay relay(service.Port(), 300, 10);
+    const std::string url = "https://localhost:" + std::to_string(relay.Port()) + "/api/";
+    soaptest::Services services(service, 2, [&](RK_WS_SetupParams2& p) { p.ServiceBaseURL = url.c_str(); });
+    EXPECT_EQ(SOAP_OK, CallFileType(services.catalogue));
+    EXPECT_TRUE(service.WaitForRequests(1));
 }
 
 TEST_F(TlsConnectTest, ConnectTimeOutOfTheContextBoundsTheHandshake)
