@@ -71,6 +71,20 @@ TEST_F(PlainHttpTest, HeadFieldsAndBodyFromPiecesOfAnyLength)
     EXPECT_EQ("abcde", Body(http));
 }
 
+// A body that looks like header lines is body: fields come from the head only.
+TEST_F(PlainHttpTest, FieldsInTheBodyAreNotHeaderFields)
+{
+    server_.Answer({"HTTP/1.1 200 OK\r\nX-Other: 1\r\n\r\nab\r\nContent-Length: 5\r\nLast-Modified: x\r\n\r\nhello"});
+    PlainHttpExchange http(&ctx_);
+    ASSERT_EQ(RK_WS_OK, Exchange(http));
+    long long length = 0;
+    EXPECT_FALSE(http.ContentLength(length));
+    RKString value;
+    EXPECT_FALSE(http.Header("Last-Modified", value));
+    EXPECT_TRUE(http.Header("X-Other", value));
+    EXPECT_EQ("<none>", Body(http));
+}
+
 TEST_F(PlainHttpTest, RequestLinesGoOutAsGiven)
 {
     server_.Answer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});

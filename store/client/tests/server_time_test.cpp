@@ -7,6 +7,7 @@
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
 #include "RK_WS.h"
+#include "base/RKUtilities.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(ServerTime, BodiesAndTheTwelveHourClock)
         {"2011-03-05T14:07:09", RK_WS_ERR_GENERIC, -1},
         {"3/5/2011 2:07:09", RK_WS_ERR_GENERIC, -1},
         {"13/45/2011 2:07:09 PM", RK_WS_ERR_GENERIC, -1},
+        {"1/19/2038 3:14:08 AM", RK_WS_OK, time_t{0x7FFFFFFF} + 1},  // beyond 32 bits, in 64
+        {"12/31/9999 11:59:59 PM", RK_WS_OK, time_t{253402300799}},
     };
     for (const TimeCase& c : cases) {
         server->Answer({Answer(c.body)});
@@ -45,6 +48,16 @@ TEST(ServerTime, BodiesAndTheTwelveHourClock)
         EXPECT_EQ(c.status, RK_WS_getServerTime(&utc)) << c.body;
         EXPECT_EQ(c.utc, utc) << c.body;
     }
+}
+
+// On the device time_t has 32 bits: a later time is refused there, not wrapped or made -1.
+TEST(ServerTime, ATimeBeyondTheTimeTypeIsRefused)
+{
+    const int64_t after2038 = RKUtilities::UtcSeconds(2038, 1, 19, 3, 14, 8);
+    EXPECT_EQ(int64_t{0x7FFFFFFF} + 1, after2038);
+    EXPECT_FALSE(RKUtilities::FitsIn<int32_t>(after2038));
+    EXPECT_TRUE(RKUtilities::FitsIn<int32_t>(after2038 - 1));
+    EXPECT_TRUE(RKUtilities::FitsIn<int64_t>(after2038));
 }
 
 TEST(ServerTime, SendsItsRequestToTheWebHost)

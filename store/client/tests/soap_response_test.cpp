@@ -219,6 +219,15 @@ TEST_F(ResponseTest, LiteralXmlKeepsItsText)
             }));
 }
 
+// A SOAP 1.1 fault whose code element declares a namespace.
+rktest::Reply ForeignFault(const std::string& declaration, const std::string& code)
+{
+    rktest::Reply r = rktest::Reply::SoapFault(code, "foreign");
+    r.body = rktest::Soap11("<soap:Fault><faultcode " + declaration + ">" + code +
+        "</faultcode><faultstring>foreign</faultstring></soap:Fault>");
+    return r;
+}
+
 // Failures: the toolkit's code and the status the client makes of it.
 TEST_F(ResponseTest, FaultsAndHttpErrorsGiveTheirCodes)
 {
@@ -234,6 +243,11 @@ TEST_F(ResponseTest, FaultsAndHttpErrorsGiveTheirCodes)
             SOAP_SVR_FAULT, -6002, "Server was unable to process request"},
         {"client fault", rktest::Reply::SoapFault("soap:Client", "bad request"), SOAP_CLI_FAULT, -6001, "bad request"},
         {"fault without a known code", rktest::Reply::SoapFault("x:Other", "odd"), SOAP_FAULT, -6012, "odd"},
+        {"server code of another namespace", ForeignFault("xmlns:x=\"urn:other\"", "x:Server"), SOAP_FAULT, -6012,
+            "foreign"},
+        {"server code of the envelope under another prefix",
+            ForeignFault("xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"", "e:Server"), SOAP_SVR_FAULT, -6002,
+            "foreign"},
         {"unexpected element", rktest::Reply::Envelope(rktest::Soap11("<other xmlns=\"urn:x\"/>")), SOAP_TAG_MISMATCH,
             -6003, nullptr},
         {"HTTP 404", rktest::Reply::HttpError(404, "Not Found"), 404, -4404, nullptr},

@@ -276,6 +276,7 @@ TEST_F(TlsConnectTest, ProxyTunnelCarriesTheProxyCredentialsOnlyWhenGiven)
         EXPECT_EQ(
             0u, connect.find("CONNECT " + service.HostPort() + " HTTP/1.1\r\nHost: " + service.HostPort() + "\r\n"))
             << connect;
+        EXPECT_NE(std::string::npos, connect.find("\r\nUser-Agent: gSOAP/2.7\r\n")) << connect;
         if (*c.authorization) {
             EXPECT_NE(std::string::npos, connect.find(std::string("Proxy-Authorization: ") + c.authorization + "\r\n"));
         } else {

@@ -198,6 +198,10 @@ TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage)
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" +
                 rktest::Gzip("<GiftCertificateCode>g</GiftCertificateCode>"),
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n<GiftCertificateCode>***</GiftCertificateCode>"},
+        {"malformed tags: masked from the last '<'", "<<Password>SECRET</Password><<<a:Nonce x>n</a:Nonce>",
+            "<<Password>***</Password><<<a:Nonce x>***</a:Nonce>"},
+        {"a tag inside a start tag", "<Password<b>SECRET</Password>", "<Password<b>***</Password>"},
+        {"a start tag that never ends", "<x/><RK1:AuthToken secret-and-more", "<x/><RK1:AuthToken***"},
         {"undecodable body left out", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot-gzip<Pin>1</Pin>",
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n[20 bytes of compressed content not shown]"},
     };

@@ -168,18 +168,53 @@ TEST(WishlistCalls, ListingAnswerIsStoredAsTheFlagOnlyWithoutAResponseCode)
     EXPECT_FALSE(again.in);
 }
 
+// An empty (nil) entry of the page names no title: no flag is stored for title 0.
 TEST(WishlistCalls, WishlistPageStoresAFlagForEachOfItsTitles)
 {
     Handle handle(UserDataCache());
     Service().Enqueue(Answer("getWishlistItems",
         Std(0) + "<RK1:Titles><RK1:TitleListingPurchased>" + E("TitleID", "701") +
-            "</RK1:TitleListingPurchased><RK1:TitleListingPurchased>" + E("TitleID", "702") +
-            "</RK1:TitleListingPurchased></RK1:Titles>"));
+            "</RK1:TitleListingPurchased><RK1:TitleListingPurchased xmlns:xsi="
+            "\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/><RK1:TitleListingPurchased>" +
+            E("TitleID", "702") + "</RK1:TitleListingPurchased></RK1:Titles>"));
     const RK_WS_PageInfo page = {1, 10};
     RK_WS_WishlistResponse r = {};
     EXPECT_EQ(RK_WS_OK, RK_WS_getWishlistItems(handle.get(), 0, &page, 0, &r));
+    EXPECT_EQ(3u, r.Titles.count);
     RK_WS_release(&r);
-    EXPECT_EQ(Flags(handle, {701, 702, 703}), (std::vector<int>{1, 1, -1}));
+    EXPECT_EQ(Flags(handle, {701, 702, 703, 0}), (std::vector<int>{1, 1, -1, -1}));
+    Service().Enqueue(Answer("getTitleListing", E("TitleID", "0") + E("IsAvailInUserWishList", "false")));
+    const InWishlist zero = CheckTitle(handle, 0);
+    EXPECT_EQ(1u, zero.requests) << "title 0 is asked of the service";
+    EXPECT_FALSE(zero.in);
+}
+
+// A listing answered from the cache is not written back: the flag a later wishlist change stored
+// stays as it is.
+TEST(WishlistCalls, AListingFromTheCacheKeepsTheFlagStoredSince)
+{
+    HandleOptions options;
+    options.cacheType = 1;
+    options.cacheData = RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_USERDATA;
+    Handle handle(options);
+    const auto listing = [&] {
+        RK_WS_TitleListingResponse r = {};
+        const RK_WS_Status status = RK_WS_getTitleListing(handle.get(), 801, &r);
+        RK_WS_release(&r);
+        return status;
+    };
+    Service().Enqueue(Answer("getTitleListing", E("TitleID", "801") + Std(0) + E("IsAvailInUserWishList", "false")));
+    ASSERT_EQ(RK_WS_OK, listing());
+    EXPECT_EQ(0, Flag(handle, 801));
+    Service().Enqueue(Answer("addItemToWishlist", Std(0)));
+    ASSERT_EQ(RK_WS_OK,
+        StandardCall([&](RK_WS_StandardResponse* r) { return RK_WS_addItemToWishlist(handle.get(), 801, r); }));
+    const size_t before = RequestCount();
+    ASSERT_EQ(RK_WS_OK, listing());
+    EXPECT_EQ(before, RequestCount()) << "the listing came from the cache";
+    const InWishlist check = CheckTitle(handle, 801);
+    EXPECT_TRUE(check.in);
+    EXPECT_EQ(0u, check.requests);
 }
 
 // ---- Checking several titles page by page ---------------------------------------------------------

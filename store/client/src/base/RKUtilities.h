@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "RK_WS.h"
 #include "base/RKString.h"
@@ -32,6 +33,16 @@ RKString URLEncode(const char* s);
 RKString TM2Str(const struct tm& t);
 // The broken-down time of a calendar date and time of day (month 1-12, full year).
 struct tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+// Seconds since 1970-01-01 00:00:00 UTC of a calendar date and time of day, in 64 bits.
+int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
+// Whether a number of seconds fits the time type T (time_t is 32 bits on the device).
+template <class T> bool FitsIn(int64_t seconds)
+{
+    return seconds >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+        seconds <= static_cast<int64_t>(std::numeric_limits<T>::max());
+}
 // Milliseconds of the time of day, wrapping modulo 2^32.
 uint32_t MillisecondTime();
 // FNV-1 steps over the n bytes (read unsigned), starting from seed.

@@ -22,17 +22,7 @@ void RequireSource(const void* src, const char* function)
 
 // ---- Dates ------------------------------------------------------------------------------------
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12), and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
+// Days since 1970-01-01 of a proleptic Gregorian date: RKUtilities::DaysFromCivil; and back.
 void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
 {
     z += 719468;
@@ -100,7 +90,8 @@ bool ParseDateTime(const char* s, struct tm& t)
         const int64_t minuteOfDay = minutes - dayShift * 1440;
         const int64_t months = static_cast<int64_t>(year) * 12 + (month - 1);
         const int64_t firstYear = FloorDiv(months, 12);
-        const int64_t days = DaysFromCivil(firstYear, months - firstYear * 12 + 1, 1) + (day - 1) + dayShift;
+        const int64_t days =
+            RKUtilities::DaysFromCivil(firstYear, months - firstYear * 12 + 1, 1) + (day - 1) + dayShift;
         int64_t y, m, d;
         CivilFromDays(days, y, m, d);
         if (y < 0 || y > kLastYear)

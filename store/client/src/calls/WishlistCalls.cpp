@@ -50,16 +50,18 @@ struct GetWishlistItems : Call<GetWishlistItems, Routed::getWishlistItems, RK_WS
         result().SortOrder = answer.SortOrder;
         RKConvert::MyVideosPage(answer, result());
     }
-    // Every title of a stored page is on the wishlist.
-    void AfterCacheWrite(CacheInterface& cache, const Response&) const
+    // Every title of a stored page is on the wishlist; an empty (nil) entry names no title.
+    void AfterCacheWrite(CacheInterface& cache, const Response& r) const
     {
-        const RK_WS_MyVideoArray& titles = result().Titles;
-        if (titles.count == 0)
+        const RK1__ArrayOfTitleListingPurchased* titles = r.getWishlistItemsResult->Titles;
+        if (titles == nullptr || titles->TitleListingPurchased == nullptr)
             return;
         RKWS_IntVector ids;
-        for (uint32_t i = 0; i < titles.count; ++i)
-            ids.push_back(titles.items[i].TitleID);
-        cache.WriteWishlistFlags(ids, RKWS_BoolVector(ids.size(), true));
+        for (int i = 0; i < titles->__sizeTitleListingPurchased; ++i)
+            if (const RK1__TitleListingPurchased* title = titles->TitleListingPurchased[i])
+                ids.push_back(title->TitleID);
+        if (!ids.empty())
+            cache.WriteWishlistFlags(ids, RKWS_BoolVector(ids.size(), true));
     }
 
     RK_WS_SortOrder m_SortOrder;

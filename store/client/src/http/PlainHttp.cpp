@@ -85,17 +85,26 @@ bool PlainHttpExchange::HasStatus(const char* statusLine) const
     return Find(m_Head, m_HeadLength, 0, statusLine) >= 0;
 }
 
+// The head ends at the first blank line; without one, all that has arrived is head.
+size_t PlainHttpExchange::HeadEnd() const
+{
+    const long blank = Find(m_Head, m_HeadLength, 0, kBlankLine);
+    return blank < 0 ? m_HeadLength : static_cast<size_t>(blank);
+}
+
 bool PlainHttpExchange::Header(const char* name, RKString& value) const
 {
     value = "";
     const long statusEnd = Find(m_Head, m_HeadLength, 0, kLineEnd);
     if (statusEnd < 0)
         return false;
+    // Fields come from the head only, never from the body.
+    const size_t headEnd = HeadEnd();
     // A field starts a line: "\r\n" name ": ".
     RKString field(kLineEnd);
     field += name;
     field += ": ";
-    const long at = Find(m_Head, m_HeadLength, static_cast<size_t>(statusEnd), field.c_str());
+    const long at = Find(m_Head, headEnd, static_cast<size_t>(statusEnd), field.c_str());
     if (at < 0)
         return false;
     const size_t start = static_cast<size_t>(at) + field.length();
@@ -122,14 +131,12 @@ bool PlainHttpExchange::ContentLength(long long& length) const
 
 size_t PlainHttpExchange::BodyOffset() const
 {
-    const long statusEnd = Find(m_Head, m_HeadLength, 0, kLineEnd);
-    if (statusEnd < 0)
+    // The body follows the head's blank line, and only a head with its Content-Length has one.
+    RKString length;
+    const size_t headEnd = HeadEnd();
+    if (!Header("Content-Length", length) || headEnd == m_HeadLength)
         return 0;
-    const long field = Find(m_Head, m_HeadLength, static_cast<size_t>(statusEnd), "\r\nContent-Length: ");
-    if (field < 0)
-        return 0;
-    const long blank = Find(m_Head, m_HeadLength, static_cast<size_t>(field) + 2, kBlankLine);
-    return blank < 0 ? 0 : static_cast<size_t>(blank) + std::strlen(kBlankLine);
+    return headEnd + std::strlen(kBlankLine);
 }
 
 bool PlainHttpExchange::BodyInHead(const char*& body, size_t& n) const

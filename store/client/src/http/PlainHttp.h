@@ -39,12 +39,13 @@ public:
 
     // The exact status line (with its "\r\n") occurs in the head.
     bool HasStatus(const char* statusLine) const;
-    // Value of the header field name (without ": ") found after the status line, up to its "\r\n".
+    // Value of the header field name (without ": ") found in the head after the status line, up to
+    // its "\r\n".
     bool Header(const char* name, RKString& value) const;
     // Content-Length as a number; false when missing or not a decimal number.
     bool ContentLength(long long& length) const;
-    // Where the body starts: after the first "\r\n\r\n" that follows the Content-Length line.
-    // False when there is no such line or no blank line after it.
+    // Where the body starts: after the head's blank line, in a head with a Content-Length line.
+    // False when there is no such line or no blank line.
     bool BodyInHead(const char*& body, size_t& n) const;
     // Reads more into the head buffer until it holds n body bytes; false when they do not fit in
     // the buffer or the peer stops first.
@@ -55,6 +56,7 @@ public:
     void Close();
 
 private:
+    size_t HeadEnd() const;
     size_t BodyOffset() const;
 
     soap* m_Soap;

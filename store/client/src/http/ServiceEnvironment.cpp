@@ -88,8 +88,11 @@ RK_WS_Status ParseServerTime(const RKString& body, time_t& utc)
     } else if (hour == 12) {
         hour = 0;
     }
-    struct tm t = RKUtilities::CalendarTime(year, month, day, hour, minute, second);
-    utc = soap_timegm(&t);
+    // In 64 bits: a time that the device's time_t cannot hold is refused, not wrapped.
+    const int64_t seconds = RKUtilities::UtcSeconds(year, month, day, hour, minute, second);
+    if (!RKUtilities::FitsIn<time_t>(seconds))
+        return RK_WS_ERR_GENERIC;
+    utc = static_cast<time_t>(seconds);
     return RK_WS_OK;
 }
 

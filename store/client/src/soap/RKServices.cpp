@@ -94,17 +94,20 @@ void AddUsernameToken(soap* ctx, const RKString& user, const RKString& password)
 // gSOAP 2.8 reports every fault it receives as SOAP_FAULT, and an answer that holds neither the
 // expected element nor a fault as its HTTP status (200). The client's statuses tell them apart as
 // the toolkit's earlier versions did: by the fault code, and as a tag mismatch.
+// The toolkit hands the code over with the prefix of its namespace table, so a code of the SOAP
+// envelope's namespace reads "SOAP-ENV:..." whatever prefix the service used; a code of another
+// namespace is another code.
 struct FaultCode {
-    const char* localName;
+    const char* qualifiedName;
     int error;
 };
 const FaultCode kFaultCodes[] = {
-    {"Server", SOAP_SVR_FAULT},
-    {"Receiver", SOAP_SVR_FAULT},
-    {"Client", SOAP_CLI_FAULT},
-    {"Sender", SOAP_CLI_FAULT},
-    {"MustUnderstand", SOAP_MUSTUNDERSTAND},
-    {"VersionMismatch", SOAP_VERSIONMISMATCH},
+    {"SOAP-ENV:Server", SOAP_SVR_FAULT},
+    {"SOAP-ENV:Receiver", SOAP_SVR_FAULT},
+    {"SOAP-ENV:Client", SOAP_CLI_FAULT},
+    {"SOAP-ENV:Sender", SOAP_CLI_FAULT},
+    {"SOAP-ENV:MustUnderstand", SOAP_MUSTUNDERSTAND},
+    {"SOAP-ENV:VersionMismatch", SOAP_VERSIONMISMATCH},
 };
 
 int ClassifyError(soap* ctx, int error)
@@ -122,10 +125,8 @@ int ClassifyError(soap* ctx, int error)
     const char* code = *soap_faultcode(ctx);
     if (!code)
         return error;
-    const char* colon = std::strchr(code, ':');
-    const char* localName = colon ? colon + 1 : code;
     for (const FaultCode& entry : kFaultCodes) {
-        if (std::strcmp(localName, entry.localName) == 0)
+        if (std::strcmp(code, entry.qualifiedName) == 0)
             return ctx->error = entry.error;
     }
     return error;

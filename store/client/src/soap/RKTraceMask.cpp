@@ -173,17 +173,29 @@ std::string MaskElements(const std::string& text)
         if (lt == std::string::npos || lt + 1 >= n)
             break;
         size_t nameStart = lt + 1;
+        if (text[nameStart] == '<') {  // "<<Name>": the tag starts at the last '<'
+            out.append(text, pos, nameStart - pos);
+            pos = nameStart;
+            continue;
+        }
         size_t nameEnd = nameStart;
         while (nameEnd < n && !std::isspace(static_cast<unsigned char>(text[nameEnd])) && text[nameEnd] != '>' &&
-            text[nameEnd] != '/') {
+            text[nameEnd] != '/' && text[nameEnd] != '<') {
             ++nameEnd;
         }
-        size_t gt = text.find('>', nameEnd);
-        if (gt == std::string::npos)
-            break;
         std::string qname = text.substr(nameStart, nameEnd - nameStart);
         size_t colon = qname.find(':');
         std::string localName = colon == std::string::npos ? qname : qname.substr(colon + 1);
+        size_t gt = text.find('>', nameEnd);
+        if (gt == std::string::npos) {
+            // A secret element whose start tag never ends: nothing after its name is shown.
+            if (IsSecretElement(localName)) {
+                out.append(text, pos, nameEnd - pos);
+                out += RK_TRACE_MASK;
+                pos = n;
+            }
+            break;
+        }
         out.append(text, pos, gt + 1 - pos);
         pos = gt + 1;
         if (text[nameStart] == '/' || text[gt - 1] == '/' || !IsSecretElement(localName))
