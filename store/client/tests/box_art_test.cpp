@@ -277,7 +277,8 @@ TEST_F(BoxArtTest, StoresExactlyContentLengthBytes)
         {"extra", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcdeEXTRA BYTES"}}, "abcde"},
         {"pieces", {{Ok(big).substr(0, 1000), Ok(big).substr(1000, 2500), Ok(big).substr(3500) + "tail"}}, big},
     };
-    for (const auto& c : cases) {
+    for (auto& c : cases) {
+        c.reply.beforePiece = PlainHttpServer::WhenClientReadsAgain();
         server->Answer(c.reply);
         std::string bytes;
         EXPECT_EQ(RK_WS_OK, ImageData(2, c.prefix, bytes)) << c.prefix;

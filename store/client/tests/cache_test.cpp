@@ -436,16 +436,37 @@ TEST_F(CacheFileTest, DatabaseDeletedUnderALiveCacheComesBackWithItsTables)
     EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
+// Set while a cache operation waits for a busy database.
+std::atomic<bool> g_waitingForBusy{false};
+
+// Until a cache operation is seen waiting for the busy database (at most 10 s).
+bool WaitUntilWaitingForBusy()
+{
+    for (int i = 0; i < 10000 && !g_waitingForBusy.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return g_waitingForBusy.load();
+}
+
+class BusyObserved {
+public:
+    BusyObserved()
+    {
+        g_waitingForBusy = false;
+        CacheMgr::SetBusyObserver([] { g_waitingForBusy = true; });
+    }
+    ~BusyObserved() { CacheMgr::SetBusyObserver(nullptr); }
+};
+
 TEST_F(CacheFileTest, AWriterWaitsForABusyDatabase)
 {
     OpenAll();
     RawDB other(db_);
     ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
     ASSERT_TRUE(other.Exec("INSERT INTO Service VALUES ('held', '', 'x', 1)"));
+    BusyObserved observed;
     std::atomic<bool> written{false};
     std::thread writer([&] { written = cache_.WriteMetaData("n", "k", "v"); });
-    // The writer either waits for the lock or has not reached it yet; either way it must succeed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntilWaitingForBusy()) << "the writer waits for the lock";
     ASSERT_TRUE(other.Exec("COMMIT"));
     writer.join();
     EXPECT_TRUE(written);
@@ -459,10 +480,11 @@ TEST_F(CacheFileTest, AReaderWaitsForABusyDatabase)
     RawDB other(db_);
     ASSERT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
     ASSERT_TRUE(other.Exec("UPDATE Service SET Value = 'w'"));
+    BusyObserved observed;
     std::atomic<bool> found{false};
     RKString out;
     std::thread reader([&] { found = cache_.ReadMetaData("n", "k", out); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitUntilWaitingForBusy()) << "the reader waits for the lock";
     ASSERT_TRUE(other.Exec("COMMIT"));
     reader.join();
     EXPECT_TRUE(found);

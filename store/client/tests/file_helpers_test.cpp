@@ -147,15 +147,22 @@ TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete)
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_removeFile(nullptr));
 }
 
-TEST_F(FileHelpersTest, RemoveFileInReadOnlyFolderFails)
+// A deletion that fails is a file error and leaves the entry: a folder that is not empty fails for
+// every user (root included); a read-only folder stops every user but root.
+TEST_F(FileHelpersTest, RemoveFileThatCannotBeDeletedFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may delete in a read-only folder";
+    fs::create_directory(Path("full"));
+    WriteFile(Path("full/file"), "x");
+    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("full").c_str()));
+    EXPECT_TRUE(fs::exists(Path("full/file")));
+
     fs::create_directory(Path("ro"));
     WriteFile(Path("ro/file"), "x");
     chmod(Path("ro").c_str(), 0555);
-    EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("ro/file").c_str()));
-    EXPECT_TRUE(fs::exists(Path("ro/file")));
+    if (geteuid() != 0) {
+        EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("ro/file").c_str()));
+        EXPECT_TRUE(fs::exists(Path("ro/file")));
+    }
 }
 
 TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)

@@ -158,6 +158,7 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
         {"a box-art answer in pieces 30 ms apart",
             [&] {
                 PlainHttpServer::Reply reply;
+                reply.intervalMs = 30;
                 reply.pieces.push_back(
                     "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n");
                 for (size_t at = 0; at < image.size(); at += 1024)

@@ -7,6 +7,7 @@
 
 #include "PlainHttpServer.h"
 #include "http/PlainHttp.h"
+#include "soap/RKSoapTransport.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ int OpenDescriptors()
 
 class PlainHttpTest : public ::testing::Test {
 protected:
+    // The client's transport on the context, as on every context of a handle.
+    void SetUp() override { ASSERT_EQ(SOAP_OK, RKSoapTransport::Register(&ctx_)); }
     // A failed connect leaves its error record on the context, as every toolkit call does.
     void TearDown() override
     {
@@ -54,7 +57,7 @@ protected:
 
 TEST_F(PlainHttpTest, HeadFieldsAndBodyFromPiecesOfAnyLength)
 {
-    server_.Answer({"HTTP/1.1 200 O", "K\r\nX-Content-Length: 99\r\nContent-Le", "ngth: 5\r\n",
+    server_.AnswerInPieces({"HTTP/1.1 200 O", "K\r\nX-Content-Length: 99\r\nContent-Le", "ngth: 5\r\n",
         "Last-Modified: Tue, 01 Mar 2011\r\n\r", "\nab", "cde"});
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
@@ -109,7 +112,7 @@ TEST_F(PlainHttpTest, TheHeadIsReadNoFurtherThanItsBuffer)
 TEST_F(PlainHttpTest, BodyBeyondTheHeadComesInReadsOfAtMost2048Bytes)
 {
     const std::string body(5000, 'b');
-    server_.Answer({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", body.substr(0, 100), body.substr(100)});
+    server_.AnswerInPieces({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", body.substr(0, 100), body.substr(100)});
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
     std::string received = Body(http);

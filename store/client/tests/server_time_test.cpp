@@ -74,7 +74,7 @@ TEST(ServerTime, HeadAndBodyInSeveralPieces)
 {
     const std::string whole = Answer("3/5/2011 2:07:09 PM");
     const size_t blank = whole.find("\r\n\r\n");
-    server->Answer({whole.substr(0, 9), whole.substr(9, 20), whole.substr(29, blank + 2 - 29),
+    server->AnswerInPieces({whole.substr(0, 9), whole.substr(9, 20), whole.substr(29, blank + 2 - 29),
         whole.substr(blank + 2, 2), whole.substr(blank + 4)});
     time_t utc = 0;
     EXPECT_EQ(RK_WS_OK, RK_WS_getServerTime(&utc));

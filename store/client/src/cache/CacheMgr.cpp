@@ -1,5 +1,7 @@
 #include "cache/CacheMgr.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -210,6 +212,37 @@ void CacheMgr::SplitLimit()
         m_ServiceLimit += rest;
 }
 
+namespace {
+
+std::atomic<void (*)()> g_busyObserver{nullptr};
+
+// A busy database is waited for up to kBusyTimeoutMs, in the library's own steps: the same waits
+// as its busy time-out, with an observer for tests.
+int BusyWait(void*, int count)
+{
+    static const int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static const int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    const int steps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
+    int delay = count < steps ? kDelays[count] : kDelays[steps - 1];
+    const int waited = count < steps ? kTotals[count] : kTotals[steps - 1] + delay * (count - (steps - 1));
+    if (waited + delay > kBusyTimeoutMs) {
+        delay = kBusyTimeoutMs - waited;
+        if (delay <= 0)
+            return 0;
+    }
+    if (void (*observer)() = g_busyObserver.load())
+        observer();
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+}  // namespace
+
+void CacheMgr::SetBusyObserver(void (*observer)())
+{
+    g_busyObserver.store(observer);
+}
+
 int CacheMgr::ConnectDB()
 {
     if (m_CacheType == RK_WS_CACHE_MEMORY) {
@@ -217,7 +250,7 @@ int CacheMgr::ConnectDB()
             return SQLITE_OK;
         int rc = sqlite3_open_v2(":memory:", &m_DB, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_busy_timeout(m_DB, kBusyTimeoutMs);
+            rc = sqlite3_busy_handler(m_DB, BusyWait, nullptr);
         if (rc != SQLITE_OK)
             Close();
         return rc;
@@ -232,7 +265,7 @@ int CacheMgr::ConnectDB()
         ::close(fd);
     int rc = sqlite3_open_v2(m_DBPath.c_str(), &m_DB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(m_DB, kBusyTimeoutMs);
+        rc = sqlite3_busy_handler(m_DB, BusyWait, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(m_DB);
         m_DB = nullptr;

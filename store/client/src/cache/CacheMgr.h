@@ -47,6 +47,9 @@ public:
     unsigned UserDataLimit() const { return m_UserDataLimit; }
     bool Enabled() const { return m_Enabled; }
 
+    // For tests: called on every wait for a busy database (any thread); null for none.
+    static void SetBusyObserver(void (*observer)());
+
 private:
     class Connection;
     class Statement;

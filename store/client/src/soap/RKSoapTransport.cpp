@@ -45,6 +45,7 @@ const size_t kMaxTracedMessage = 8 * 1024 * 1024;
 const size_t kMaxProxyHead = 8192;
 
 std::atomic<bool> g_hasHandshakeTimeout{false};
+std::atomic<unsigned long> g_readsStarted{0};
 std::atomic<int> g_handshakeTimeout{0};
 
 struct TransportData {
@@ -192,6 +193,7 @@ size_t Receive(soap* s, char* data, size_t n)
 {
     TransportData* d = Data(s);
     FlushSent(d);
+    g_readsStarted.fetch_add(1, std::memory_order_release);
     size_t got = 0;
     if (d->overLimit || !WithinDeadline(s, d, &soap::recv_timeout, [&] { got = d->frecv(s, data, n); }))
         return 0;
@@ -630,6 +632,11 @@ void SetHandshakeTimeout(int timeout)
 void ClearHandshakeTimeout()
 {
     g_hasHandshakeTimeout.store(false);
+}
+
+unsigned long ReadsStarted()
+{
+    return g_readsStarted.load(std::memory_order_acquire);
 }
 
 }  // namespace RKSoapTransport

@@ -46,6 +46,10 @@ void TestTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetHandshakeTimeout(int timeout);
 void ClearHandshakeTimeout();
 
+// For tests: how many reads the contexts of the process have begun (a read is counted before it
+// waits for data), so that a peer can see that the client waits before it sends more.
+unsigned long ReadsStarted();
+
 }  // namespace RKSoapTransport
 
 #endif  // RK_SOAP_TRANSPORT_H

@@ -15,16 +15,34 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "soap/RKSoapTransport.h"
+
 class PlainHttpServer {
 public:
     struct Reply {
         std::vector<std::string> pieces;  // written one after the other; none: close at once
+        int intervalMs = 0;               // pause before each piece after the first
+        // Runs before each piece after the first (with its index), e.g. to wait until the client
+        // reads again: WhenClientReadsAgain().
+        std::function<void(size_t index)> beforePiece = nullptr;
     };
+
+    // A beforePiece that waits (at most 10 s per piece) until the client has begun another read of
+    // a context with the client's transport, so that each piece meets a client that waits for it.
+    static std::function<void(size_t)> WhenClientReadsAgain()
+    {
+        const unsigned long base = RKSoapTransport::ReadsStarted();
+        return [base](size_t index) {
+            for (int i = 0; i < 10000 && RKSoapTransport::ReadsStarted() < base + index + 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
 
     PlainHttpServer()
     {
@@ -48,7 +66,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         replies_.push_back(std::move(reply));
     }
-    void Answer(std::initializer_list<std::string> pieces) { Answer(Reply{pieces}); }
+    void Answer(std::initializer_list<std::string> pieces) { Answer(Reply{pieces, 0, nullptr}); }
+    // Pieces that each meet a client waiting for them.
+    void AnswerInPieces(std::initializer_list<std::string> pieces) { Answer(Reply{pieces, 0, WhenClientReadsAgain()}); }
 
     // The request heads received so far, waiting (bounded) until at least n have come.
     std::vector<std::string> Requests(size_t n = 0)
@@ -107,8 +127,10 @@ private:
             }
             received_.notify_all();
             for (size_t i = 0; i < reply.pieces.size(); ++i) {
-                if (i > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                if (i > 0 && reply.intervalMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.intervalMs));
+                if (i > 0 && reply.beforePiece)
+                    reply.beforePiece(i);
                 const std::string& piece = reply.pieces[i];
                 if (send(peer, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
                     break;
