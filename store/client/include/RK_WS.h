@@ -17,7 +17,10 @@
  *
  * The service calls block their thread: each opens its own connection (and TLS session) to the
  * service, sends one request and reads the answer, unless the handle's cache answers. No call
- * retries. Allocation failures are not reported as statuses: the process ends.
+ * retries. Every exchange is bounded: its answer to RKWS_MAX_ANSWER_BYTES (default 64 MiB, as
+ * received and as decompressed), a single text value to RKWS_MAX_VALUE_BYTES (default 1 MiB) and
+ * its whole time to RKWS_EXCHANGE_DEADLINE seconds (default 300); these environment variables are
+ * read once. No exception leaves a call: an allocation failure ends it with RK_WS_ERR_GENERIC.
  *
  * This header is valid C (C99) and C++.
  */

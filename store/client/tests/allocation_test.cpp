@@ -29,6 +29,15 @@ void* Allocate(size_t n)
     throw std::bad_alloc();
 }
 
+void* AllocateOrNull(size_t n) noexcept
+{
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 void* operator new(size_t n)
@@ -38,6 +47,14 @@ void* operator new(size_t n)
 void* operator new[](size_t n)
 {
     return Allocate(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(n);
 }
 void operator delete(void* p) noexcept
 {
