@@ -79,16 +79,7 @@ using namespace calltest;
 
 PlainHttpServer* web = nullptr;  // the web host: box art
 
-class WebHost : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        web = new PlainHttpServer;
-        setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
-    }
-    void TearDown() override { delete web; }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHost);
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
 
 // Refuses every allocation of this thread above `bytes` while it lives.
 class RefuseAbove {

@@ -19,16 +19,7 @@ using namespace calltest;
 
 PlainHttpServer* web = nullptr;  // the web host: box art, server time
 
-class WebHost : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        web = new PlainHttpServer;
-        setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
-    }
-    void TearDown() override { delete web; }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHost);
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
 
 const int kThreads = 3;
 const int kRounds = 6;

@@ -18,16 +18,7 @@ using namespace calltest;
 
 PlainHttpServer* web = nullptr;  // the web host: box art
 
-class WebHost : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        web = new PlainHttpServer;
-        setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
-    }
-    void TearDown() override { delete web; }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHost);
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
 
 const uint64_t kMaxAnswer = 2 * 1024 * 1024;
 const uint64_t kMaxValue = 256 * 1024;

@@ -5,6 +5,7 @@
 #define RKWS_TEST_PLAIN_HTTP_SERVER_H
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -178,6 +179,28 @@ private:
     std::condition_variable received_;
     std::deque<Reply> replies_;
     std::vector<std::string> requests_;
+};
+
+// A plain HTTP peer as the service's web host (box art, server time) for a whole test program; the
+// other hosts are left as they are.
+//   PlainHttpServer* web = nullptr;
+//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
+class WebHostPeer : public ::testing::Environment {
+public:
+    explicit WebHostPeer(PlainHttpServer** peer) : peer_(peer) {}
+    void SetUp() override
+    {
+        *peer_ = new PlainHttpServer;
+        setenv("RKWS_HOST_PRODUCTION", (*peer_)->HostPort().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        delete *peer_;
+        *peer_ = nullptr;
+    }
+
+private:
+    PlainHttpServer** peer_;
 };
 
 #endif  // RKWS_TEST_PLAIN_HTTP_SERVER_H
