@@ -230,12 +230,7 @@ int Close(soap* s)
 {
     TransportData* d = Data(s);
     FlushTrace(d);
-    const int result = d->fclose(s);
-    // The toolkit frees the TLS connection with its socket BIO but keeps the BIO pointer, which a
-    // later plain exchange on this context would write to.
-    if (!s->ssl)
-        s->bio = nullptr;
-    return result;
+    return d->fclose(s);
 }
 
 // ---- Connect step for https endpoints -----------------------------------------------------------
