@@ -77,6 +77,8 @@ struct State {
     std::vector<IVEXA_PB_CTRL_FEATURE_CMD_T> commands;
     std::vector<Delivery> deliveries;
     std::vector<std::vector<uint8_t>> pushed;
+    std::vector<MediaInfo> mediaInfos;
+    std::function<void(const Call&)> observer;
     int detachedThreads = 0;  // players closed from their own callback whose thread still runs
 };
 
@@ -96,9 +98,11 @@ int Record(const char* name, std::vector<std::string> args = {})
 {
     Call call{name, std::move(args)};
     int result = 0;
+    std::function<void(const Call&)> observer;
     {
         std::lock_guard<std::mutex> lock(S().m);
         S().calls.push_back(call);
+        observer = S().observer;
         auto r = S().script.results.find(name);
         if (r != S().script.results.end()) {
             result = r->second;
@@ -109,6 +113,8 @@ int Record(const char* name, std::vector<std::string> args = {})
         }
     }
     stubsupport::CallLog(call.Line());
+    if (observer)
+        observer(call);
     return result;
 }
 
@@ -357,6 +363,8 @@ void Reset()
     S().commands.clear();
     S().deliveries.clear();
     S().pushed.clear();
+    S().mediaInfos.clear();
+    S().observer = nullptr;
 }
 
 #define VEXAPB_SETTER(signature, assignment)                                                                           \
@@ -374,6 +382,7 @@ VEXAPB_SETTER(SetDownloadSpeed(uint32_t bytesPerSecond), S().script.speed = byte
 VEXAPB_SETTER(SetSimulation(const Simulation& simulation), S().script.simulation = simulation)
 VEXAPB_SETTER(SetBufferCount(unsigned count), S().script.bufferCount = count)
 VEXAPB_SETTER(SetAutoConsume(bool on), S().script.autoConsume = on)
+VEXAPB_SETTER(SetCallObserver(std::function<void(const Call&)> observer), S().observer = std::move(observer))
 #undef VEXAPB_SETTER
 
 bool Fire(IVEXA_PB_CTRL_EVENT_T event, uintptr_t data)
@@ -496,6 +505,12 @@ std::vector<IVEXA_PB_CTRL_FEATURE_CMD_T> Commands()
 {
     std::lock_guard<std::mutex> lock(S().m);
     return S().commands;
+}
+
+std::vector<MediaInfo> MediaInfos()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().mediaInfos;
 }
 
 std::vector<Delivery> Deliveries()
@@ -716,8 +731,15 @@ int IVexaPb_Ctrl_SetMediaInfo(int handle, const IVEXA_PB_CTRL_MEDIA_INFO_T* info
     if (info != nullptr)
         args = {Num(info->u4MediaType), Num(info->u4VideoType), Num(info->u1VideoStreamId), Num(info->u4AudioType),
             Num(info->u1AudioStreamId)};
-    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SetMediaInfo", handle, args,
-        [&](vexapbstub::Player& p) { return info != nullptr ? vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_READY)(p) : 0; });
+    return vexapbstub::PlayerCall("IVexaPb_Ctrl_SetMediaInfo", handle, args, [&](vexapbstub::Player& p) {
+        vexapbstub::MediaInfo copy{handle, std::nullopt};
+        if (info != nullptr) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(info);
+            copy.raw = std::vector<uint8_t>(bytes, bytes + sizeof *info);
+        }
+        S().mediaInfos.push_back(std::move(copy));
+        return info != nullptr ? vexapbstub::MoveTo(IVEXA_PB_CTRL_STATE_READY)(p) : 0;
+    });
 }
 
 int IVexaPb_Ctrl_GetBuffer(int handle, uint32_t size, void** buffer)

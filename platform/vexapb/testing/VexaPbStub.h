@@ -33,6 +33,11 @@
 // time seek the start-of-seek notification and PLAY_DONE, each after a short fetch delay; a variant
 // command delivers the change-done notification.
 //
+// Media information records (IVexaPb_Ctrl_SetMediaInfo) are copied whole too: MediaInfos().
+// A call observer runs on the calling thread at every IVexaPb_Ctrl_* call, once the call is
+// recorded and before it takes effect, so a test can make something happen during a call (an
+// event delivered before the call answers, for instance).
+//
 // Process-level scripting, for programs run as child processes (what a test sets in-process wins
 // over these):
 //   VEXAPB_RESULT=IVexaPb_Ctrl_Play=-1,...     results by call name
@@ -45,6 +50,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -91,6 +97,12 @@ struct Simulation {
     std::chrono::milliseconds fetchDelay{50};
 };
 
+// A media information record as the player received it: its bytes, or nullopt for a null record.
+struct MediaInfo {
+    int handle = 0;
+    std::optional<std::vector<uint8_t>> raw;
+};
+
 // Closes every open player (waiting for their threads), forgets calls, copies, deliveries and
 // everything scripted in-process.
 void Reset();
@@ -103,6 +115,9 @@ void SetDownloadSpeed(uint32_t bytesPerSecond);
 void SetSimulation(const Simulation& simulation);
 void SetBufferCount(unsigned count);
 void SetAutoConsume(bool on);  // default on
+// Runs at every call (see above); null removes it. The observer may call the test side and fire
+// events, but not the IVexaPb_Ctrl_* calls.
+void SetCallObserver(std::function<void(const Call&)> observer);
 
 // ---- Events (to the open player; false when none is open) ----
 bool Fire(IVEXA_PB_CTRL_EVENT_T event, uintptr_t data = 0);
@@ -124,6 +139,7 @@ std::vector<Call> Calls();
 std::vector<std::string> CallNames();
 std::vector<Feature> Features();
 std::vector<IVEXA_PB_CTRL_FEATURE_CMD_T> Commands();
+std::vector<MediaInfo> MediaInfos();  // of the calls that took effect, in order
 std::vector<Delivery> Deliveries();
 std::vector<std::vector<uint8_t>> Pushed();  // the data of each SendData, in order
 int PendingRequests();                       // of the open player

@@ -358,6 +358,53 @@ TEST_F(VexaPbStubTest, WithoutAutomaticPlayingBuffersAreFreedOnRequestAndStopDro
     EXPECT_EQ(ReceivedEvents().size(), 1u);
 }
 
+TEST_F(VexaPbStubTest, MediaInformationIsCopiedWholeAndNullIsKept)
+{
+    int handle = OpenWithCallback(IVEXA_PB_CTRL_SRC_PUSH);
+    IVEXA_PB_CTRL_MEDIA_INFO_T info{};
+    info.u4MediaType = 2;
+    info.au1Reserved5[89] = 0x5A;  // the last byte
+    ASSERT_EQ(IVexaPb_Ctrl_SetMediaInfo(handle, &info), 0);
+    info.u4MediaType = 9;  // the copy was taken during the call
+    ASSERT_EQ(IVexaPb_Ctrl_SetMediaInfo(handle, nullptr), 0);
+    vexapbstub::SetResult("IVexaPb_Ctrl_SetMediaInfo", -1);
+    EXPECT_EQ(IVexaPb_Ctrl_SetMediaInfo(handle, &info), -1);  // no effect, no copy
+
+    auto infos = vexapbstub::MediaInfos();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].handle, handle);
+    ASSERT_TRUE(infos[0].raw.has_value());
+    ASSERT_EQ(infos[0].raw->size(), sizeof(IVEXA_PB_CTRL_MEDIA_INFO_T));
+    EXPECT_EQ((*infos[0].raw)[0], 2);
+    EXPECT_EQ(infos[0].raw->back(), 0x5A);
+    EXPECT_FALSE(infos[1].raw.has_value());
+}
+
+TEST_F(VexaPbStubTest, CallObserverRunsDuringTheCallBeforeItsEffect)
+{
+    vexapbstub::SetBufferCount(1);
+    int handle = OpenWithCallback(IVEXA_PB_CTRL_SRC_PUSH);
+    std::vector<std::string> seen;
+    int pendingDuring = -1;
+    vexapbstub::SetCallObserver([&](const vexapbstub::Call& call) {
+        seen.push_back(call.Line());
+        if (call.name == "IVexaPb_Ctrl_GetBuffer" && seen.size() == 2) {
+            pendingDuring = vexapbstub::PendingRequests();
+            vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY);  // delivered before the call answers
+            vexapbstub::WaitIdle();
+        }
+    });
+    void* b = nullptr;
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &b), 0);
+    EXPECT_EQ(IVexaPb_Ctrl_GetBuffer(handle, 1024, &b), IVEXA_PB_CTRL_BUFFER_PENDING);
+    EXPECT_EQ(pendingDuring, 0);
+    EXPECT_THAT(Details(), ElementsAre("12"));
+    EXPECT_EQ(vexapbstub::PendingRequests(), 1);
+    std::string h = std::to_string(handle);
+    EXPECT_THAT(seen, ElementsAre("IVexaPb_Ctrl_GetBuffer " + h + " 1024", "IVexaPb_Ctrl_GetBuffer " + h + " 1024"));
+    vexapbstub::SetCallObserver(nullptr);
+}
+
 TEST_F(VexaPbStubTest, SimulatedStreamAnswersPlaySeekAndVariantCommand)
 {
     vexapbstub::Simulation sim;
