@@ -21,21 +21,29 @@ public:
     using Observer = std::function<void(const std::string& call)>;
 
     // Records the call and answers its scripted result, or `fallback` when none is scripted.
-    int Call(const std::string& name, int fallback = 0)
+    int Call(const std::string& name, int fallback = 0) { return CallWith(name, {}, fallback); }
+
+    // The same for a call shown with its arguments: the call log, the observer and Lines() get
+    // the name followed by the arguments, Calls() the name; results are scripted by name.
+    int CallWith(const std::string& name, const std::vector<std::string>& args, int fallback = 0)
     {
+        std::string line = name;
+        for (const std::string& a : args)
+            line += " " + a;
         Observer observer;
         int result = fallback;
         {
             std::lock_guard<std::mutex> lock(m_);
             calls_.push_back(name);
+            lines_.push_back(line);
             auto it = results_.find(name);
             if (it != results_.end())
                 result = it->second;
             observer = observer_;
         }
-        stubsupport::CallLog(name);
+        stubsupport::CallLog(line);
         if (observer)
-            observer(name);
+            observer(line);
         return result;
     }
 
@@ -57,11 +65,18 @@ public:
         return calls_;
     }
 
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return lines_;
+    }
+
     // Forgets calls, scripted results and the observer.
     void Reset()
     {
         std::lock_guard<std::mutex> lock(m_);
         calls_.clear();
+        lines_.clear();
         results_.clear();
         observer_ = nullptr;
     }
@@ -69,6 +84,7 @@ public:
 private:
     mutable std::mutex m_;
     std::vector<std::string> calls_;
+    std::vector<std::string> lines_;
     std::map<std::string, int> results_;
     Observer observer_;
 };
