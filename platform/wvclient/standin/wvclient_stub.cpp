@@ -1,0 +1,333 @@
+// Stand-in Widevine client library: records every call, answers scripted statuses and hands out a
+// generated stream (see WVClientStub.h).
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "StubSupport.h"
+#include "WVClientStub.h"
+
+struct WVSession {
+    int id = 0;
+    uint64_t given = 0;  // stream bytes handed out
+    size_t answers = 0;  // WV_GetData answers given
+};
+
+namespace wvclientstub {
+
+namespace {
+
+// The stream repeats a pattern whose period is prime, so that pieces and chunks of any power-of-two
+// size see different bytes.
+constexpr size_t kPeriod = 65521;
+
+const std::vector<uint8_t>& Pattern()
+{
+    static const std::vector<uint8_t>* pattern = [] {
+        auto* p = new std::vector<uint8_t>(kPeriod);
+        for (size_t i = 0; i < kPeriod; ++i)
+            (*p)[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+        return p;
+    }();
+    return *pattern;
+}
+
+struct Script {
+    std::optional<DataScript> data;
+    std::optional<Info> info;
+};
+
+struct State {
+    std::mutex m;  // guards everything below
+    Script script;
+    std::vector<Setup> setups;
+    std::set<WVSession*> sessions;
+    int nextSession = 1;
+    uint64_t bytesGiven = 0;
+};
+
+State& S()
+{
+    static State* s = new State;  // never destroyed: callers may run while the process exits
+    return *s;
+}
+
+std::string Num(long long v)
+{
+    return std::to_string(v);
+}
+
+std::string WithoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+
+WVStatus EnvStatus(const char* name, WVStatus fallback)
+{
+    return static_cast<WVStatus>(stubsupport::EnvInt(name, fallback));
+}
+
+DataScript DataLocked()
+{
+    if (S().script.data)
+        return *S().script.data;
+    DataScript d;
+    d.pieceSize = static_cast<size_t>(stubsupport::EnvInt("WVCLIENT_PIECE", static_cast<int>(d.pieceSize)));
+    std::stringstream list(stubsupport::EnvString("WVCLIENT_DATA"));
+    std::string item;
+    while (std::getline(list, item, ','))
+        d.statuses.push_back(static_cast<WVStatus>(std::atoi(item.c_str())));
+    d.then = EnvStatus("WVCLIENT_THEN", d.then);
+    d.end = EnvStatus("WVCLIENT_END", d.end);
+    int length = stubsupport::EnvInt("WVCLIENT_LENGTH", -1);
+    if (length >= 0)
+        d.length = static_cast<uint64_t>(length);
+    return d;
+}
+
+// Records one call and answers its status.
+WVStatus Record(const char* name, std::vector<std::string> args = {})
+{
+    int fromEnvironment = WV_Status_OK;
+    stubsupport::EnvListInt("WVCLIENT_RESULT", name, fromEnvironment);
+    return static_cast<WVStatus>(Recorder().CallWith(name, args, fromEnvironment));
+}
+
+Info InfoNow()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().script.info.value_or(Info{});
+}
+
+bool CarriesData(WVStatus status)
+{
+    static const WVStatus kData[] = {WV_Status_OK, WV_Status_Data_2000, WV_Status_Data_2001, WV_Status_Data_Warning};
+    return std::find(std::begin(kData), std::end(kData), status) != std::end(kData);
+}
+
+void CopyStream(uint64_t offset, uint8_t* out, size_t count)
+{
+    const std::vector<uint8_t>& pattern = Pattern();
+    while (count > 0) {
+        size_t at = static_cast<size_t>(offset % kPeriod);
+        size_t n = std::min(count, kPeriod - at);
+        std::memcpy(out, pattern.data() + at, n);
+        out += n;
+        offset += n;
+        count -= n;
+    }
+}
+
+template <class T> void Put(T* out, const T& value)
+{
+    if (out != nullptr)
+        *out = value;
+}
+
+// An information call: recorded; when it answers 200, fill hands the information out.
+template <class Fill> WVStatus InfoCall(const char* name, Fill fill)
+{
+    WVStatus status = Record(name);
+    if (status == WV_Status_OK)
+        fill(InfoNow());
+    return status;
+}
+
+}  // namespace
+
+stubkit::CallRecorder& Recorder()
+{
+    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    return *r;
+}
+
+void Reset()
+{
+    Recorder().Reset();
+    std::lock_guard<std::mutex> lock(S().m);
+    S().script = Script{};
+    S().setups.clear();
+    for (WVSession* s : S().sessions)
+        delete s;
+    S().sessions.clear();
+    S().bytesGiven = 0;
+}
+
+void SetResult(const std::string& call, WVStatus status)
+{
+    Recorder().Script(call, status);
+}
+
+void SetData(const DataScript& script)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    S().script.data = script;
+}
+
+void SetInfo(const Info& info)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    S().script.info = info;
+}
+
+std::vector<Setup> Setups()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().setups;
+}
+
+int OpenSessions()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return static_cast<int>(S().sessions.size());
+}
+
+uint64_t BytesGiven()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().bytesGiven;
+}
+
+uint8_t StreamByte(uint64_t offset)
+{
+    return Pattern()[static_cast<size_t>(offset % kPeriod)];
+}
+
+std::vector<uint8_t> StreamBytes(uint64_t offset, size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    CopyStream(offset, bytes.data(), count);
+    return bytes;
+}
+
+}  // namespace wvclientstub
+
+using wvclientstub::Num;
+using wvclientstub::S;
+
+WVStatus WV_Initialize(const WVCallbacks* callbacks)
+{
+    return wvclientstub::Record("WV_Initialize", {callbacks != nullptr ? "callbacks" : "null"});
+}
+
+WVStatus WV_Terminate()
+{
+    return wvclientstub::Record("WV_Terminate");
+}
+
+WVStatus WV_Setup(WVSession*& session, const std::string& url, const std::string& transport,
+    const WVCredentials& credentials, uint32_t outputFormat, uint32_t bufferSize)
+{
+    WVStatus status = wvclientstub::Record(
+        "WV_Setup", {wvclientstub::WithoutQuery(url), transport, Num(outputFormat), Num(bufferSize)});
+    if (status != WV_Status_OK)
+        return status;
+    std::lock_guard<std::mutex> lock(S().m);
+    S().setups.push_back({url, transport, credentials, outputFormat, bufferSize});
+    session = new WVSession;
+    session->id = S().nextSession++;
+    S().sessions.insert(session);
+    return status;
+}
+
+WVStatus WV_Teardown(WVSession*& session)
+{
+    WVStatus status = wvclientstub::Record("WV_Teardown", {session != nullptr ? "session" : "null"});
+    if (status != WV_Status_OK)
+        return status;
+    std::lock_guard<std::mutex> lock(S().m);
+    if (S().sessions.erase(session) == 0)
+        return WV_Status_Playback_Failure;  // not a session of this library
+    delete session;
+    session = nullptr;
+    return status;
+}
+
+WVStatus WV_Play(WVSession* session, float speed, float* actualSpeed, const std::string& position)
+{
+    std::ostringstream s;
+    s << speed;
+    WVStatus status = wvclientstub::Record("WV_Play", {s.str(), position});
+    if (status == WV_Status_OK)
+        wvclientstub::Put(actualSpeed, speed);
+    return status;
+}
+
+WVStatus WV_Pause(WVSession* session, const std::string& position)
+{
+    return wvclientstub::Record("WV_Pause", {position});
+}
+
+WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* bytesRead, int flags)
+{
+    wvclientstub::Record("WV_GetData", {Num(static_cast<long long>(room)), Num(flags)});
+    std::lock_guard<std::mutex> lock(S().m);
+    wvclientstub::DataScript d = wvclientstub::DataLocked();
+    if (S().sessions.count(session) == 0)
+        return WV_Status_Playback_Failure;
+    size_t k = session->answers++;
+    uint64_t left = d.length - std::min(d.length, session->given);
+    WVStatus status = k < d.statuses.size() ? d.statuses[k] : (left > 0 ? d.then : d.end);
+    size_t n = 0;
+    if (wvclientstub::CarriesData(status) && buffer != nullptr)
+        n = static_cast<size_t>(std::min<uint64_t>(std::min(d.pieceSize, room), left));
+    wvclientstub::CopyStream(session->given, buffer, n);
+    session->given += n;
+    S().bytesGiven += n;
+    wvclientstub::Put(bytesRead, n);
+    return status;
+}
+
+WVStatus WV_Info_GetCopyProtection(WVSession* session, WVMacrovision* macrovision, bool* hdcp, bool* cit)
+{
+    return wvclientstub::InfoCall("WV_Info_GetCopyProtection", [&](const wvclientstub::Info& info) {
+        wvclientstub::Put(macrovision, info.macrovision);
+        wvclientstub::Put(hdcp, info.hdcp);
+        wvclientstub::Put(cit, info.cit);
+    });
+}
+
+WVStatus WV_Info_GetSystemType(WVSession* session, uint32_t* type)
+{
+    return wvclientstub::InfoCall(
+        "WV_Info_GetSystemType", [&](const wvclientstub::Info& info) { wvclientstub::Put(type, info.systemType); });
+}
+
+WVStatus WV_Info_GetAudioConfiguration(WVSession* session, uint32_t* type, uint16_t* streamId, uint16_t* profile,
+    uint16_t* channels, uint32_t* samplingFrequency, uint32_t* bitRate)
+{
+    return wvclientstub::InfoCall("WV_Info_GetAudioConfiguration", [&](const wvclientstub::Info& info) {
+        wvclientstub::Put(type, info.audioType);
+        wvclientstub::Put(streamId, info.audioStreamId);
+        wvclientstub::Put(profile, info.audioProfile);
+        wvclientstub::Put(channels, info.channels);
+        wvclientstub::Put(samplingFrequency, info.samplingFrequency);
+        wvclientstub::Put(bitRate, info.audioBitRate);
+    });
+}
+
+WVStatus WV_Info_GetVideoConfiguration(WVSession* session, uint32_t* type, uint16_t* streamId, uint16_t* profile,
+    uint16_t* level, uint16_t* width, uint16_t* height, float* frameRate, uint32_t* bitRate, float* aspectRatio)
+{
+    return wvclientstub::InfoCall("WV_Info_GetVideoConfiguration", [&](const wvclientstub::Info& info) {
+        wvclientstub::Put(type, info.videoType);
+        wvclientstub::Put(streamId, info.videoStreamId);
+        wvclientstub::Put(profile, info.videoProfile);
+        wvclientstub::Put(level, info.videoLevel);
+        wvclientstub::Put(width, info.width);
+        wvclientstub::Put(height, info.height);
+        wvclientstub::Put(frameRate, info.frameRate);
+        wvclientstub::Put(bitRate, info.videoBitRate);
+        wvclientstub::Put(aspectRatio, info.aspectRatio);
+    });
+}
+
+std::string WV_Info_GetDuration(WVSession* session, const std::string& format)
+{
+    wvclientstub::Record("WV_Info_GetDuration", {format});
+    return wvclientstub::InfoNow().duration;
+}
