@@ -1,0 +1,94 @@
+// Widevine playback adapter: the playback API of the Widevine library over the device player in
+// push mode. The process loads it beside the Widevine library and the player control, which it
+// uses without naming them among its needed libraries.
+#ifndef CMYWVPLAYBACKAPI_H
+#define CMYWVPLAYBACKAPI_H
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IVexaPb_Ctrl.h"
+#include "WVClient.h"
+
+// Exported: result of the last push-buffer request, -100 while it is pending. Read and written
+// whole and atomically by the reader and the player's callback thread.
+extern "C" int i4_BufferReady;
+
+namespace wvplayback {
+
+// Playback states (the state word). 0 also covers a stream opened but not played yet: the player
+// handle and the session tell the two apart.
+enum State : int { kIdle = 0, kStarting = 1, kPlaying = 2, kPausing = 3, kPaused = 4, kStopping = 5, kStopped = 6 };
+
+// The reader's fixed pauses, in milliseconds: between steps, and after a "read again shortly"
+// answer of the library.
+constexpr unsigned kStepPauseMs = 1;
+constexpr unsigned kRetryPauseMs = 100;
+
+// Every pause of the reader goes through this function; tests replace it (null restores the real
+// sleep).
+using SleepFunction = void (*)(unsigned milliseconds);
+void SetSleepFunction(SleepFunction sleep);
+
+// Module-wide state, for tests.
+int CurrentState();
+int PendingRequests();
+int PlayerHandle();
+bool LibraryInitialised();
+
+}  // namespace wvplayback
+
+class CMyWVPlaybackAPI : WVPlaybackAPI {
+    friend class WVPlaybackAPI;  // Instance and Terminate make and delete the one instance
+
+public:
+    WVStatus Initialize() override;
+    WVStatus ConfigureCredentials(const WVCredentials& credentials) override;
+    WVStatus ConfigureBandwidthCheck(const std::string& url, unsigned long size) override;
+    WVStatus ConfigureProxy(const WVProxySettings& proxy) override;
+    WVStatus ConfigureQualityCallback(QualityCallback callback, void* userData) override;
+    WVStatus ConfigureBandwidthCallback(BandwidthCallback callback, void* userData) override;
+    WVStatus ConfigureEventCallback(EventCallback callback, void* userData) override;
+    WVStatus ConfigureErrorCallback(ErrorCallback callback, unsigned long period, void* userData) override;
+    WVStatus ConfigureTimeCallback(TimeCallback callback, void* context, void* userData) override;
+    WVStatus OpenURL(WVSession*& session, const std::string& url) override;
+    WVStatus Close(WVSession*& session) override;
+    WVStatus Play(WVSession* session, float speed, float* actualSpeed) override;
+    WVStatus Pause(WVSession* session) override;
+    WVStatus Stop(WVSession* session) override;
+    WVStatus Seek(WVSession* session, const std::string& position) override;
+    std::string GetDuration(WVSession* session, const std::string& format) override;
+
+private:
+    enum class Step { kNow, kAfterPause, kFailed };
+
+    CMyWVPlaybackAPI() = default;
+    ~CMyWVPlaybackAPI() override;
+
+    // The reader thread: pulls the stream from the library and pushes it into the player.
+    static void eventHandler(CMyWVPlaybackAPI* self);
+    // One push buffer: requested, filled and sent (or dropped when the playback stops meanwhile).
+    Step PushChunk(std::vector<uint8_t>& chunk);
+
+    void SendEvent(WVEventType event);
+    // Moves the state on and sends the event, unless the playback has left `from` meanwhile (a
+    // failed reader stops it on its own thread).
+    void Advance(int from, int to, WVEventType event);
+    // Starts the reader for a playback that has none running; prev is the state Play found.
+    void StartReader(int prev);
+    // Waits for the reader and forgets it; never on the reader itself. Only the caller's
+    // operations hold the reader's thread handle.
+    void JoinReader();
+
+    std::mutex eventMutex_;  // guards the callback and its user data
+    void* eventUserData_ = nullptr;
+    EventCallback eventCallback_ = nullptr;
+    std::atomic<WVSession*> session_{nullptr};  // of the open stream
+    std::thread reader_;
+    std::mutex stopMutex_;  // one stop of the player at a time (the caller's or the failed reader's)
+};
+
+#endif  // CMYWVPLAYBACKAPI_H

@@ -1,0 +1,262 @@
+#include "PlaybackFixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wvtest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path CallLogPath()
+{
+    static const fs::path path = fs::temp_directory_path() / ("wv_playback_calls_" + std::to_string(getpid()));
+    return path;
+}
+
+bool IsDataPath(const std::string& line)
+{
+    static const char* kDataPath[] = {"IVexaPb_Ctrl_GetBuffer", "IVexaPb_Ctrl_SendData", "WV_GetData", "player event"};
+    for (const char* prefix : kDataPath)
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Pauses& PauseCount()
+{
+    static Pauses pauses;
+    return pauses;
+}
+
+void ShortSleep(unsigned milliseconds)
+{
+    Pauses& p = PauseCount();
+    (milliseconds == 1 ? p.step : milliseconds == 100 ? p.retry : p.other).fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(20 * milliseconds));
+}
+
+void PlaybackTest::SetUpTestSuite()
+{
+    setenv("RTSTUB_LOG", CallLogPath().c_str(), 1);  // before any thread runs
+}
+
+void PlaybackTest::TearDownTestSuite()
+{
+    unsetenv("RTSTUB_LOG");
+    fs::remove(CallLogPath());
+}
+
+void PlaybackTest::SetUp()
+{
+    vexapbstub::Reset();
+    wvclientstub::Reset();
+    std::ofstream(CallLogPath(), std::ios::trunc);
+    PauseCount().step = 0;
+    PauseCount().retry = 0;
+    PauseCount().other = 0;
+    wvplayback::SetSleepFunction(ShortSleep);
+    wvclientstub::DataScript data;
+    data.length = 4 * kChunk;  // then empty answers: the reader keeps reading
+    wvclientstub::SetData(data);
+    vexapbstub::SetCallObserver([this](const vexapbstub::Call& call) {
+        // Thread ids are reused once a thread is joined; a thread's own storage is not.
+        static thread_local bool counted = false;
+        if (call.name == "IVexaPb_Ctrl_GetBuffer" && !counted) {
+            counted = true;
+            ++readers_;
+        }
+        std::function<void(const vexapbstub::Call&)> during;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            during = duringCall_;
+        }
+        if (during)
+            during(call);
+    });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    api_ = WVPlaybackAPI::Instance();
+    api_->ConfigureEventCallback(OnEvent, this);
+}
+
+void PlaybackTest::TearDown()
+{
+    DuringPlayerCalls(nullptr);
+    wvclientstub::SetResult("WV_Teardown", WV_Status_OK);
+    api_->Close(session_);
+    WVPlaybackAPI::Terminate();
+    std::string console = Console();
+    std::string errors = Errors();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    if (HasFailure())  // the failure messages went to the captured output too
+        std::printf("---- console of the failed test:\n%s---- standard error:\n%s", console.c_str(), errors.c_str());
+    EXPECT_EQ(wvplayback::CurrentState(), wvplayback::kIdle);
+    EXPECT_EQ(wvplayback::PlayerHandle(), -1);
+    vexapbstub::Reset();
+    wvclientstub::Reset();
+    wvplayback::SetSleepFunction(nullptr);
+}
+
+WVStatus PlaybackTest::Open(const std::string& url)
+{
+    return api_->OpenURL(session_, url);
+}
+
+WVStatus PlaybackTest::Play(float speed, float* actual)
+{
+    float ignored = 0;
+    return api_->Play(session_, speed, actual != nullptr ? actual : &ignored);
+}
+
+void PlaybackTest::DriveTo(int state)
+{
+    using namespace wvplayback;
+    switch (state) {
+    case kIdle:
+        ASSERT_EQ(Open(), WV_Status_OK);
+        break;
+    case kStarting:
+        ASSERT_EQ(Open(), WV_Status_OK);
+        vexapbstub::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_FAIL);
+        ASSERT_EQ(Play(), kPlayerFailure);
+        vexapbstub::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_OK);
+        WaitFor([this] { return ReaderThreads() == 1; }, "the reader's first buffer request");
+        break;
+    case kPlaying:
+        ASSERT_EQ(Open(), WV_Status_OK);
+        ASSERT_EQ(Play(), WV_Status_OK);
+        WaitFor([this] { return ReaderThreads() == 1; }, "the reader's first buffer request");
+        break;
+    case kPausing:
+        DriveTo(kPlaying);
+        vexapbstub::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_FAIL);
+        ASSERT_EQ(Pause(), kPlayerFailure);
+        vexapbstub::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_OK);
+        break;
+    case kPaused:
+        DriveTo(kPlaying);
+        ASSERT_EQ(Pause(), WV_Status_OK);
+        break;
+    case kStopping:
+        DriveTo(kPlaying);
+        wvclientstub::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
+        ASSERT_EQ(Close(), 2006);
+        wvclientstub::SetResult("WV_Teardown", WV_Status_OK);
+        break;
+    case kStopped:
+        DriveTo(kPlaying);
+        ASSERT_EQ(Stop(), WV_Status_OK);
+        break;
+    default:
+        FAIL() << "no state " << state;
+    }
+    ASSERT_EQ(CurrentState(), state);
+}
+
+void PlaybackTest::PlayUntilPending()
+{
+    vexapbstub::SetBufferCount(1);
+    vexapbstub::SetAutoConsume(false);
+    DriveTo(wvplayback::kPlaying);
+    WaitFor([] { return wvplayback::PendingRequests() == 1; }, "a pending buffer request");
+}
+
+void PlaybackTest::DuringPlayerCalls(std::function<void(const vexapbstub::Call&)> f)
+{
+    std::lock_guard<std::mutex> lock(m_);
+    duringCall_ = std::move(f);
+}
+
+void PlaybackTest::WaitFor(const std::function<bool()>& pred, const char* what)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void PlaybackTest::OnEvent(WVPlaybackAPI::WVEventType event, const std::string& text, void* userData)
+{
+    auto* self = static_cast<PlaybackTest*>(userData);
+    std::lock_guard<std::mutex> lock(self->m_);
+    self->events_.push_back(event);
+    self->eventTexts_.push_back(text);
+}
+
+std::vector<int> PlaybackTest::Events()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return events_;
+}
+
+std::vector<std::string> PlaybackTest::EventTexts()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return eventTexts_;
+}
+
+std::vector<std::string> PlaybackTest::CallLog()
+{
+    std::ifstream in(CallLogPath());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> PlaybackTest::ControlCalls(size_t from)
+{
+    std::vector<std::string> lines = CallLog();
+    std::vector<std::string> names;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (!IsDataPath(lines[i]))
+            names.push_back(lines[i].substr(0, lines[i].find(' ')));
+    return names;
+}
+
+size_t PlaybackTest::CallCount(const std::string& name)
+{
+    std::vector<std::string> names = vexapbstub::CallNames();
+    std::vector<std::string> wv = wvclientstub::Recorder().Calls();
+    names.insert(names.end(), wv.begin(), wv.end());
+    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+}
+
+void PlaybackTest::Recapture()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    console_ += testing::internal::GetCapturedStdout();
+    errors_ += testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+}
+
+std::string PlaybackTest::Console()
+{
+    Recapture();
+    return console_;
+}
+
+std::string PlaybackTest::Errors()
+{
+    Recapture();
+    return errors_;
+}
+
+size_t PlaybackTest::ReaderThreads()
+{
+    return readers_.load();
+}
+
+}  // namespace wvtest

@@ -1,0 +1,93 @@
+// Fixture for the playback adapter's tests: the adapter's code with the stand-in Widevine library
+// and player in one process, the reader's pauses replaced by short counted ones, the user's events
+// recorded, the console captured and the merged call log of both stand-ins at hand.
+#ifndef WV_PLAYBACK_FIXTURE_H
+#define WV_PLAYBACK_FIXTURE_H
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CMyWVPlaybackAPI.h"
+#include "VexaPbStub.h"
+#include "WVClientStub.h"
+
+namespace wvtest {
+
+constexpr size_t kChunk = IVEXA_PB_CTRL_PUSH_BUFFER_SIZE;
+constexpr WVStatus kPlayerFailure = WV_Status_Playback_Failure;
+constexpr const char* kUrl = "http://127.0.0.1/movie.wvm";
+
+// The reader's pauses: counted by length, and much shorter than asked.
+struct Pauses {
+    std::atomic<int> step{0};   // 1 ms
+    std::atomic<int> retry{0};  // 100 ms
+    std::atomic<int> other{0};
+};
+Pauses& PauseCount();
+void ShortSleep(unsigned milliseconds);
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // ---- Driving ----
+    WVStatus Open(const std::string& url = kUrl);
+    WVStatus Play(float speed = 1.0f, float* actual = nullptr);
+    WVStatus Pause() { return api_->Pause(session_); }
+    WVStatus Stop() { return api_->Stop(session_); }
+    WVStatus Close() { return api_->Close(session_); }
+    // Opens a stream and brings the playback to the given state through the operations (1 and 3
+    // through a failed player play or pause, 5 through a failed teardown of a playing stream).
+    void DriveTo(int state);
+    // Plays with one player buffer that the player frees only when told (ConsumeBuffers): returns
+    // once the first chunk is pushed and the next buffer request is pending.
+    void PlayUntilPending();
+    // Polls until pred holds (bounded: fails the test after 10 s).
+    void WaitFor(const std::function<bool()>& pred, const char* what);
+    // Runs f on the calling thread at every player call, before the call takes effect (see
+    // vexapbstub::SetCallObserver); null removes it.
+    void DuringPlayerCalls(std::function<void(const vexapbstub::Call&)> f);
+
+    // ---- Observing ----
+    std::vector<int> Events();
+    std::vector<std::string> EventTexts();
+    std::vector<std::string> CallLog();  // merged call log of the player and the Widevine library
+    // Names of the calls in the call log from index `from` on, without the data path (buffer
+    // requests, pushes, reads) and the player's event lines.
+    std::vector<std::string> ControlCalls(size_t from = 0);
+    size_t CallCount(const std::string& name);  // in the player's and the library's records
+    std::string Console();                      // everything printed to standard output so far
+    std::string Errors();                       // everything printed to standard error so far
+    // Threads that have asked the player for a push buffer (one per reader).
+    size_t ReaderThreads();
+
+    WVPlaybackAPI* api_ = nullptr;
+    WVSession* session_ = nullptr;
+
+private:
+    static void OnEvent(WVPlaybackAPI::WVEventType event, const std::string& text, void* userData);
+    void Recapture();
+
+    std::mutex m_;
+    std::vector<int> events_;
+    std::vector<std::string> eventTexts_;
+    std::atomic<size_t> readers_{0};
+    std::function<void(const vexapbstub::Call&)> duringCall_;
+    std::string console_;
+    std::string errors_;
+};
+
+}  // namespace wvtest
+
+#endif  // WV_PLAYBACK_FIXTURE_H

@@ -1,0 +1,272 @@
+// The reader's data path: full chunks from whole and short pieces, "read again" answers, pending
+// buffer requests and the buffer-free event (also when it overtakes the request), a chunk cut
+// short by a stop, and the error end of a playback.
+#include "PlaybackFixture.h"
+
+namespace wvtest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace wvplayback;
+
+// The pushed chunks, whole.
+std::vector<uint8_t> PushedStream()
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    return all;
+}
+
+std::vector<size_t> ReadRooms(size_t count)
+{
+    std::vector<size_t> rooms;
+    const std::string read = "WV_GetData ";
+    for (const std::string& line : wvclientstub::Recorder().Lines())
+        if (line.rfind(read, 0) == 0 && rooms.size() < count)
+            rooms.push_back(std::stoul(line.substr(read.size())));
+    return rooms;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+struct PieceCase {
+    size_t piece;
+    std::vector<size_t> rooms;  // of the first reads
+};
+
+class PieceTest : public PlaybackTest, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(PieceTest, ChunksAreFilledFromPiecesAndPushedWhole)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = GetParam().piece;
+    data.length = 3 * kChunk;
+    wvclientstub::SetData(data);
+    DriveTo(kPlaying);
+    WaitFor([] { return vexapbstub::Pushed().size() == 3; }, "three pushed chunks");
+    EXPECT_EQ(PushedStream(), wvclientstub::StreamBytes(0, 3 * kChunk));
+    EXPECT_THAT(ReadRooms(GetParam().rooms.size()), ::testing::ElementsAreArray(GetParam().rooms));
+    for (const vexapbstub::Call& c : vexapbstub::Calls()) {
+        if (c.name == "IVexaPb_Ctrl_GetBuffer" || c.name == "IVexaPb_Ctrl_SendData") {
+            EXPECT_EQ(c.args.at(1), "131072") << c.Line();
+        }
+    }
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    EXPECT_EQ(CountOf(Console(), "Read:131072"), 3u);
+    EXPECT_EQ(PauseCount().retry.load(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Pieces, PieceTest,
+    ::testing::Values(PieceCase{kChunk, {kChunk, kChunk, kChunk}},
+        PieceCase{0x8000, {kChunk, 0x18000, 0x10000, 0x8000, kChunk}},
+        PieceCase{50000, {kChunk, 81072, 31072, kChunk, 81072}}));  // the last piece is cut to the room
+
+TEST_F(PlaybackTest, ReadAgainAnswerCostsTheLongPauseAndKeepsItsBytes)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = 50000;
+    data.statuses = {WV_Status_Data_2000, WV_Status_Data_Warning, WV_Status_Data_2001};
+    data.length = 2 * kChunk;
+    wvclientstub::SetData(data);
+    DriveTo(kPlaying);
+    WaitFor([] { return vexapbstub::Pushed().size() == 2; }, "two pushed chunks");
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    EXPECT_EQ(PushedStream(), wvclientstub::StreamBytes(0, 2 * kChunk));
+    EXPECT_EQ(PauseCount().retry.load(), 1);
+    EXPECT_EQ(CountOf(Console(), "WARNING: WV_GetData returned status 2014"), 1u);
+}
+
+TEST_F(PlaybackTest, PendingBufferRequestWaitsForTheBufferFreeEvent)
+{
+    std::mutex m;
+    std::vector<int> pendingAtRequest;  // the adapter's pending count at each buffer request
+    DuringPlayerCalls([&](const vexapbstub::Call& call) {
+        if (call.name == "IVexaPb_Ctrl_GetBuffer") {
+            std::lock_guard<std::mutex> lock(m);
+            pendingAtRequest.push_back(PendingRequests());
+        }
+    });
+    PlayUntilPending();
+    EXPECT_EQ(i4_BufferReady, IVEXA_PB_CTRL_BUFFER_PENDING);
+    EXPECT_EQ(vexapbstub::Pushed().size(), 1u);
+    EXPECT_EQ(CallCount("IVexaPb_Ctrl_GetBuffer"), 2u);
+    int pauses = PauseCount().step;
+    WaitFor([&] { return PauseCount().step > pauses + 50; }, "the reader to wait");
+    EXPECT_EQ(CallCount("IVexaPb_Ctrl_GetBuffer"), 2u) << "no request while one is pending";
+
+    vexapbstub::ConsumeBuffers(1);  // the player frees the buffer: event 12
+    WaitFor([] { return vexapbstub::Pushed().size() == 2; }, "the next chunk");
+    WaitFor([] { return PendingRequests() == 1; }, "the next pending request");
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_THAT(pendingAtRequest, ElementsAre(0, 0, 0, 0));  // back to 0 before each new request
+    }
+    EXPECT_EQ(CountOf(Console(), "[HOA_MEDIA] [VEXAPlaybackAPI] buffer ready \n"), 1u);
+    EXPECT_EQ(CountOf(Console(), "get push buffer pending "), 2u);
+    EXPECT_EQ(PushedStream(), wvclientstub::StreamBytes(0, 2 * kChunk));
+    DuringPlayerCalls(nullptr);
+}
+
+TEST_F(PlaybackTest, BufferFreeEventBeforeTheRequestIsCountedDoesNotEndTheReader)
+{
+    vexapbstub::SetBufferCount(1);
+    vexapbstub::SetAutoConsume(false);
+    // The second request answers -100, but the player's buffer-free event has already been
+    // delivered during the call, before the reader counts the request as pending.
+    std::atomic<int> requests{0};
+    DuringPlayerCalls([&](const vexapbstub::Call& call) {
+        if (call.name == "IVexaPb_Ctrl_GetBuffer" && ++requests == 2) {
+            vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY);
+            vexapbstub::WaitIdle();
+        }
+    });
+    DriveTo(kPlaying);
+    WaitFor([&] { return requests >= 3; }, "the reader to ask again");
+    vexapbstub::ConsumeBuffers(2);
+    WaitFor([] { return vexapbstub::Pushed().size() >= 2; }, "the next chunk");
+    EXPECT_EQ(CurrentState(), kPlaying);
+    EXPECT_THAT(Console(), Not(HasSubstr("leave eventHandler")));
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    DuringPlayerCalls(nullptr);
+}
+
+TEST_F(PlaybackTest, ChunkCutShortByAStopIsDropped)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = 5000;
+    data.length = kChunk + 5000;  // then empty answers: the second chunk stays short
+    wvclientstub::SetData(data);
+    DriveTo(kPlaying);
+    WaitFor([] { return wvclientstub::BytesGiven() == kChunk + 5000; }, "the whole stream");
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    EXPECT_EQ(vexapbstub::Pushed().size(), 1u);
+    EXPECT_EQ(CallCount("IVexaPb_Ctrl_SendData"), 1u);
+    EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:5000 pb status5 "));
+}
+
+TEST_F(PlaybackTest, PausedReaderReadsNothingAndGoesOnWhenPlayed)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = 1000;
+    wvclientstub::SetData(data);  // endless
+    DriveTo(kPlaying);
+    WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
+    ASSERT_EQ(Pause(), WV_Status_OK);
+    // A chunk being filled when the pause came is completed; then nothing more is read.
+    size_t pushed = 0;
+    WaitFor(
+        [&] {
+            size_t reads = CallCount("WV_GetData");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pushed = vexapbstub::Pushed().size();
+            return CallCount("WV_GetData") == reads;
+        },
+        "the reader to rest");
+    int pauses = PauseCount().step;
+    WaitFor([&] { return PauseCount().step > pauses + 20; }, "the reader to wait");
+    EXPECT_EQ(vexapbstub::Pushed().size(), pushed);
+    ASSERT_EQ(Play(), WV_Status_OK);
+    WaitFor([&] { return vexapbstub::Pushed().size() > pushed; }, "more chunks");
+    EXPECT_EQ(ReaderThreads(), 1u);
+}
+
+// How a playback ends in error: the reader sends the error event, then stops the playback itself.
+struct ErrorCase {
+    const char* name;
+    std::function<void()> script;
+    const char* line;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ErrorEndTest : public PlaybackTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorEndTest, ReaderSendsTheErrorEventAndStopsThePlayback)
+{
+    PlayUntilPending();
+    GetParam().script();
+    vexapbstub::ConsumeBuffers(1);  // the reader goes on, into the failure
+    WaitFor([] { return CurrentState() == kStopped; }, "the reader's stop");
+    WaitFor([this] { return Console().find("----> _exit leave eventHandler") != std::string::npos; }, "its end");
+    EXPECT_THAT(Events(),
+        ElementsAre(WVPlaybackAPI::WV_Event_Playing, WVPlaybackAPI::WV_Event_Error, WVPlaybackAPI::WV_Event_Stopped));
+    EXPECT_THAT(Console(), HasSubstr(GetParam().line));
+    std::vector<std::string> control = ControlCalls();
+    auto stop = std::find(control.begin(), control.end(), "IVexaPb_Ctrl_Stop");
+    ASSERT_NE(stop, control.end());
+    EXPECT_THAT(std::vector<std::string>(stop, control.end()),
+        ElementsAre("IVexaPb_Ctrl_Stop", "IVexaPb_Ctrl_SetMediaInfo", "IVexaPb_Ctrl_ClearVideo"));
+    EXPECT_EQ(vexapbstub::MediaInfos().size(), 2u);  // the record, then none
+    EXPECT_FALSE(vexapbstub::MediaInfos().back().raw.has_value());
+
+    EXPECT_EQ(Stop(), WV_Status_OK);  // nothing left to stop
+    EXPECT_EQ(Events().size(), 3u);
+}
+INSTANTIATE_TEST_SUITE_P(Causes, ErrorEndTest,
+    ::testing::Values(ErrorCase{"read error",
+                          [] {
+                              wvclientstub::DataScript data;
+                              data.length = kChunk;  // what has been read: the next read fails
+                              data.end = static_cast<WVStatus>(2010);
+                              wvclientstub::SetData(data);
+                          },
+                          "ERROR: WV_GetData returned status 2010"},
+        ErrorCase{
+            "buffer refused", [] { vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }, "get push buffer failed "},
+        ErrorCase{"push refused", [] { vexapbstub::SetResult("IVexaPb_Ctrl_SendData", -8); },
+            "Error, send push data failed ! :-8 "}));
+
+TEST_F(PlaybackTest, PlayAfterAReaderErrorStartsANewReader)
+{
+    PlayUntilPending();
+    vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", -7);
+    vexapbstub::ConsumeBuffers(1);
+    WaitFor([] { return CurrentState() == kStopped; }, "the reader's stop");
+    vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", IVEXA_PB_CTRL_OK);
+    ASSERT_EQ(Play(), WV_Status_OK);
+    WaitFor([] { return vexapbstub::Pushed().size() == 2; }, "a pushed chunk of the new reader");
+    EXPECT_EQ(ReaderThreads(), 2u);
+    EXPECT_EQ(CurrentState(), kPlaying);
+}
+
+TEST_F(PlaybackTest, NoStreamDataReachesAnyLog)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = 40000;
+    data.statuses = {WV_Status_OK, WV_Status_Data_Warning};
+    data.length = 3 * kChunk;
+    data.end = static_cast<WVStatus>(2010);
+    wvclientstub::SetData(data);
+    ASSERT_EQ(Open(), WV_Status_OK);
+    ASSERT_EQ(Play(), WV_Status_OK);  // the reader may end the playback before the player plays
+    WaitFor([] { return CurrentState() == kStopped; }, "the end of the stream");
+    WaitFor([this] { return Console().find("----> _exit leave eventHandler") != std::string::npos; }, "its end");
+    std::string logs = Console() + Errors();
+    for (const std::string& line : CallLog())
+        logs += line + "\n";
+    for (uint64_t at = 0; at < 3 * kChunk; at += 4096) {
+        std::vector<uint8_t> bytes = wvclientstub::StreamBytes(at, 12);
+        ASSERT_EQ(logs.find(std::string(bytes.begin(), bytes.end())), std::string::npos) << "stream bytes at " << at;
+        char hex[40];
+        std::snprintf(
+            hex, sizeof hex, "%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
+        ASSERT_EQ(logs.find(hex), std::string::npos) << "stream bytes in hex at " << at;
+    }
+}
+
+}  // namespace
+}  // namespace wvtest
