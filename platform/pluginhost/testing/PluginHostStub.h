@@ -35,7 +35,9 @@ public:
     Host& operator=(const Host&) = delete;
     ~Host();  // destroys the application if it still exists; the library stays loaded
 
-    // Opens the plug-in and calls its createApplication2. False (with a reason) on failure.
+    // Loads the platform libraries of the device's process globally (Widevine library, player
+    // control, DRM service), opens the plug-in and calls its createApplication2. False (with a
+    // reason) on failure.
     bool Load(const std::string& path, std::string* error = nullptr);
     // An exported symbol of the loaded plug-in (e.g. "sp_flag"), or null.
     void* Symbol(const char* name) const;

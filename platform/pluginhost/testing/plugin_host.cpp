@@ -9,8 +9,23 @@ Host::~Host()
     Destroy();
 }
 
+namespace {
+
+// The platform libraries that the device's process holds before it loads a plug-in, loaded
+// globally: libraries the plug-ins need (the Widevine adapters) call them without naming them.
+const char* const kPlatformLibraries[] = {PLATFORM_WVCLIENT, PLATFORM_VEXAPB, PLATFORM_DRM};
+
+}  // namespace
+
 bool Host::Load(const std::string& path, std::string* error)
 {
+    for (const char* library : kPlatformLibraries) {
+        if (dlopen(library, RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+            if (error)
+                *error = dlerror();
+            return false;
+        }
+    }
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         if (error)
