@@ -16,6 +16,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Needed libraries and exported (defined, global, default-visibility) dynamic symbols of a shared
 // library file of this machine's word size.
@@ -81,6 +82,28 @@ TEST(AdapterLoadingTest, AdaptersNameNoPlatformLibraryAndExportExactlyTheirInter
             for (const char* platform : {"wvclient", "vexapb", "Ipriv_drm"})
                 EXPECT_EQ(lib.find(platform), std::string::npos) << a.path << " needs " << lib;
         EXPECT_EQ(info.exported, a.exports) << a.path;
+    }
+}
+
+TEST(AdapterLoadingTest, PluginsNameTheAdaptersAmongTheirNeededLibraries)
+{
+    struct Plugin {
+        const char* path;
+        std::vector<std::string> adapters;
+    };
+    const std::vector<Plugin> plugins = {
+#ifdef REELIUM_PLUGIN
+        {REELIUM_PLUGIN, {"libwv_playback.so", "libwv_crypto.so"}},
+#endif
+#ifdef DIAMO_PLUGIN
+        {DIAMO_PLUGIN, {"libwv_crypto.so"}},
+#endif
+    };
+    for (const Plugin& p : plugins) {
+        std::vector<std::string> needed = ReadDynamic(p.path).needed;
+        for (const std::string& adapter : p.adapters)
+            EXPECT_THAT(needed, ::testing::Contains(adapter)) << p.path;
+        EXPECT_THAT(needed, Not(::testing::Contains("libwvclient.so"))) << p.path;
     }
 }
 
