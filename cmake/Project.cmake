@@ -18,6 +18,8 @@ if(FLASHAPPS_SANITIZE_THREAD)
   add_link_options(-fsanitize=thread)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Fuzz.cmake)
+
 # Test programs whose tests run threads are labelled "threaded"; the target threaded_tests builds
 # just those (the tsan preset builds and runs only them).
 add_custom_target(threaded_tests)

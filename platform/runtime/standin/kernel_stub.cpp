@@ -330,7 +330,7 @@ public:
     void* MemSet(void* dst, int value, std::size_t size) override { return std::memset(dst, value, size); }
     void* MemCopy(void* dst, const void* src, std::size_t size) override { return std::memcpy(dst, src, size); }
     std::size_t StrLen(const char* s) override { return std::strlen(s); }
-    void DebugPrintf(const char* format, ...) override
+    __attribute__((format(printf, 2, 3))) void DebugPrintf(const char* format, ...) override
     {
         char buf[4096];
         va_list ap;
