@@ -1,14 +1,13 @@
 // The premium launcher-bar records: the launcher-bar parser's list, as request 27 of the premium
 // launcher's extension hands it to the movie's listener.
 //
-// The input is the stand-in parser's launcher bar in its own notation (TESK_LAUNCHERBAR:
+// The input is the stand-in parser's launcher bar in its own notation (that of TESK_LAUNCHERBAR:
 // "name|path|icon;..."; an empty field is a null pointer, an empty name a null title).
 //
 // Properties: the listener receives setQaNum with the parser's count, then one setQaPro per
 // application, in order, with its 1-based index, its title's name ("" when it has none) and the
 // installed-contents folder followed by its path and medium icon (null ones left out); the
 // runtime sees no misuse.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Runtime& rt = Runtime::Get();
     const std::string bar(fuzzsupport::Text(data, size));
-    setenv("TESK_LAUNCHERBAR", bar.c_str(), 1);
+    teskstub::SetLauncherBar(teskstub::ParseLauncherBar(bar));
 
     ae::stagecraft::StageWindow* window = rt.NewWindow();
     window->RegisterExtensionClass(ASExtensionClassInfo{ClassName, VEXAExtensionClass::GetMethods, NoEvents,

@@ -149,23 +149,6 @@ int32_t AnswerText(const char* name, Text key, char** out, const std::string& ar
     return result;
 }
 
-std::vector<App> ParseLauncherBar(const std::string& text)
-{
-    std::vector<App> apps;
-    std::stringstream list(text);
-    std::string entry;
-    while (std::getline(list, entry, ';')) {
-        std::stringstream fields(entry);
-        std::optional<std::string> parts[3];
-        std::string field;
-        for (auto& part : parts)
-            if (std::getline(fields, field, '|') && !field.empty())
-                part = field;
-        apps.push_back(App{parts[0], parts[1], parts[2]});
-    }
-    return apps;
-}
-
 // The launcher bar as scripted in-process, else from TESK_LAUNCHERBAR (set but empty: no
 // application), else the default.
 std::vector<App> LauncherBarLocked()
@@ -185,6 +168,23 @@ char* Keep(const std::optional<std::string>& text)
 }
 
 }  // namespace
+
+std::vector<App> ParseLauncherBar(const std::string& text)
+{
+    std::vector<App> apps;
+    std::stringstream list(text);
+    std::string entry;
+    while (std::getline(list, entry, ';')) {
+        std::stringstream fields(entry);
+        std::optional<std::string> parts[3];
+        std::string field;
+        for (auto& part : parts)
+            if (std::getline(fields, field, '|') && !field.empty())
+                part = field;
+        apps.push_back(App{parts[0], parts[1], parts[2]});
+    }
+    return apps;
+}
 
 stubkit::CallRecorder& Recorder()
 {

@@ -82,6 +82,8 @@ void SetResult(const std::string& call, int result);
 void SetNumber(Number key, int32_t value);
 void SetText(Text key, std::optional<std::string> text);  // nullopt: handed out as null
 void SetLauncherBar(std::vector<App> apps);
+// A launcher bar in TESK_LAUNCHERBAR's notation.
+std::vector<App> ParseLauncherBar(const std::string& text);
 
 }  // namespace teskstub
 
