@@ -1,102 +1,127 @@
-// Response cache: reads (hit, miss) and writes through CacheMgr against the same SQL run directly
-// with SQLite, on a file and in memory; and three threads, each with its own service handle (a
-// handle and two copies of it) on one cache file. Prints the ratio of each pair and the operations
-// that a busy database turned into misses (the program fails when there is one).
+// Response cache, memory and file: a cache hit through the C API (RK_WS_getTitles answered from the
+// cache, with the parse, the conversion into the result record and its release) against its floor,
+// the raw SQLite read of the same row with the cache's own policy (a file is opened per operation,
+// a memory database stays open) plus the same parse into the generated response; the cache write a
+// call makes (serialize the answer, store the row) against the same serialization and a raw SQLite
+// insert. The cached row is a real answer: a 20-title page that the call fetched from a loopback
+// service. Then three threads, each with its own handle (a handle and two copies) on one cache file:
+// the operations a busy database turned away are counted, printed, and fail the program.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "BenchReport.h"
+#include "BenchTitles.h"
 #include "HandleTestSupport.h"
 #include "PlainHttpServer.h"
+#include "RKTestService.h"
 #include "cache/CacheMgr.h"
 #include "handle/RKHandleImpl.h"
+#include "soap/Serializer.h"
+#include "soapH.h"
 
 namespace {
 
 std::string g_folder;
+const RK_WS_PageInfo kPage = {1, 20};
+const int kGenre = 12;
+const char kKey[] = "12,1,20,0";  // the cache key of that page
 
-const std::string kValue(4096, 'v');
-
-std::string DatabasePath(const char* name)
+rktest::TestService& Service()
 {
-    return g_folder + "/" + name;
+    static const std::string caFile = rktest::TrustTestCa();
+    static rktest::TestService service;
+    static const bool prepared = [] {
+        service.SetDefaultReply(rktest::Reply::Envelope(rkbench::TitlesResponse(20)));
+        return true;
+    }();
+    (void)prepared;
+    return service;
 }
 
-RK_WS_CacheParam2 Param(int type, const std::string& path)
-{
-    RK_WS_CacheParam2 p;
-    p.CacheType = type;
-    p.CacheData = 7;
-    p.path = path.c_str();
-    return p;
-}
-
-// ---- Through the cache ------------------------------------------------------------------------
-
-enum class Op { ReadHit, ReadMiss, Write };
-
-void Cache(benchmark::State& state, Op op, int type)
-{
-    CacheMgr cache;
-    if (cache.Open(Param(type, DatabasePath("single.rk"))) != 0) {
-        state.SkipWithError("open failed");
-        return;
+// A handle whose cache of the given type holds the 20-title page, fetched once from the service.
+struct CachedHandle {
+    explicit CachedHandle(int type)
+    {
+        RK_WS_SetupParams p = rktest::ValidSetup();
+        p.CacheType = type;
+        p.CacheData = RK_WS_CACHE_DATA_METADATA;
+        const std::string folder = g_folder + (type == RK_WS_CACHE_FILE ? "/file" : "/memory");
+        p.CachePath = folder.c_str();
+        RK_WS_TitlesResponse titles = {};
+        ok = RK_WS_initialize(&handle, &p) == RK_WS_OK &&
+            RK_WS_getTitles(&handle, kGenre, &kPage, 0, &titles) == RK_WS_OK && titles.Titles.count == 20 &&
+            handle.instance->m_Cache->ReadMetaData("getTitles", kKey, row);
+        RK_WS_release(&titles);
     }
-    cache.WriteMetaData("getTitles", "hit", RKString(kValue.data(), static_cast<uint32_t>(kValue.size())));
-    const RKString value(kValue.data(), static_cast<uint32_t>(kValue.size()));
-    RKString out;
-    int key = 0;
-    for (auto _ : state) {
-        bool ok = false;
-        switch (op) {
-        case Op::ReadHit:
-            ok = cache.ReadMetaData("getTitles", "hit", out);
-            break;
-        case Op::ReadMiss:
-            ok = !cache.ReadMetaData("getTitles", "miss", out);
-            break;
-        case Op::Write:
-            ok = cache.WriteMetaData("getTitles", std::to_string(key++ % 100).c_str(), value);
-            break;
-        }
-        if (!ok)
-            state.SkipWithError("unexpected result");
-    }
-}
+    ~CachedHandle() { RK_WS_release(&handle); }
 
-// ---- The same SQL directly --------------------------------------------------------------------
+    RK_WS_Handle handle = {};
+    RKString row;  // the cached answer as stored
+    bool ok = false;
+};
 
-// One connection per operation for a file, as the cache does; one for all of them in memory.
-class DirectSQL {
+// The floor: the row read with the cache's own connection policy, parsed into the response.
+class RawCache {
 public:
-    explicit DirectSQL(int type) : type_(type)
+    RawCache(int type, const std::string& path, const RKString& row) : type_(type), path_(path)
     {
-        if (type_ == RK_WS_CACHE_MEMORY)
-            Connect();
+        if (type_ == RK_WS_CACHE_MEMORY) {
+            Open(":memory:");
+            sqlite3_exec(db_,
+                "CREATE TABLE Service (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, Size INTEGER, "
+                "PRIMARY KEY (Name, Key));",
+                nullptr, nullptr, nullptr);
+            Write("getTitles", kKey, row);
+        }
     }
-    ~DirectSQL() { sqlite3_close(db_); }
-    void Connect()
+    ~RawCache() { sqlite3_close(db_); }
+
+    bool Read(RKString& value)
     {
-        sqlite3_open_v2(type_ == RK_WS_CACHE_MEMORY ? ":memory:" : DatabasePath("single.rk").c_str(), &db_,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Begin();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT Value FROM Service WHERE Name = ? AND Key = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, "getTitles", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, kKey, -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        if (found)
+            value.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                static_cast<uint32_t>(sqlite3_column_bytes(st, 0)));
+        sqlite3_finalize(st);
+        End();
+        return found;
+    }
+    bool Write(const char* name, const char* key, const RKString& value)
+    {
+        Begin();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            db_, "INSERT OR REPLACE INTO Service(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, key, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, value.c_str(), static_cast<int>(value.length()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 4, value.length());
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        End();
+        return done;
+    }
+
+private:
+    void Open(const char* path)
+    {
+        sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_busy_timeout(db_, 10000);
-        sqlite3_exec(db_,
-            "CREATE TABLE IF NOT EXISTS Service (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, "
-            "Size INTEGER, PRIMARY KEY (Name, Key));",
-            nullptr, nullptr, nullptr);
     }
     void Begin()
     {
-        if (type_ == RK_WS_CACHE_FILE) {
-            sqlite3_open_v2(
-                DatabasePath("single.rk").c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            sqlite3_busy_timeout(db_, 10000);
-        }
+        if (type_ == RK_WS_CACHE_FILE)
+            Open(path_.c_str());
     }
     void End()
     {
@@ -105,87 +130,113 @@ public:
             db_ = nullptr;
         }
     }
-    bool Read(const char* key, std::string& out)
-    {
-        Begin();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT Value FROM Service WHERE Name = ? AND Key = ?", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "getTitles", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, key, -1, SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(st) == SQLITE_ROW;
-        if (found)
-            out.assign(
-                static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-        sqlite3_finalize(st);
-        End();
-        return found;
-    }
-    bool Write(const char* key, const std::string& value)
-    {
-        Begin();
-        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(
-            db_, "INSERT OR REPLACE INTO Service(Name, Key, Value, Size) VALUES (?, ?, ?, ?)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "getTitles", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, key, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text64(st, 3, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        sqlite3_bind_int64(st, 4, static_cast<sqlite3_int64>(value.size()));
-        const bool done = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        const bool committed = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        End();
-        return done && committed;
-    }
 
-private:
     int type_;
+    std::string path_;
     sqlite3* db_ = nullptr;
 };
 
-void Direct(benchmark::State& state, Op op, int type)
+bool Parse(Serializer& serializer, const RKString& row, _RK1__getTitlesByNavigationResponse& response)
 {
-    DirectSQL direct(type);
-    direct.Write("hit", kValue);
-    std::string out;
-    int key = 0;
+    serializer.SetXML(row);
+    response.soap_default(&serializer);
+    const bool ok = serializer.BeginGet() == SOAP_OK && response.soap_get(&serializer, "RKWSLib", nullptr) &&
+        serializer.EndGet() == SOAP_OK && response.getTitlesByNavigationResult;
+    return ok;
+}
+
+void EndParse(Serializer& serializer)
+{
+    soap_destroy(&serializer);
+    soap_end(&serializer);
+}
+
+void BM_HitThroughCall(benchmark::State& state)
+{
+    CachedHandle cached(static_cast<int>(state.range(0)));
+    if (!cached.ok)
+        state.SkipWithError("set-up failed");
+    const size_t requests = Service().Requests().size();
     for (auto _ : state) {
-        bool ok = false;
-        switch (op) {
-        case Op::ReadHit:
-            ok = direct.Read("hit", out);
-            break;
-        case Op::ReadMiss:
-            ok = !direct.Read("miss", out);
-            break;
-        case Op::Write:
-            ok = direct.Write(std::to_string(key++ % 100).c_str(), kValue);
-            break;
-        }
-        if (!ok)
-            state.SkipWithError("unexpected result");
+        RK_WS_TitlesResponse titles = {};
+        if (RK_WS_getTitles(&cached.handle, kGenre, &kPage, 0, &titles) != RK_WS_OK || titles.Titles.count != 20)
+            state.SkipWithError("no hit");
+        RK_WS_release(&titles);
+    }
+    if (Service().Requests().size() != requests)
+        state.SkipWithError("a hit went to the service");
+}
+
+void BM_HitRaw(benchmark::State& state)
+{
+    const int type = static_cast<int>(state.range(0));
+    CachedHandle cached(type);
+    RawCache raw(
+        type, cached.handle.instance ? cached.handle.instance->m_Params.CacheParam.path.c_str() : "", cached.row);
+    Serializer serializer(true, false);
+    RKString row;
+    for (auto _ : state) {
+        _RK1__getTitlesByNavigationResponse response;
+        if (!raw.Read(row) || !Parse(serializer, row, response))
+            state.SkipWithError("no row");
+        benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
+        EndParse(serializer);
     }
 }
 
-#define RKWS_PAIR(op, Op)                                                                                              \
-    BENCHMARK_CAPTURE(Cache, op##_memory, Op, RK_WS_CACHE_MEMORY);                                                     \
-    BENCHMARK_CAPTURE(Direct, op##_memory, Op, RK_WS_CACHE_MEMORY);                                                    \
-    BENCHMARK_CAPTURE(Cache, op##_file, Op, RK_WS_CACHE_FILE);                                                         \
-    BENCHMARK_CAPTURE(Direct, op##_file, Op, RK_WS_CACHE_FILE)
-RKWS_PAIR(read_hit, Op::ReadHit);
-RKWS_PAIR(read_miss, Op::ReadMiss);
-RKWS_PAIR(write, Op::Write);
+// The cache write of a call: the answer serialized (compressed) and stored as the row.
+template <class Store> void Write(benchmark::State& state, Store store)
+{
+    const int type = static_cast<int>(state.range(0));
+    CachedHandle cached(type);
+    Serializer reader(true, false);
+    _RK1__getTitlesByNavigationResponse answer;
+    if (!cached.ok || !Parse(reader, cached.row, answer))
+        state.SkipWithError("set-up failed");
+    RawCache raw(type, cached.ok ? cached.handle.instance->m_Params.CacheParam.path.c_str() : "", cached.row);
+    Serializer writer(true, false);
+    int key = 0;
+    for (auto _ : state) {
+        writer.SetXML("");
+        answer.soap_serialize(&writer);
+        if (writer.BeginPut() != SOAP_OK || answer.soap_put(&writer, "RKWSLib", nullptr) != SOAP_OK ||
+            writer.EndPut() != SOAP_OK || !store(cached, raw, std::to_string(key++ % 100), writer.GetXML()))
+            state.SkipWithError("write failed");
+        EndParse(writer);
+    }
+    EndParse(reader);
+}
+
+void BM_WriteThroughCache(benchmark::State& state)
+{
+    Write(state, [](CachedHandle& cached, RawCache&, const std::string& key, const RKString& text) {
+        return cached.handle.instance->m_Cache->WriteMetaData("getTitles", key.c_str(), text);
+    });
+}
+
+void BM_WriteRaw(benchmark::State& state)
+{
+    Write(state, [](CachedHandle&, RawCache& raw, const std::string& key, const RKString& text) {
+        return raw.Write("getTitles", key.c_str(), text);
+    });
+}
+
+BENCHMARK(BM_HitThroughCall)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitRaw)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteThroughCache)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteRaw)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
 
 // ---- Three handles on one file ----------------------------------------------------------------
 
 RK_WS_Handle g_handles[3] = {};
+std::atomic<long> g_turnedAway{0};
 
-// A handle with a file cache in the folder and two copies of it. The service hosts are a loopback
-// port that refuses connections, so that the set-up asks nothing of any network.
+// A handle with a file cache and two copies of it, in an environment whose host refuses connections,
+// so that the set-up asks nothing of any network.
 bool MakeHandles()
 {
-    rktest::PointServiceHostsAtRefusingPeers(PlainHttpServer::ClosedPort());
     RK_WS_SetupParams p = rktest::ValidSetup();
+    p.EnvNum = RK_WS_ENV_STG;
     p.CacheType = RK_WS_CACHE_FILE;
     p.CacheData = 7;
     const std::string folder = g_folder + "/handles";
@@ -206,56 +257,19 @@ void BM_ThreeHandlesOneFile(benchmark::State& state)
         return;
     }
     const std::string prefix = "thread" + std::to_string(state.thread_index()) + "-";
-    const RKString value(kValue.data(), static_cast<uint32_t>(kValue.size()));
+    const RKString value(std::string(4096, 'v').c_str());
     RKString out;
-    double misses = 0;
     int i = 0;
     for (auto _ : state) {
         const RKString key((prefix + std::to_string(i++ % 50)).c_str());
-        if (!cache->WriteMetaData("getTitles", key, value))
-            ++misses;
-        if (!cache->ReadMetaData("getTitles", key, out))
-            ++misses;
         bool flag = false;
-        if (!cache->WriteWishlistFlag(i, true) || !cache->ReadWishlistFlag(i, flag) || !flag)
-            ++misses;
+        const int turnedAway = !cache->WriteMetaData("getTitles", key, value) +
+            !cache->ReadMetaData("getTitles", key, out) + !cache->WriteWishlistFlag(i, true) +
+            !cache->ReadWishlistFlag(i, flag) + !flag;
+        g_turnedAway += turnedAway;
     }
-    state.counters["busy_misses"] = misses;  // summed over the threads
 }
-BENCHMARK(BM_ThreeHandlesOneFile)->Threads(3)->UseRealTime();
-
-// Prints the results, then the ratio cache / direct of each pair and the busy misses.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            auto it = run.counters.find("busy_misses");
-            if (it != run.counters.end())
-                busyMisses_ += it->second.value;
-        }
-    }
-    bool Summary()
-    {
-        std::printf("\nratio cache / direct SQLite (real time):\n");
-        for (const auto& entry : times_) {
-            const std::string& name = entry.first;
-            if (name.rfind("Cache/", 0) != 0)
-                continue;
-            auto direct = times_.find("Direct/" + name.substr(6));
-            if (direct != times_.end() && direct->second > 0)
-                std::printf("  %-20s %.2f\n", name.substr(6).c_str(), entry.second / direct->second);
-        }
-        std::printf("busy misses with three handles on one file: %.0f\n", busyMisses_);
-        return busyMisses_ == 0;
-    }
-
-private:
-    std::map<std::string, double> times_;
-    double busyMisses_ = 0;
-};
+BENCHMARK(BM_ThreeHandlesOneFile)->Threads(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -265,15 +279,34 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     g_folder = folder;
+    // Every host refuses connections, but the staging API host (environment 0) is the loopback service.
+    rktest::PointServiceHostsAtRefusingPeers(PlainHttpServer::ClosedPort());
+    setenv("RKWS_HOST_STAGING_API", Service().HostPort().c_str(), 1);
     const bool handles = MakeHandles();
     if (!handles)
         std::printf("the three handles could not be set up\n");
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::vector<char*> args = rkbench::WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    rkbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool clean = reporter.Summary();
+
+    std::printf("\nmedians:\n");
+    const std::string memory = "/" + std::to_string(RK_WS_CACHE_MEMORY);
+    const std::string file = "/" + std::to_string(RK_WS_CACHE_FILE);
+    reporter.Ratio("cache hit, RK_WS_getTitles / raw read + parse, memory cache", "BM_HitThroughCall" + memory,
+        "BM_HitRaw" + memory, 1.25);
+    reporter.Ratio("cache hit, RK_WS_getTitles / raw read + parse, file cache", "BM_HitThroughCall" + file,
+        "BM_HitRaw" + file, 1.25);
+    reporter.Ratio("cache write of a call / serialize + raw insert, memory", "BM_WriteThroughCache" + memory,
+        "BM_WriteRaw" + memory, 1.25);
+    reporter.Ratio("cache write of a call / serialize + raw insert, file", "BM_WriteThroughCache" + file,
+        "BM_WriteRaw" + file, 1.25);
+    const long turnedAway = g_turnedAway.load();
+    std::printf("%-60s %ld\n", "operations turned away by a busy database, three handles", turnedAway);
     for (RK_WS_Handle& handle : g_handles)
         RK_WS_release(&handle);
     std::system(("rm -rf '" + g_folder + "'").c_str());
-    return clean && handles ? 0 : 1;
+    benchmark::Shutdown();
+    return turnedAway == 0 && handles ? 0 : 1;
 }

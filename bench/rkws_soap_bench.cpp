@@ -1,15 +1,21 @@
-// The SOAP layer's costs: one catalogue call over loopback TLS through the service layer (header
-// entries, WS-Security digest, bounded handshake with server authentication, masked trace) against
-// the same call through the bare generated proxy, and the parse of a 50-title response. Prints the
-// ratio of the two calls at the end.
+// The SOAP layer's cost: one catalogue call over loopback TLS through the service layer (header
+// entries, WS-Security digest, bounded handshake with server authentication, the client's bounds
+// and trace hooks) against the same call through the bare generated proxy, with the same connection
+// policy on both sides (a new connection and TLS session per call), for pages of 20 and 10,000
+// titles; then the parse of a 50-title response. The sides run interleaved; the ratio lines at the
+// end come from the medians, and the peak memory of one 10,000-title call is measured per side.
 #include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "BenchReport.h"
+#include "BenchTitles.h"
 #include "RKTestService.h"
 #include "RKWSConfig.h"
 #include "soap/RKSSL.h"
@@ -17,93 +23,112 @@
 
 namespace {
 
-const std::string kNs = "http://" RKWS_SERVICE_HOST "/api/";
+using rkbench::TitlesResponse;
 
-std::string TitlesResponse(int titles)
-{
-    std::string inner = "<ResponseCode>0</ResponseCode><GenreID>12</GenreID><CurrentPageNumber>1</CurrentPageNumber>"
-                        "<ItemsPerPage>50</ItemsPerPage><TotalPages>4</TotalPages><TotalItems>200</TotalItems><Titles>";
-    for (int i = 0; i < titles; ++i) {
-        std::string id = std::to_string(1000 + i);
-        inner += "<TitleListing><TitleID>" + id + "</TitleID><TitleName>Title number " + id +
-            "</TitleName><BoxArtPrefix>boxart/" + id + "</BoxArtPrefix><TitlePosition>" + std::to_string(i) +
-            "</TitlePosition><EpisodeNumber>0</EpisodeNumber><BonusAssets><BonusAsset BonusAssetID=\"" + id +
-            "\" Profile=\"HIGH_DEFINITION\" BonusType=\"Trailer\"/></BonusAssets><IsTvListing>false</IsTvListing>"
-            "<MPAARating>PG-13</MPAARating><AvailableProducts><ProductListing><SkuID>" +
-            id +
-            "</SkuID><PurchaseType>rent</PurchaseType><Price>3.99</Price><AvailableAssets><FileProfile>STANDARD"
-            "</FileProfile><FileProfile>HIGH_DEFINITION</FileProfile></AvailableAssets><ExpireDate>"
-            "2030-01-01T00:00:00Z</ExpireDate><RentalPeriod>48</RentalPeriod></ProductListing></AvailableProducts>"
-            "<IsTHXMediaDirectorEnabled>false</IsTHXMediaDirectorEnabled><IsTHXMediaDirectorEnabledForTrailer>false"
-            "</IsTHXMediaDirectorEnabledForTrailer></TitleListing>";
-    }
-    inner += "</Titles>";
-    return rktest::Soap11("<getTitlesByNavigationResponse xmlns=\"" + kNs + "\"><getTitlesByNavigationResult>" + inner +
-        "</getTitlesByNavigationResult></getTitlesByNavigationResponse>");
-}
-
-// One loopback test service for all benchmarks, answering every call with a 20-title page.
-rktest::TestService& Service()
+// One loopback test service per page size, answering every call with a page of that many titles.
+rktest::TestService& Service(int titles)
 {
     static AutoSSL ssl;
     static const std::string caFile = rktest::TrustTestCa();
-    static rktest::TestService service;
-    static bool prepared = [] {
-        service.SetDefaultReply(rktest::Reply::Envelope(TitlesResponse(20)));
-        return true;
-    }();
-    (void)prepared;
-    return service;
+    static std::map<int, std::unique_ptr<rktest::TestService>> services;
+    std::unique_ptr<rktest::TestService>& service = services[titles];
+    if (!service) {
+        service.reset(new rktest::TestService);
+        service->SetDefaultReply(rktest::Reply::Envelope(TitlesResponse(titles)));
+    }
+    return *service;
 }
 
-template <class Context>
-void CallTitles(benchmark::State& state, Context& context, const std::function<void()>& prepare)
+// One call of getTitlesByNavigation; false when it failed.
+template <class Context> bool CallTitles(Context& context, int titles, const std::function<void()>& prepare)
 {
+    _RK1__getTitlesByNavigation request;
+    _RK1__getTitlesByNavigationResponse response;
+    request.soap_default(&context);
+    request.GenreID = 12;
+    request.CurrentPageNumber = 1;
+    request.ItemsPerPage = static_cast<short>(titles > 32767 ? 32767 : titles);
+    prepare();
+    const int rc = context.getTitlesByNavigation(&request, &response);
+    const bool ok = rc == SOAP_OK && response.getTitlesByNavigationResult &&
+        response.getTitlesByNavigationResult->Titles &&
+        response.getTitlesByNavigationResult->Titles->__sizeTitleListing == titles;
+    soap_destroy(&context);
+    soap_end(&context);
+    return ok;
+}
+
+// The catalogue service object of a handle, set up against the test service.
+struct LayerSide {
+    explicit LayerSide(int count) : titles(count)
+    {
+        params.APIKey = "api-key";
+        params.DestinationUniqueID = "00-11-22-33-44-55";
+        params.UserName = "user";
+        params.Password = "password";
+        params.ServiceBaseURL = Service(count).Url("/api/").c_str();
+        ok = Setup_SSL_Client_CACerts(&catalogue) == SOAP_OK;
+        catalogue.SetParams(&params);
+    }
+    bool Call()
+    {
+        return CallTitles(catalogue, titles, [this] { catalogue.Setup("getTitlesByNavigation"); });
+    }
+
+    int titles;
+    RK_WS_SetupParams2 params;
+    RealTimeBrowse catalogue;
+    bool ok = false;
+};
+
+// The bare generated proxy with the same trust and the same policy: the TLS session of a call is
+// not resumed by the next one.
+struct BareSide {
+    explicit BareSide(int count)
+        : titles(count), endpoint(Service(count).Url("/api/RealTimeBrowse.asmx")),
+          proxy(SOAP_C_UTFSTRING, SOAP_C_UTFSTRING)
+    {
+        ok = Setup_SSL_Client_CACerts(&proxy) == SOAP_OK;
+        proxy.soap_endpoint = endpoint.c_str();
+    }
+    bool Call()
+    {
+        return CallTitles(proxy, titles, [this] {
+            if (proxy.session) {
+                SSL_SESSION_free(proxy.session);
+                proxy.session = nullptr;
+            }
+        });
+    }
+
+    int titles;
+    std::string endpoint;
+    RealTimeBrowseSoap12Proxy proxy;
+    bool ok = false;
+};
+
+template <class Side> void BM_Call(benchmark::State& state)
+{
+    Side side(static_cast<int>(state.range(0)));
+    if (!side.ok)
+        state.SkipWithError("TLS set-up failed");
     for (auto _ : state) {
-        _RK1__getTitlesByNavigation request;
-        _RK1__getTitlesByNavigationResponse response;
-        request.soap_default(&context);
-        request.GenreID = 12;
-        request.CurrentPageNumber = 1;
-        request.ItemsPerPage = 20;
-        prepare();
-        int rc = context.getTitlesByNavigation(&request, &response);
-        if (rc != SOAP_OK || !response.getTitlesByNavigationResult)
+        if (!side.Call()) {
             state.SkipWithError("call failed");
-        benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
-        soap_destroy(&context);
-        soap_end(&context);
+            break;
+        }
     }
 }
-
 void BM_CatalogueCallThroughServiceLayer(benchmark::State& state)
 {
-    rktest::TestService& service = Service();
-    RK_WS_SetupParams2 params;
-    params.APIKey = "api-key";
-    params.DestinationUniqueID = "00-11-22-33-44-55";
-    params.UserName = "user";
-    params.Password = "password";
-    params.ServiceBaseURL = service.Url("/api/").c_str();
-    RealTimeBrowse catalogue;
-    if (Setup_SSL_Client_CACerts(&catalogue) != SOAP_OK)
-        state.SkipWithError("TLS set-up failed");
-    catalogue.SetParams(&params);
-    CallTitles(state, catalogue, [&] { catalogue.Setup("getTitlesByNavigation"); });
+    BM_Call<LayerSide>(state);
 }
-BENCHMARK(BM_CatalogueCallThroughServiceLayer)->Unit(benchmark::kMillisecond);
-
 void BM_CatalogueCallThroughBareProxy(benchmark::State& state)
 {
-    rktest::TestService& service = Service();
-    std::string endpoint = service.Url("/api/RealTimeBrowse.asmx");
-    RealTimeBrowseSoap12Proxy proxy(SOAP_C_UTFSTRING, SOAP_C_UTFSTRING);
-    if (Setup_SSL_Client_CACerts(&proxy) != SOAP_OK)
-        state.SkipWithError("TLS set-up failed");
-    proxy.soap_endpoint = endpoint.c_str();
-    CallTitles(state, proxy, [] {});
+    BM_Call<BareSide>(state);
 }
-BENCHMARK(BM_CatalogueCallThroughBareProxy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueCallThroughServiceLayer)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueCallThroughBareProxy)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Parse50TitleResponse(benchmark::State& state)
 {
@@ -129,35 +154,36 @@ void BM_Parse50TitleResponse(benchmark::State& state)
 }
 BENCHMARK(BM_Parse50TitleResponse)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every run, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::vector<char*> args = rkbench::WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    rkbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double layer = reporter.times["BM_CatalogueCallThroughServiceLayer"];
-    double bare = reporter.times["BM_CatalogueCallThroughBareProxy"];
-    double parse = reporter.times["BM_Parse50TitleResponse"];
-    if (layer > 0 && bare > 0)
-        std::printf("service layer / bare proxy, one catalogue call: %.2f\n", layer / bare);
-    if (layer > 0 && parse > 0) {
-        // Both in the units of their runs: milliseconds for the call, microseconds for the parse.
-        std::printf("parse of 50 titles / one call through the service layer: %.4f\n", parse / 1000.0 / layer);
+
+    std::printf("\nmedians:\n");
+    for (const char* titles : {"20", "10000"}) {
+        const std::string label = std::string("catalogue call, service layer / bare proxy, ") + titles + " titles";
+        reporter.Ratio(label.c_str(), std::string("BM_CatalogueCallThroughServiceLayer/") + titles,
+            std::string("BM_CatalogueCallThroughBareProxy/") + titles, titles[0] == '2' ? 1.05 : 1.10);
+    }
+    const double call = reporter.Median("BM_CatalogueCallThroughServiceLayer/20");
+    const double parse = reporter.Median("BM_Parse50TitleResponse");
+    if (call > 0 && parse > 0)
+        std::printf("%-60s %.4f\n", "parse of 50 titles / one 20-title call through the layer", parse / 1000.0 / call);
+
+    // Peak memory of one 10,000-title call per side (each in a child process of its own).
+    LayerSide layer(10000);
+    BareSide bare(10000);
+    const long layerPeak = rkbench::PeakBytes([&] { layer.Call(); });
+    const long barePeak = rkbench::PeakBytes([&] { bare.Call(); });
+    if (layerPeak > 0 && barePeak > 0) {
+        std::printf("%-60s %.1f MB / %.1f MB = %.2f (goal <= 1.25)\n",
+            "peak memory of a 10000-title call, layer / bare", layerPeak / 1e6, barePeak / 1e6,
+            static_cast<double>(layerPeak) / static_cast<double>(barePeak));
     }
     benchmark::Shutdown();
     return 0;

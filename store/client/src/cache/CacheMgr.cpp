@@ -258,12 +258,17 @@ int CacheMgr::ConnectDB()
     if (m_CacheType != RK_WS_CACHE_FILE)
         return SQLITE_MISUSE;
 
-    // Create a missing database file readable by its owner only; the library gives its journal
-    // the same mode.
-    int fd = ::open(m_DBPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    int rc = sqlite3_open_v2(m_DBPath.c_str(), &m_DB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(m_DBPath.c_str(), &m_DB, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_CANTOPEN) {
+        // A missing database file is created readable by its owner only; the library gives its
+        // journal the same mode.
+        sqlite3_close_v2(m_DB);
+        m_DB = nullptr;
+        int fd = ::open(m_DBPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        rc = sqlite3_open_v2(m_DBPath.c_str(), &m_DB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    }
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_handler(m_DB, BusyWait, nullptr);
     if (rc != SQLITE_OK) {

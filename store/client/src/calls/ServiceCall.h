@@ -239,7 +239,7 @@ inline unsigned CacheBit(CacheTable table)
     return 0;
 }
 
-// Frees everything a call allocated on its context (soap_destroy, soap_end): at Now(), or when the
+// Frees everything a call allocated on a context (soap_destroy, soap_end): at Now(), or when the
 // call ends otherwise (an exception).
 class EndOfCall {
 public:
@@ -267,7 +267,6 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 
     RK_WS_HandleImpl& impl = *handle->instance;
     typename C::Service& service = ServiceOf<typename C::Service>(impl);
-    service.Setup(C::Op::kName);
     soap& ctx = service;
     const EndOfCall end(ctx);
     typename C::Request* request = C::Op::NewRequest(&ctx);
@@ -276,11 +275,13 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     CacheInterface* cache = C::kCache != CacheTable::None && (impl.m_Params.CacheParam.CacheData & CacheBit(C::kCache))
         ? impl.m_Cache
         : nullptr;
-    std::optional<Serializer> serializer;  // holds what a cached row was read into until the call ends
+    // The handle's serializer holds what a cached row was read into until the call ends.
+    Serializer* serializer = cache != nullptr ? &impl.Services().m_CacheText : nullptr;
+    std::optional<EndOfCall> endCached;
     RKString key;
     bool fromCache = false;
     if (cache != nullptr) {
-        serializer.emplace(true, false);
+        endCached.emplace(*serializer);
         key = call.Key();
         fromCache =
             ReadCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, ReadResponse<Response>, response) &&
@@ -291,6 +292,7 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
 
     int error = SOAP_OK;
     if (!fromCache) {
+        service.Setup(C::Op::kName);  // the request's headers: only for a request that goes out
         call.Fill(ctx, *request);
         error = C::Op::Send(service, request, response);
     }
@@ -304,6 +306,10 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     }
 
     end.Now();
+    if (endCached) {
+        endCached->Now();
+        serializer->SetXML(RKString());  // the row's text is not kept with the handle
+    }
 
     switch (C::kLog) {
     case LogLine::None:

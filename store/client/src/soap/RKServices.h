@@ -17,6 +17,7 @@
 #include "soap/RKServiceOperations.h"
 #include "handle/RKSetupParams2.h"
 #include "base/RKString.h"
+#include "soap/Serializer.h"
 #include "soapDownloadAPISoap12Proxy.h"
 #include "soapRealTimeBrowseSoap12Proxy.h"
 #include "soapStreamAPISoap12Proxy.h"
@@ -114,6 +115,7 @@ struct RKServiceSet {
     StreamAPI m_StreamAPI;                  // streaming account service
     DownloadAPI m_DownloadAPI;              // download account service
     StreamDownloadAPI m_StreamDownloadAPI;  // router of the shared account operations
+    Serializer m_CacheText{true, false};    // the cached answers' XML (compressed), read and written
 };
 
 #endif  // RK_SERVICES_H

@@ -1,0 +1,130 @@
+// What the benchmark programs share: the median time of each benchmark for the ratio lines they
+// print (from the median aggregate under --benchmark_repetitions, with or without
+// --benchmark_report_aggregates_only, else from the runs themselves), default flags that interleave
+// repetitions of the compared sides, and the peak memory one operation takes.
+#ifndef RKWS_BENCH_REPORT_H
+#define RKWS_BENCH_REPORT_H
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rkbench {
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    medians_[name] = run.GetAdjustedRealTime();
+                    medians_[name + " cpu"] = run.GetAdjustedCPUTime();
+                }
+            } else {
+                samples_[name].push_back(run.GetAdjustedRealTime());
+                samples_[name + " cpu"].push_back(run.GetAdjustedCPUTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Median real time per iteration of the benchmark (in its own time unit), or CPU time for the
+    // name followed by " cpu"; 0 when it did not run.
+    double Median(const std::string& name) const
+    {
+        auto m = medians_.find(name);
+        if (m != medians_.end())
+            return m->second;
+        auto s = samples_.find(name);
+        if (s == samples_.end() || s->second.empty())
+            return 0;
+        std::vector<double> v = s->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    // Prints "label: ratio (goal), cpu: ratio" from the medians of two benchmarks, real time first;
+    // the CPU time's ratio is the steadier one on a machine that other work shares.
+    void Ratio(const char* label, const std::string& a, const std::string& b, double goal) const
+    {
+        const double x = Median(a), y = Median(b);
+        const double xc = Median(a + " cpu"), yc = Median(b + " cpu");
+        if (x > 0 && y > 0 && xc > 0 && yc > 0)
+            std::printf("%-60s %.3f (goal <= %.2f), cpu %.3f\n", label, x / y, goal, xc / yc);
+    }
+
+private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> samples_;
+};
+
+// The program's arguments behind default flags: three repetitions of every benchmark, run in random
+// interleaved order so that compared sides share the machine's state. Later flags override them.
+inline std::vector<char*> WithDefaults(int argc, char** argv)
+{
+    static char repetitions[] = "--benchmark_repetitions=3";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args = {argv[0], repetitions, interleave};
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    return args;
+}
+
+inline long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// Peak resident memory (bytes) that one run of `operation` adds, measured in a child process so that
+// each measurement starts from the same state; -1 when it cannot be measured.
+inline long PeakBytes(const std::function<void()>& operation)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        const long start = StatusKilobytes("VmRSS:");
+        operation();
+        const long peak = StatusKilobytes("VmHWM:");
+        const long bytes = (peak - start) * 1024;
+        ssize_t written = write(fds[1], &bytes, sizeof bytes);
+        _exit(written == sizeof bytes ? 0 : 1);
+    }
+    close(fds[1]);
+    long bytes = -1;
+    if (child < 0 || read(fds[0], &bytes, sizeof bytes) != sizeof bytes)
+        bytes = -1;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return bytes;
+}
+
+}  // namespace rkbench
+
+#endif  // RKWS_BENCH_REPORT_H
