@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PlainHttpServer.h"
+#include "RKLogAreas.h"
 #include "ServiceCallTestSupport.h"
 
 namespace {
@@ -114,6 +115,34 @@ TEST(Allocation, AFailedAllocationEndsTheCallWithAStatus)
     ASSERT_EQ(1u, titles.Titles.count);
     EXPECT_STREQ("short", titles.Titles.items[0].TitleName);
     RK_WS_release(&titles);
+}
+
+// The answer a call receives is copied for the trace (and masked) only while "soap_recv" is on.
+TEST(Allocation, AnAnswerIsCopiedForTheTraceOnlyWhileItsAreaIsOn)
+{
+    Handle handle;
+    const RK_WS_PageInfo page = {1, 10};
+    const size_t padding = 1024 * 1024;
+    const std::string answer = E("ResponseCode", "0") + std::string(padding, ' ') + E("GenreID", "3");
+    uint32_t word0 = 0, word1 = 0;  // the trace goes nowhere
+    ASSERT_EQ(0, RK_LogGetFileTarget("/dev/null", &word0, &word1, 0, 1));
+    ASSERT_EQ(0, RK_LogSetTarget(word0, word1));
+    unsigned long long allocated[2] = {};
+    for (bool on : {false, true}) {
+        RKLogAreas::Switch(on ? 0x3F00 : 0);
+        Service().Enqueue(Answer("getTitlesByNavigation", answer));
+        RK_WS_TitlesResponse titles = {};
+        t_allocated = 0;
+        t_counting = true;
+        EXPECT_EQ(RK_WS_OK, RK_WS_getTitles(handle.get(), 3, &page, 0, &titles));
+        t_counting = false;
+        RK_WS_release(&titles);
+        allocated[on] = t_allocated;
+    }
+    RKLogAreas::Switch(0);
+    rklogstub::Reset();
+    EXPECT_LT(allocated[0], padding / 2) << "bytes allocated with the trace areas off";
+    EXPECT_GT(allocated[1], padding) << "bytes allocated with the trace areas on";
 }
 
 TEST(Allocation, ADownloadIntoMemoryAllocatesInProportionToTheImage)
