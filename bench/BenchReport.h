@@ -87,6 +87,15 @@ inline std::vector<char*> WithDefaults(int argc, char** argv)
     return args;
 }
 
+// N of a --calls=N argument, 0 without one.
+inline int CallsFlag(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--calls=", 8) == 0)
+            return std::atoi(argv[i] + 8);
+    return 0;
+}
+
 inline long StatusKilobytes(const char* field)
 {
     std::ifstream status("/proc/self/status");

@@ -29,8 +29,8 @@ inline std::string TitlesResponse(int titles)
             "</IsTHXMediaDirectorEnabledForTrailer></TitleListing>";
     }
     inner += "</Titles>";
-    return rktest::Soap11("<getTitlesByNavigationResponse xmlns=\"" + std::string("http://" RKWS_SERVICE_HOST "/api/") + "\"><getTitlesByNavigationResult>" + inner +
-        "</getTitlesByNavigationResult></getTitlesByNavigationResponse>");
+    return rktest::Soap11("<getTitlesByNavigationResponse xmlns=\"" + std::string("http://" RKWS_SERVICE_HOST "/api/") +
+        "\"><getTitlesByNavigationResult>" + inner + "</getTitlesByNavigationResult></getTitlesByNavigationResponse>");
 }
 
 }  // namespace rkbench

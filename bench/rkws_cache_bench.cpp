@@ -151,6 +151,16 @@ void EndParse(Serializer& serializer)
     soap_end(&serializer);
 }
 
+// One hit of each side, as functions of their own (instruction counters can be pointed at them:
+// valgrind --tool=callgrind --toggle-collect=HitThroughCall ...).
+__attribute__((noinline)) bool HitThroughCall(RK_WS_Handle& handle)
+{
+    RK_WS_TitlesResponse titles = {};
+    const bool hit = RK_WS_getTitles(&handle, kGenre, &kPage, 0, &titles) == RK_WS_OK && titles.Titles.count == 20;
+    RK_WS_release(&titles);
+    return hit;
+}
+
 void BM_HitThroughCall(benchmark::State& state)
 {
     CachedHandle cached(static_cast<int>(state.range(0)));
@@ -158,13 +168,20 @@ void BM_HitThroughCall(benchmark::State& state)
         state.SkipWithError("set-up failed");
     const size_t requests = Service().Requests().size();
     for (auto _ : state) {
-        RK_WS_TitlesResponse titles = {};
-        if (RK_WS_getTitles(&cached.handle, kGenre, &kPage, 0, &titles) != RK_WS_OK || titles.Titles.count != 20)
+        if (!HitThroughCall(cached.handle))
             state.SkipWithError("no hit");
-        RK_WS_release(&titles);
     }
     if (Service().Requests().size() != requests)
         state.SkipWithError("a hit went to the service");
+}
+
+__attribute__((noinline)) bool HitRaw(RawCache& raw, Serializer& serializer, RKString& row)
+{
+    _RK1__getTitlesByNavigationResponse response;
+    const bool hit = raw.Read(row) && Parse(serializer, row, response);
+    benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
+    EndParse(serializer);
+    return hit;
 }
 
 void BM_HitRaw(benchmark::State& state)
@@ -176,11 +193,8 @@ void BM_HitRaw(benchmark::State& state)
     Serializer serializer(true, false);
     RKString row;
     for (auto _ : state) {
-        _RK1__getTitlesByNavigationResponse response;
-        if (!raw.Read(row) || !Parse(serializer, row, response))
+        if (!HitRaw(raw, serializer, row))
             state.SkipWithError("no row");
-        benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
-        EndParse(serializer);
     }
 }
 
@@ -285,6 +299,25 @@ int main(int argc, char** argv)
     const bool handles = MakeHandles();
     if (!handles)
         std::printf("the three handles could not be set up\n");
+    // --calls=N: N hits of each side with a memory cache, then with a file cache, and nothing else,
+    // for an instruction counter pointed at HitThroughCall and HitRaw:
+    //   valgrind --tool=callgrind --toggle-collect='*HitRaw*' rkws_cache_bench --calls=50
+    // --calls=-N: the same with the memory cache only.
+    if (const int calls = rkbench::CallsFlag(argc, argv)) {
+        bool hits = true;
+        for (int type : {RK_WS_CACHE_MEMORY, RK_WS_CACHE_FILE}) {
+            if (calls < 0 && type == RK_WS_CACHE_FILE)
+                break;
+            CachedHandle cached(type);
+            RawCache raw(type, cached.handle.instance->m_Params.CacheParam.path.c_str(), cached.row);
+            Serializer serializer(true, false);
+            RKString row;
+            for (int i = 0; i < std::abs(calls); ++i)
+                hits = hits && cached.ok && HitThroughCall(cached.handle) && HitRaw(raw, serializer, row);
+        }
+        std::system(("rm -rf '" + g_folder + "'").c_str());
+        return hits ? 0 : 1;
+    }
     std::vector<char*> args = rkbench::WithDefaults(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());

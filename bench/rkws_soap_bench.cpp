@@ -70,7 +70,7 @@ struct LayerSide {
         ok = Setup_SSL_Client_CACerts(&catalogue) == SOAP_OK;
         catalogue.SetParams(&params);
     }
-    bool Call()
+    __attribute__((noinline)) bool Call()
     {
         return CallTitles(catalogue, titles, [this] { catalogue.Setup("getTitlesByNavigation"); });
     }
@@ -91,7 +91,7 @@ struct BareSide {
         ok = Setup_SSL_Client_CACerts(&proxy) == SOAP_OK;
         proxy.soap_endpoint = endpoint.c_str();
     }
-    bool Call()
+    __attribute__((noinline)) bool Call()
     {
         return CallTitles(proxy, titles, [this] {
             if (proxy.session) {
@@ -158,6 +158,22 @@ BENCHMARK(BM_Parse50TitleResponse)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // --calls=N: N calls of each side with 20 titles, then with 10,000, and nothing else, for an
+    // instruction counter pointed at the sides' Call functions:
+    //   valgrind --tool=callgrind --toggle-collect='*LayerSide::Call*' rkws_soap_bench --calls=3
+    // --calls=-N: the same with 20 titles only.
+    if (const int calls = rkbench::CallsFlag(argc, argv)) {
+        for (int titles : {20, 10000}) {
+            if (calls < 0 && titles != 20)
+                break;
+            LayerSide layer(titles);
+            BareSide bare(titles);
+            for (int i = 0; i < std::abs(calls); ++i)
+                if (!layer.Call() || !bare.Call())
+                    return 1;
+        }
+        return 0;
+    }
     std::vector<char*> args = rkbench::WithDefaults(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
