@@ -161,14 +161,34 @@ __attribute__((noinline)) bool HitThroughCall(RK_WS_Handle& handle)
     return hit;
 }
 
+// What both sides of a cache type use, made once, so that every repetition of either side meets the
+// same handle, database and serializer.
+struct Sides {
+    explicit Sides(int type)
+        : cached(type), raw(type, cached.ok ? cached.handle.instance->m_Params.CacheParam.path.c_str() : "", cached.row)
+    {
+    }
+    CachedHandle cached;
+    RawCache raw;
+    Serializer serializer{true, false};
+    RKString row;
+};
+
+Sides& SidesOf(int type)
+{
+    static Sides memory(RK_WS_CACHE_MEMORY);
+    static Sides file(RK_WS_CACHE_FILE);
+    return type == RK_WS_CACHE_MEMORY ? memory : file;
+}
+
 void BM_HitThroughCall(benchmark::State& state)
 {
-    CachedHandle cached(static_cast<int>(state.range(0)));
-    if (!cached.ok)
+    Sides& sides = SidesOf(static_cast<int>(state.range(0)));
+    if (!sides.cached.ok)
         state.SkipWithError("set-up failed");
     const size_t requests = Service().Requests().size();
     for (auto _ : state) {
-        if (!HitThroughCall(cached.handle))
+        if (!HitThroughCall(sides.cached.handle))
             state.SkipWithError("no hit");
     }
     if (Service().Requests().size() != requests)
@@ -186,14 +206,9 @@ __attribute__((noinline)) bool HitRaw(RawCache& raw, Serializer& serializer, RKS
 
 void BM_HitRaw(benchmark::State& state)
 {
-    const int type = static_cast<int>(state.range(0));
-    CachedHandle cached(type);
-    RawCache raw(
-        type, cached.handle.instance ? cached.handle.instance->m_Params.CacheParam.path.c_str() : "", cached.row);
-    Serializer serializer(true, false);
-    RKString row;
+    Sides& sides = SidesOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        if (!HitRaw(raw, serializer, row))
+        if (!HitRaw(sides.raw, sides.serializer, sides.row))
             state.SkipWithError("no row");
     }
 }
@@ -308,12 +323,10 @@ int main(int argc, char** argv)
         for (int type : {RK_WS_CACHE_MEMORY, RK_WS_CACHE_FILE}) {
             if (calls < 0 && type == RK_WS_CACHE_FILE)
                 break;
-            CachedHandle cached(type);
-            RawCache raw(type, cached.handle.instance->m_Params.CacheParam.path.c_str(), cached.row);
-            Serializer serializer(true, false);
-            RKString row;
+            Sides& sides = SidesOf(type);
             for (int i = 0; i < std::abs(calls); ++i)
-                hits = hits && cached.ok && HitThroughCall(cached.handle) && HitRaw(raw, serializer, row);
+                hits = hits && sides.cached.ok && HitThroughCall(sides.cached.handle) &&
+                    HitRaw(sides.raw, sides.serializer, sides.row);
         }
         std::system(("rm -rf '" + g_folder + "'").c_str());
         return hits ? 0 : 1;
