@@ -8,6 +8,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+# Everything is built with this one compiler: its notes on the argument passing that changed in
+# GCC 7.1 concern no interface here.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 # The host's pkg-config would hand out the amd64 libraries.
 set(PKG_CONFIG_EXECUTABLE arm-linux-gnueabihf-pkg-config CACHE FILEPATH "pkg-config for armhf")
 
