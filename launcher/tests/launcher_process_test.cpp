@@ -405,10 +405,12 @@ std::vector<std::string> ExportedSymbols(const Launcher& l)
 
 TEST_F(LauncherTest, ExportsWhatTheLibrariesInTheProcessUse)
 {
+    // The size type as the demangler spells it: unsigned int on 32-bit builds (the device's).
+    const std::string size = sizeof(std::size_t) == 4 ? "unsigned int" : "unsigned long";
     const std::vector<std::string> common = {
         "IAEKernel::GetKernel()",
-        "operator new(unsigned long, AEMem_Selector, char const*, int)",
-        "operator new[](unsigned long, AEMem_Selector, char const*, int)",
+        "operator new(" + size + ", AEMem_Selector, char const*, int)",
+        "operator new[](" + size + ", AEMem_Selector, char const*, int)",
         "operator delete(void*, AEMem_Selector, char const*, int)",
         "operator delete[](void*, AEMem_Selector, char const*, int)",
         "MsgHandlerCallback(MSG_TYPE, unsigned int, unsigned char*, unsigned short)",
@@ -432,9 +434,6 @@ TEST_F(LauncherTest, ExportsWhatTheLibrariesInTheProcessUse)
         appstoreOnly.push_back(prefix + "GetMethods(AEArray<ae::stagecraft::ASExtensionClass::Method>&)");
         appstoreOnly.push_back(prefix + "FiresEvents()");
     }
-    if (sizeof(std::size_t) == 4)
-        GTEST_SKIP() << "the expected names spell the size type of a 64-bit build";
-
     std::vector<std::string> appstore = ExportedSymbols(kAppstore), generic = ExportedSymbols(kGeneric);
     EXPECT_THAT(appstore, IsSupersetOf(common));
     EXPECT_THAT(appstore, IsSupersetOf(appstoreOnly));

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "Emulator.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,7 +58,8 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
     char dirName[] = "/tmp/zuvex-run-XXXXXX";
     const fs::path dir = mkdtemp(dirName);
     const fs::path output = dir / "output.txt", log = dir / "calls.txt", png = dir / "scene.png";
-    std::vector<std::string> words = {ZUVEX_DRAW, "--png", png.string()};
+    std::vector<std::string> words = stubkit::ProgramCommand(ZUVEX_DRAW);
+    words.insert(words.end(), {"--png", png.string()});
     words.insert(words.end(), options.begin(), options.end());
 
     pid_t child = fork();

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "Emulator.h"
+
 extern char** environ;
 
 namespace launchertest {
@@ -193,7 +195,7 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     }
     for (auto& e : env)
         envText.push_back(e.first + "=" + e.second);
-    std::vector<std::string> argText = {launcher.path};
+    std::vector<std::string> argText = stubkit::ProgramCommand(launcher.path);
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : argText)
