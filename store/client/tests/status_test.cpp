@@ -266,7 +266,6 @@ TEST(SafeSnprintf, CutsAndTerminates)
 
 TEST(SafeSnprintfDeathTest, StopsOnBadArguments)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* const kMessage = "\\(buf != 0\\) && \\(format != 0\\) && \\(bufsize > 1\\)";
     char buf[8];
     char* const nullBuf = nullptr;
