@@ -26,8 +26,14 @@ std::string Answer(const std::string& body, const std::string& status = "200 OK"
 struct TimeCase {
     const char* body;
     RK_WS_Status status;
-    time_t utc;
+    int64_t utc;
 };
+
+// A time beyond 32 bits: kept where time_t has 64 bits, refused where it has 32 (on the device).
+TimeCase Beyond32Bits(const char* body, int64_t utc)
+{
+    return sizeof(time_t) > 4 ? TimeCase{body, RK_WS_OK, utc} : TimeCase{body, RK_WS_ERR_GENERIC, -1};
+}
 
 TEST(ServerTime, BodiesAndTheTwelveHourClock)
 {
@@ -39,14 +45,14 @@ TEST(ServerTime, BodiesAndTheTwelveHourClock)
         {"2011-03-05T14:07:09", RK_WS_ERR_GENERIC, -1},
         {"3/5/2011 2:07:09", RK_WS_ERR_GENERIC, -1},
         {"13/45/2011 2:07:09 PM", RK_WS_ERR_GENERIC, -1},
-        {"1/19/2038 3:14:08 AM", RK_WS_OK, time_t{0x7FFFFFFF} + 1},  // beyond 32 bits, in 64
-        {"12/31/9999 11:59:59 PM", RK_WS_OK, time_t{253402300799}},
+        Beyond32Bits("1/19/2038 3:14:08 AM", int64_t{0x7FFFFFFF} + 1),
+        Beyond32Bits("12/31/9999 11:59:59 PM", 253402300799),
     };
     for (const TimeCase& c : cases) {
         server->Answer({Answer(c.body)});
         time_t utc = 0;
         EXPECT_EQ(c.status, RK_WS_getServerTime(&utc)) << c.body;
-        EXPECT_EQ(c.utc, utc) << c.body;
+        EXPECT_EQ(c.utc, static_cast<int64_t>(utc)) << c.body;
     }
 }
 
