@@ -20,7 +20,7 @@ int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result)
     errno = saved;
     *result = NULL;
     if (wide == NULL)
-        return error;  /* 0 at the end of the listing */
+        return error; /* 0 at the end of the listing */
     entry->d_ino = (ino_t)wide->d_ino;
     entry->d_off = (off_t)wide->d_off;
     entry->d_reclen = sizeof *entry;
