@@ -162,50 +162,62 @@ bool Inflate(const std::string& body, std::string& out)
     return false;
 }
 
-// Replaces the content of every secret element, whatever its namespace prefix.
+// The end of the start tag whose name ends at from: the first '>' outside a quoted attribute value,
+// or npos when there is none (a '<' on the way does not end it: when in doubt, mask).
+size_t StartTagEnd(const std::string& text, size_t from)
+{
+    char quote = 0;
+    for (size_t at = from; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+// Replaces the content of every secret element, whatever its namespace prefix. Every '<' is looked
+// at, also inside other tags, comments and malformed text, so nothing around a secret element can
+// hide it.
 std::string MaskElements(const std::string& text)
 {
     std::string out;
     size_t pos = 0;
     const size_t n = text.size();
-    while (pos < n) {
-        size_t lt = text.find('<', pos);
-        if (lt == std::string::npos || lt + 1 >= n)
-            break;
-        size_t nameStart = lt + 1;
-        if (text[nameStart] == '<') {  // "<<Name>": the tag starts at the last '<'
-            out.append(text, pos, nameStart - pos);
-            pos = nameStart;
-            continue;
-        }
+    for (size_t lt = text.find('<'); lt != std::string::npos; lt = text.find('<', lt + 1)) {
+        const size_t nameStart = lt + 1;
         size_t nameEnd = nameStart;
         while (nameEnd < n && !std::isspace(static_cast<unsigned char>(text[nameEnd])) && text[nameEnd] != '>' &&
             text[nameEnd] != '/' && text[nameEnd] != '<') {
             ++nameEnd;
         }
-        std::string qname = text.substr(nameStart, nameEnd - nameStart);
-        size_t colon = qname.find(':');
-        std::string localName = colon == std::string::npos ? qname : qname.substr(colon + 1);
-        size_t gt = text.find('>', nameEnd);
+        const std::string qname = text.substr(nameStart, nameEnd - nameStart);
+        const size_t colon = qname.rfind(':');
+        if (!IsSecretElement(colon == std::string::npos ? qname : qname.substr(colon + 1)))
+            continue;
+        const size_t gt = StartTagEnd(text, nameEnd);
         if (gt == std::string::npos) {
             // A secret element whose start tag never ends: nothing after its name is shown.
-            if (IsSecretElement(localName)) {
-                out.append(text, pos, nameEnd - pos);
-                out += RK_TRACE_MASK;
-                pos = n;
-            }
-            break;
+            out.append(text, pos, nameEnd - pos);
+            out += RK_TRACE_MASK;
+            return out;
         }
-        out.append(text, pos, gt + 1 - pos);
-        pos = gt + 1;
-        if (text[nameStart] == '/' || text[gt - 1] == '/' || !IsSecretElement(localName))
+        if (text[gt - 1] == '/')  // empty element
             continue;
+        out.append(text, pos, gt + 1 - pos);
         out += RK_TRACE_MASK;
-        size_t close = text.find("</" + qname, pos);
-        pos = close == std::string::npos ? n : close;
+        const size_t close = text.find("</" + qname, gt + 1);
+        if (close == std::string::npos)
+            return out;
+        pos = close;
+        lt = close;
     }
-    if (pos < n)
-        out.append(text, pos, std::string::npos);
+    out.append(text, pos, std::string::npos);
     return out;
 }
 
