@@ -96,7 +96,9 @@ RK_WS_Status ParseServerTime(const RKString& body, time_t& utc)
     return RK_WS_OK;
 }
 
-RK_WS_Status FetchServerTime(soap& ctx, time_t& utc)
+}  // namespace
+
+RK_WS_Status RKUtilities::FetchServerTime(soap& ctx, time_t& utc)
 {
     const char* webHost = ServiceHosts::WebHost();
     RKString hostName;
@@ -123,8 +125,6 @@ RK_WS_Status FetchServerTime(soap& ctx, time_t& utc)
     return ParseServerTime(RKString(body, static_cast<uint32_t>(length)), utc);
 }
 
-}  // namespace
-
 RK_WS_Status RK_WS_getServerTime(time_t* utc)
 {
     return RKGuard([&]() -> RK_WS_Status {
@@ -138,7 +138,7 @@ RK_WS_Status RK_WS_getServerTime(time_t* utc)
         ctx.socket_flags = MSG_NOSIGNAL;
         RKSoapTransport::Register(&ctx);  // the exchange's bounds
         time_t value = -1;
-        const RK_WS_Status status = FetchServerTime(ctx, value);
+        const RK_WS_Status status = RKUtilities::FetchServerTime(ctx, value);
         if (status == RK_WS_OK)
             *utc = value;
         soap_destroy(&ctx);

@@ -3,6 +3,8 @@
 #ifndef RKWS_SERVICE_ENVIRONMENT_H
 #define RKWS_SERVICE_ENVIRONMENT_H
 
+#include <ctime>
+
 #include "RK_WS.h"
 
 struct soap;
@@ -15,6 +17,10 @@ namespace RKUtilities {
 // set in every other case.
 const char* QueryServiceBaseURL(RK_WS_SetupParams::ContentType type, struct soap* ctx, const char* destinationUniqueID,
     int destinationTypeID, RK_WS_EnvNum envNum, RK_WS_EnvID& envID);
+
+// The server-time exchange over a connection of ctx (RK_WS_getServerTime makes a context of its
+// own for it): utc is set on success.
+RK_WS_Status FetchServerTime(struct soap& ctx, time_t& utc);
 
 }  // namespace RKUtilities
 

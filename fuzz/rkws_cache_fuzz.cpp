@@ -1,0 +1,146 @@
+// The rows of the service client's response cache as the calls read them back: cached service
+// and user responses (serialized messages), wishlist flags, box-art entries and the catalogue's
+// last load time, whatever the cache file holds.
+//
+// One handle without a network (RKWSFuzz.h) with a file cache of every kind of data, in a
+// temporary folder. Before the first input every answer of the SOAP target's seed corpus is played
+// through the handle, so that each cacheable call has its rows. Each input then overwrites every
+// row of the file (through its own connection to the database) and makes one call, which finds no
+// network.
+//
+// Input: one byte that chooses the call (modulo the number of calls), a little-endian 32-bit box-art
+// size and a need-update byte; the rest is the text of every row (service and user responses,
+// wishlist flags, last load time) and the data of every box-art entry, whose Last-Modified text is
+// the rest's first line.
+//
+// Properties: every call leaves its result record tagged, so that it can be released.
+#include <dirent.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "RKWSFuzz.h"
+
+namespace {
+
+using fuzzsupport::Require;
+
+struct CacheFixture {
+    std::string folder;
+    std::string database;
+    rkwsfuzz::NoNetworkHandle* handle = nullptr;
+};
+
+// Plays every seed of the SOAP target through the handle.
+void PlaySoapSeeds(rkwsfuzz::NoNetworkHandle& handle)
+{
+    DIR* dir = opendir(RKWS_SOAP_CORPUS);
+    Require(dir != nullptr, "the SOAP seed corpus is there");
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream file(std::string(RKWS_SOAP_CORPUS "/") + entry->d_name, std::ios::binary);
+        const std::string seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (seed.empty())
+            continue;
+        handle.SetAnswers(std::string_view(seed).substr(1));
+        rkwsfuzz::kCalls[static_cast<uint8_t>(seed[0]) % rkwsfuzz::kCallCount].run(handle.Get());
+        handle.Forget();
+    }
+    closedir(dir);
+}
+
+// The cache's database file: the folder's "*.rk" file.
+std::string DatabaseIn(const std::string& folder)
+{
+    std::string found;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".rk") == 0)
+            found = folder + "/" + name;
+    }
+    if (dir != nullptr)
+        closedir(dir);
+    return found;
+}
+
+CacheFixture& Cache()
+{
+    static CacheFixture* fixture = [] {
+        auto* made = new CacheFixture;
+        char pattern[] = "/tmp/rkws_cache_fuzz.XXXXXX";
+        Require(mkdtemp(pattern) != nullptr, "a temporary folder");
+        made->folder = pattern;
+        std::atexit([] { std::filesystem::remove_all(Cache().folder); });
+        RK_WS_SetupParams params = rkwsfuzz::Setup();
+        params.CacheType = RK_WS_CACHE_FILE;
+        params.CacheData = RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_BOXART | RK_WS_CACHE_DATA_USERDATA;
+        params.CachePath = made->folder.c_str();
+        made->handle = new rkwsfuzz::NoNetworkHandle(params);
+        PlaySoapSeeds(*made->handle);
+        made->database = DatabaseIn(made->folder);
+        Require(!made->database.empty(), "the cache file is there");
+        return made;
+    }();
+    return *fixture;
+}
+
+// Runs one statement with the parameters it names: the text, its first line, the size, the flag.
+void Overwrite(
+    sqlite3* db, const char* sql, const std::string& text, const std::string& line, uint32_t size, int needUpdate)
+{
+    sqlite3_stmt* stmt = nullptr;
+    Require(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK, std::string("statement: ") + sql);
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (count >= 1)
+        sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    if (count >= 2)
+        sqlite3_bind_text(stmt, 2, line.data(), static_cast<int>(line.size()), SQLITE_STATIC);
+    if (count >= 3)
+        sqlite3_bind_int64(stmt, 3, size);
+    if (count >= 4)
+        sqlite3_bind_int(stmt, 4, needUpdate);
+    sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+}
+
+void OverwriteRows(const std::string& text, uint32_t boxArtSize, int needUpdate)
+{
+    const std::string line = text.substr(0, text.find('\n'));
+    sqlite3* db = nullptr;
+    Require(sqlite3_open_v2(Cache().database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+        "the cache file opens");
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;", nullptr, nullptr, nullptr);
+    for (const char* sql :
+        {"UPDATE Service SET Value = ?1", "UPDATE Userdata SET Value = ?1", "UPDATE Cache SET LastLoadTime = ?1",
+            "UPDATE BoxArt SET Data = ?1, LastModified = ?2, Size = ?3, NeedUpdate = ?4"})
+        Overwrite(db, sql, text, line, boxArtSize, needUpdate);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+void fuzzsupport::Forget()
+{
+    Cache().handle->Forget();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        return 0;
+    const rkwsfuzz::Call& call = rkwsfuzz::kCalls[data[0] % rkwsfuzz::kCallCount];
+    const uint32_t boxArtSize = data[1] | data[2] << 8 | data[3] << 16 | static_cast<uint32_t>(data[4]) << 24;
+    OverwriteRows(std::string(fuzzsupport::Text(data + 6, size - 6)), boxArtSize, data[5]);
+    call.run(Cache().handle->Get());
+    fuzzsupport::Forget();
+    return 0;
+}

@@ -1,0 +1,46 @@
+// The store service's answers to every network call of the service client's C API: SOAP answers
+// of the three services and the plain HTTP answers that the same handle's contexts read (bandwidth
+// test, box art, environment query).
+//
+// One handle without a network (RKWSFuzz.h: staging environment, streaming access, no cache)
+// serves every input; every trace area is on.
+//
+// Input: one byte that chooses the call (modulo the number of calls), then the answers, one per
+// connection, separated by a line "#NEXT#"; a connection beyond the last answer is refused.
+//
+// Properties: every call leaves its result record tagged, so that it can be released; no log area
+// receives the handle's password, the device identifier or the authorisation token (unless the
+// answers themselves carry it).
+#include "FuzzSupport.h"
+#include "RKLogStub.h"
+#include "RKWSFuzz.h"
+
+namespace {
+
+rkwsfuzz::NoNetworkHandle& Handle()
+{
+    static rkwsfuzz::NoNetworkHandle* handle = new rkwsfuzz::NoNetworkHandle(rkwsfuzz::Setup());
+    return *handle;
+}
+
+}  // namespace
+
+void fuzzsupport::Forget()
+{
+    Handle().Forget();
+    rklogstub::ClearLines();
+    rklogstub::ActivateAll(true);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const rkwsfuzz::Call& call = rkwsfuzz::kCalls[data[0] % rkwsfuzz::kCallCount];
+    const std::string_view answers = fuzzsupport::Text(data + 1, size - 1);
+    Handle().SetAnswers(answers);
+    call.run(Handle().Get());
+    rkwsfuzz::CheckLogs(answers);
+    fuzzsupport::Forget();
+    return 0;
+}
