@@ -1,0 +1,197 @@
+// The masking of traced messages before they reach a log area.
+//
+// The input describes a message that the target writes: an HTTP request or response (or a bare
+// XML text), its header lines, its body of raw text and secret elements, and how the body travels
+// (gzip-compressed, in chunks). Wherever the message holds a secret, the target writes one marker
+// text: as the whole content of a listed element (any of the listed names, with or without a
+// namespace prefix and attributes), as the value of a secret header field (any case of its name),
+// and as the value of a query parameter of the request line. Raw text never holds the marker.
+//
+// Property: no listed element's text, secret header value or query value survives: the masked
+// message never shows the marker.
+//
+// Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip),
+// then items, each a kind byte and its bytes:
+//   kind 0: raw body text, a length byte and that many bytes;
+//   kind 1: a secret element: name byte, prefix byte, attribute length byte and bytes;
+//   kind 2: a header line: name length byte and bytes, value length byte and bytes;
+//   kind 3: a secret header line: name byte (its case from the byte's upper bits);
+//   kind 4: a query parameter: name length byte and bytes, 1 when its value is secret;
+//   kind 5: a chunk size byte (of the chunked body's chunks, in order).
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "soap/RKTraceMask.h"
+
+namespace {
+
+using fuzzsupport::Require;
+
+const std::string kMarker = "Qz7SeCrEtMaRk";
+
+const char* const kElements[] = {"Password", "password", "Nonce", "AuthToken", "Pin", "DestinationUniqueID", "DeviceID",
+    "StreamID", "GiftCertificateCode"};
+const char* const kHeaders[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
+const char* const kPrefixes[] = {"", "RK1:", "wsse:", "ns0:", "a:"};
+
+template <class T, size_t N> const T& Pick(const T (&table)[N], uint8_t byte)
+{
+    return table[byte % N];
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return at_ >= size_; }
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::string Bytes()
+    {
+        size_t n = std::min<size_t>(Byte(), size_ - at_);
+        std::string s(reinterpret_cast<const char*>(data_ + at_), n);
+        at_ += n;
+        return s;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// Where a secret goes while the message is put together: raw text never holds this byte.
+const char kSecret = '\x01';
+
+// Raw text without the given characters and the secret's place-holder.
+std::string Clean(std::string text, const char* drop)
+{
+    text.erase(std::remove_if(text.begin(), text.end(),
+                   [&](char c) { return c == kSecret || (c != '\0' && std::strchr(drop, c) != nullptr); }),
+        text.end());
+    return text;
+}
+
+// The text with the marker in every secret's place, and nowhere else (raw pieces put together
+// may have formed it).
+std::string WithSecrets(std::string text)
+{
+    for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker))
+        text.erase(at, 1);
+    std::string out;
+    for (char c : text)
+        out += c == kSecret ? kMarker : std::string(1, c);
+    return out;
+}
+
+std::string Gzip(const std::string& text)
+{
+    z_stream z{};
+    Require(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK, "gzip");
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    Require(deflate(&z, Z_FINISH) == Z_STREAM_END, "gzip");
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Chunked(const std::string& body, const std::vector<size_t>& sizes)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t i = 0; at < body.size(); ++i) {
+        size_t n =
+            std::min(body.size() - at, sizes.empty() ? body.size() : std::max<size_t>(1, sizes[i % sizes.size()]));
+        char line[32];
+        std::snprintf(line, sizeof line, "%zx\r\n", n);
+        out += line + body.substr(at, n) + "\r\n";
+        at += n;
+    }
+    return out + "0\r\n\r\n";
+}
+
+std::string Message(Reader& in)
+{
+    const uint8_t framing = in.Byte();
+    const int kind = framing & 3;
+    const bool http = kind == 1 || kind == 2;
+    std::string body, headers, query;
+    std::vector<size_t> chunkSizes;
+    while (!in.Empty()) {
+        switch (in.Byte() % 6) {
+        case 0:
+            body += Clean(in.Bytes(), "");
+            break;
+        case 1: {
+            const std::string name = std::string(Pick(kPrefixes, in.Byte())) + Pick(kElements, in.Byte());
+            const std::string attributes = Clean(in.Bytes(), "\"<");
+            body += "<" + name + (attributes.empty() ? "" : " a=\"" + attributes + "\"") + ">" + kSecret + "</" + name +
+                ">";
+            break;
+        }
+        case 2: {
+            const std::string name = Clean(in.Bytes(), "\r\n: ");
+            const std::string value = Clean(in.Bytes(), "\r\n");
+            if (!name.empty())
+                headers += name + ": " + value + "\r\n";
+            break;
+        }
+        case 3: {
+            const uint8_t b = in.Byte();
+            std::string name = Pick(kHeaders, b);
+            if (b & 0x80)
+                std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::tolower(c); });
+            headers += name + ": " + kSecret + "\r\n";
+            break;
+        }
+        case 4: {
+            const std::string name = Clean(in.Bytes(), "&=# \r\n?");
+            query += (query.empty() ? "?" : "&") + name + "=" + (in.Byte() & 1 ? std::string(1, kSecret) : "1");
+            break;
+        }
+        case 5:
+            chunkSizes.push_back(in.Byte());
+            break;
+        }
+    }
+    body = WithSecrets(body);
+    headers = WithSecrets(headers);
+    query = WithSecrets(query);
+    if (!http)
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body;
+    if (framing & 8) {
+        body = Gzip(body);
+        headers += "Content-Encoding: gzip\r\n";
+    }
+    if (framing & 4) {
+        body = Chunked(body, chunkSizes);
+        headers += "Transfer-Encoding: chunked\r\n";
+    } else {
+        headers += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    const std::string start =
+        kind == 1 ? "POST /api/StreamAPI.asmx" + query + " HTTP/1.1\r\n" : std::string("HTTP/1.1 200 OK\r\n");
+    return start + headers + "\r\n" + body;
+}
+
+}  // namespace
+
+void fuzzsupport::Forget() {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in(data, size);
+    const std::string message = Message(in);
+    const std::string masked = RKMaskTrace(message.data(), message.size());
+    Require(masked.find(kMarker) == std::string::npos, "a secret survives the masking:\n" + masked.substr(0, 4000));
+    return 0;
+}
