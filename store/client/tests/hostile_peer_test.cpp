@@ -22,7 +22,10 @@ const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvir
 
 const uint64_t kMaxAnswer = 2 * 1024 * 1024;
 const uint64_t kMaxValue = 256 * 1024;
+// The deadline of the cases that test it; the cases of a size bound get a long one, so that only
+// their bound can end them, also on a slow machine or under an emulator.
 const int64_t kDeadlineMs = 500;
+const int64_t kSizeCaseDeadlineMs = 60000;
 
 const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
 
@@ -102,6 +105,7 @@ struct HostileCase {
     std::function<void()> script;  // what the peer answers next
     std::function<RK_WS_Status(Handle&)> call;
     RK_WS_Status status;
+    int64_t deadlineMs;
 };
 
 TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
@@ -115,13 +119,13 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
                 Service().Enqueue(Raw(kHead +
                     "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb));
             },
-            Titles, kLength},
+            Titles, kLength, kSizeCaseDeadlineMs},
         {"one text value of 1 MiB",
             [] {
                 const std::string page = Page(std::string(1024 * 1024, 'v'));
                 Service().Enqueue(Raw(kHead + "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page));
             },
-            Titles, kLength},
+            Titles, kLength, kSizeCaseDeadlineMs},
         {"a chunked text value without end",
             [] {
                 const std::string start = PageStart();
@@ -130,7 +134,7 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
                 Service().Enqueue(Endless(kHead + "Transfer-Encoding: chunked\r\n\r\n" + size + start + "\r\n",
                     "10000\r\n" + std::string(0x10000, 'a') + "\r\n"));
             },
-            Titles, kLength},
+            Titles, kLength, kSizeCaseDeadlineMs},
         {"header lines without end",
             [] {
                 std::string lines;
@@ -138,14 +142,14 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
                     lines += "X-Line: more\r\n";
                 Service().Enqueue(Endless(kHead, lines));
             },
-            Titles, kLength},
+            Titles, kLength, kSizeCaseDeadlineMs},
         {"an answer one byte every 10 ms",
             [] {
                 const std::string page = Page("slow");
                 Service().Enqueue(
                     Drip(kHead + "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page, 10));
             },
-            Titles, RK_WS_ERR_EOF},
+            Titles, RK_WS_ERR_EOF, kDeadlineMs},
         {"a box-art answer in pieces 30 ms apart",
             [&] {
                 PlainHttpServer::Reply reply;
@@ -156,17 +160,17 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
                     reply.pieces.push_back(image.substr(at, 1024));
                 web->Answer(reply);
             },
-            ImageData, RK_WS_ERR_IO},
+            ImageData, RK_WS_ERR_IO, kDeadlineMs},
     };
     Handle handle;
-    RKLimits::Override(kMaxAnswer, kMaxValue, kDeadlineMs);
     const long peakBefore = PeakKilobytes();
     for (const HostileCase& c : cases) {
+        RKLimits::Override(kMaxAnswer, kMaxValue, c.deadlineMs);
         c.script();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(c.status, c.call(handle)) << c.name;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(kDeadlineMs + 1000)) << c.name;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(c.deadlineMs + 1000)) << c.name;
     }
     EXPECT_LT(PeakKilobytes() - peakBefore, 64 * 1024) << "kilobytes of memory above the peak before";
     RKLimits::Reset();
