@@ -70,7 +70,14 @@ public:
         setenv("RTSTUB_LOG", (dir / "calls.log").c_str(), 1);
         setenv("HESTO_INPUT", (dir / "input").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        // The callback thread may still be writing the call log after a callback fired from the
+        // input file has returned; a call handed to that thread runs only once it is done.
+        hestostub::Reset();
+        hestostub::FireKey(0, ADDON_KEY_PRESS);
+        fs::remove_all(dir);
+    }
     fs::path dir;
 };
 Files* g_files = static_cast<Files*>(::testing::AddGlobalTestEnvironment(new Files));
