@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +45,37 @@ void ShortSleep(unsigned milliseconds)
     std::this_thread::sleep_for(std::chrono::microseconds(20 * milliseconds));
 }
 
+StreamCapture::StreamCapture(int fd) : fd_(fd), saved_(-1), file_(std::tmpfile())
+{
+    std::fflush(nullptr);
+    if (file_ != nullptr && (saved_ = dup(fd_)) >= 0)
+        dup2(fileno(file_), fd_);
+}
+
+StreamCapture::~StreamCapture()
+{
+    std::fflush(nullptr);
+    if (saved_ >= 0) {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+std::string StreamCapture::Text()
+{
+    std::fflush(nullptr);
+    std::string text;
+    if (file_ == nullptr)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = pread(fileno(file_), buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
 void PlaybackTest::SetUpTestSuite()
 {
     setenv("RTSTUB_LOG", CallLogPath().c_str(), 1);  // before any thread runs
@@ -81,8 +114,8 @@ void PlaybackTest::SetUp()
         if (during)
             during(call);
     });
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    console_ = std::make_unique<StreamCapture>(STDOUT_FILENO);
+    errors_ = std::make_unique<StreamCapture>(STDERR_FILENO);
     api_ = WVPlaybackAPI::Instance();
     api_->ConfigureEventCallback(OnEvent, this);
 }
@@ -95,8 +128,8 @@ void PlaybackTest::TearDown()
     WVPlaybackAPI::Terminate();
     std::string console = Console();
     std::string errors = Errors();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    console_.reset();
+    errors_.reset();
     if (HasFailure())  // the failure messages went to the captured output too
         std::printf("---- console of the failed test:\n%s---- standard error:\n%s", console.c_str(), errors.c_str());
     EXPECT_EQ(wvplayback::CurrentState(), wvplayback::kIdle);
@@ -232,26 +265,14 @@ size_t PlaybackTest::CallCount(const std::string& name)
     return static_cast<size_t>(std::count(names.begin(), names.end(), name));
 }
 
-void PlaybackTest::Recapture()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    console_ += testing::internal::GetCapturedStdout();
-    errors_ += testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
 std::string PlaybackTest::Console()
 {
-    Recapture();
-    return console_;
+    return console_->Text();
 }
 
 std::string PlaybackTest::Errors()
 {
-    Recapture();
-    return errors_;
+    return errors_->Text();
 }
 
 size_t PlaybackTest::ReaderThreads()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,22 @@ struct Pauses {
 };
 Pauses& PauseCount();
 void ShortSleep(unsigned milliseconds);
+
+// Standard output or error sent into a file for as long as the object lives, readable at any time:
+// what other threads print is kept whenever they print it.
+class StreamCapture {
+public:
+    explicit StreamCapture(int fd);
+    ~StreamCapture();
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+    std::string Text();  // everything written so far
+
+private:
+    int fd_;
+    int saved_;
+    FILE* file_;
+};
 
 class PlaybackTest : public ::testing::Test {
 protected:
@@ -77,15 +94,14 @@ protected:
 
 private:
     static void OnEvent(WVPlaybackAPI::WVEventType event, const std::string& text, void* userData);
-    void Recapture();
 
     std::mutex m_;
     std::vector<int> events_;
     std::vector<std::string> eventTexts_;
     std::atomic<size_t> readers_{0};
     std::function<void(const vexapbstub::Call&)> duringCall_;
-    std::string console_;
-    std::string errors_;
+    std::unique_ptr<StreamCapture> console_;
+    std::unique_ptr<StreamCapture> errors_;
 };
 
 }  // namespace wvtest
