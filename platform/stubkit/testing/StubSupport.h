@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace stubsupport {
 
@@ -26,6 +27,9 @@ int EnvInt(const char* name, int fallback);
 
 // Text setting from the environment ("" when unset).
 std::string EnvString(const char* name);
+
+// The values that a list setting of the form "key=value,key=value" gives key, in order.
+std::vector<std::string> EnvListValues(const char* name, const std::string& key);
 
 // Looks key up in a list setting of the form "key=value,key=value"; true and value set when
 // the key is there with an integer value.

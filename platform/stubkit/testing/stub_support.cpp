@@ -71,8 +71,9 @@ std::string EnvString(const char* name)
     return v != nullptr ? v : "";
 }
 
-bool EnvListInt(const char* name, const std::string& key, int& value)
+std::vector<std::string> EnvListValues(const char* name, const std::string& key)
 {
+    std::vector<std::string> values;
     std::string list = EnvString(name);
     size_t pos = 0;
     while (pos <= list.size()) {
@@ -81,11 +82,18 @@ bool EnvListInt(const char* name, const std::string& key, int& value)
             end = list.size();
         std::string item = list.substr(pos, end - pos);
         size_t eq = item.find('=');
-        if (eq != std::string::npos && item.compare(0, eq, key) == 0 && eq == key.size() &&
-            ParseInt(item.substr(eq + 1), value))
-            return true;
+        if (eq != std::string::npos && eq == key.size() && item.compare(0, eq, key) == 0)
+            values.push_back(item.substr(eq + 1));
         pos = end + 1;
     }
+    return values;
+}
+
+bool EnvListInt(const char* name, const std::string& key, int& value)
+{
+    for (const std::string& text : EnvListValues(name, key))
+        if (ParseInt(text, value))
+            return true;
     return false;
 }
 

@@ -90,11 +90,9 @@ DataScript DataLocked()
 }
 
 // Records one call and answers its status.
-WVStatus Record(const char* name, std::vector<std::string> args = {})
+WVStatus Record(const char* name, const std::vector<std::string>& args = {})
 {
-    int fromEnvironment = WV_Status_OK;
-    stubsupport::EnvListInt("WVCLIENT_RESULT", name, fromEnvironment);
-    return static_cast<WVStatus>(Recorder().CallWith(name, args, fromEnvironment));
+    return static_cast<WVStatus>(Recorder().CallWith(name, args, WV_Status_OK));
 }
 
 Info InfoNow()
@@ -141,7 +139,7 @@ template <class Fill> WVStatus InfoCall(const char* name, Fill fill)
 
 stubkit::CallRecorder& Recorder()
 {
-    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    static stubkit::CallRecorder* r = new stubkit::CallRecorder("WVCLIENT_RESULT");  // outlives static destructors
     return *r;
 }
 
