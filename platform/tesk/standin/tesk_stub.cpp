@@ -54,8 +54,9 @@ const TextKey kTexts[] = {
 const char kDefaultLauncherBar[] = "Weather|1001/|icon_m.png;News|1002/|icon_m.png";
 
 struct State {
+    stubkit::ScriptTable results{"TESK_RESULT"};  // by call name
+
     std::mutex m;  // guards everything below
-    std::map<std::string, int> results;
     std::map<Number, int32_t> numbers;
     std::map<Text, std::optional<std::string>> texts;
     std::optional<std::vector<App>> launcherBar;
@@ -73,19 +74,10 @@ State& S()
     return *s;
 }
 
-// Records the call and answers its result.
+// Records the call as one line and answers its result.
 int Answer(const char* name, const std::string& args = "")
 {
-    int result = 0;
-    {
-        std::lock_guard<std::mutex> lock(S().m);
-        auto it = S().results.find(name);
-        if (it != S().results.end())
-            result = it->second;
-        else
-            stubsupport::EnvListInt("TESK_RESULT", name, result);
-    }
-    return Recorder().Call(args.empty() ? name : name + (" " + args), result);
+    return Recorder().Call(args.empty() ? name : name + (" " + args), S().results.Find(name).value_or(0));
 }
 
 int32_t NumberOf(Number key)
@@ -195,8 +187,8 @@ stubkit::CallRecorder& Recorder()
 void Reset()
 {
     Recorder().Reset();
+    S().results.Clear();
     std::lock_guard<std::mutex> lock(S().m);
-    S().results.clear();
     S().numbers.clear();
     S().texts.clear();
     S().launcherBar.reset();
@@ -204,8 +196,7 @@ void Reset()
 
 void SetResult(const std::string& call, int result)
 {
-    std::lock_guard<std::mutex> lock(S().m);
-    S().results[call] = result;
+    S().results.Set(call, result);
 }
 
 void SetNumber(Number key, int32_t value)
