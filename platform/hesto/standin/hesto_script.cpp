@@ -66,18 +66,8 @@ bool FireScriptCommand(const std::string& command, std::istream& rest)
 void HoldCall(const std::string& name)
 {
     // HESTO_HOLD=call=line,call=line: the line may hold blanks but no comma.
-    std::string list = stubsupport::EnvString("HESTO_HOLD");
-    size_t pos = 0;
-    while (pos < list.size()) {
-        size_t end = list.find(',', pos);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string item = list.substr(pos, end - pos);
-        size_t eq = item.find('=');
-        if (eq != std::string::npos && item.compare(0, eq, name) == 0 && eq == name.size())
-            AwaitLine(item.substr(eq + 1));
-        pos = end + 1;
-    }
+    for (const std::string& line : stubsupport::EnvListValues("HESTO_HOLD", name))
+        AwaitLine(line);
 }
 
 }  // namespace hestostub

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CallRecorder.h"
 #include "HestoStub.h"
 #include "StubSupport.h"
 #include "hesto_io.h"
@@ -28,10 +29,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// What tests script in-process; it wins over the process-level settings.
+// Device data that tests script in-process; it wins over the process-level settings.
 struct Script {
-    std::map<std::string, int> results;
-    std::map<std::string, milliseconds> delays;
     std::optional<HOA_MEDIA_PLAY_INFO_T> playInfo;
     std::optional<uint32_t> displayMode;
     std::optional<uint32_t> locale;
@@ -43,8 +42,10 @@ struct Script {
 };
 
 struct State {
+    stubkit::CallRecorder calls{"HESTO_RESULT"};
+    stubkit::ScriptTable delays{"HESTO_DELAY_MS"};  // in milliseconds
+
     std::mutex m;  // guards everything below; never held while a callback runs
-    std::vector<Call> calls;
     Script script;
     HOA_APP_CALLBACKS_T callbacks{};
     bool registered = false;
@@ -62,45 +63,15 @@ State& S()
     return *s;
 }
 
-struct Answer {
-    int result;
-    bool scripted;
-};
-
 // Records one call and answers its result (after its delay).
-Answer Record(const char* name, std::vector<std::string> args = {})
+stubkit::CallRecorder::Answer Record(const char* name, std::vector<std::string> args = {})
 {
-    Call call{name, std::move(args)};
-    Answer answer{0, false};
-    milliseconds delay{0};
-    {
-        std::lock_guard<std::mutex> lock(S().m);
-        S().calls.push_back(call);
-        size_t occurrence = 0;
-        for (const Call& c : S().calls)
-            occurrence += c.name == call.name ? 1 : 0;
-        int at = 0;
-        auto r = S().script.results.find(name);
-        if (io::ResultAt(name, occurrence, at)) {
-            answer = {at, true};
-        } else if (r != S().script.results.end()) {
-            answer = {r->second, true};
-        } else {
-            int v = 0;
-            if (stubsupport::EnvListInt("HESTO_RESULT", name, v))
-                answer = {v, true};
-        }
-        auto d = S().script.delays.find(name);
-        if (d != S().script.delays.end()) {
-            delay = d->second;
-        } else {
-            int v = 0;
-            if (stubsupport::EnvListInt("HESTO_DELAY_MS", name, v))
-                delay = milliseconds(v);
-        }
-    }
-    stubsupport::CallLog(call.Line());
-    HoldCall(call.name);
+    stubkit::CallRecorder::Answer answer = S().calls.Record({name, std::move(args)});
+    int at = 0;
+    if (io::ResultAt(name, answer.occurrence, at))
+        answer = {at, true, answer.occurrence};
+    HoldCall(name);
+    milliseconds delay(S().delays.Find(name).value_or(0));
     if (delay.count() > 0)
         std::this_thread::sleep_for(delay);
     return answer;
@@ -393,18 +364,11 @@ int OnCallbackThread(const std::function<int()>& fire)
 
 }  // namespace
 
-std::string Call::Line() const
-{
-    std::string line = name;
-    for (const std::string& a : args)
-        line += " " + a;
-    return line;
-}
-
 void Reset()
 {
+    S().calls.Reset();
+    S().delays.Clear();
     std::lock_guard<std::mutex> lock(S().m);
-    S().calls.clear();
     S().script = Script{};
     S().callbacks = HOA_APP_CALLBACKS_T{};
     S().registered = false;
@@ -417,8 +381,6 @@ void Reset()
         std::lock_guard<std::mutex> lock(S().m);                                                                       \
         assignment;                                                                                                    \
     }
-HESTO_SETTER(SetResult(const std::string& call, int result), S().script.results[call] = result)
-HESTO_SETTER(SetDelay(const std::string& call, milliseconds delay), S().script.delays[call] = delay)
 HESTO_SETTER(SetPlayInfo(const HOA_MEDIA_PLAY_INFO_T& info), S().script.playInfo = info)
 HESTO_SETTER(SetDisplayMode(uint32_t mode), S().script.displayMode = mode)
 HESTO_SETTER(SetLocale(uint32_t locale), S().script.locale = locale)
@@ -429,6 +391,16 @@ HESTO_SETTER(SetNetworkStatus(int type, int status), (S().script.networkType = t
 HESTO_SETTER(SetWirelessStrength(signed char strength), S().script.wirelessStrength = strength)
 #undef HESTO_SETTER
 
+void SetResult(const std::string& call, int result)
+{
+    S().calls.Script(call, result);
+}
+
+void SetDelay(const std::string& call, milliseconds delay)
+{
+    S().delays.Set(call, static_cast<int>(delay.count()));
+}
+
 HOA_NETWORK_SETTINGS_T NetworkSettings(uint32_t type)
 {
     std::lock_guard<std::mutex> lock(S().m);
@@ -438,8 +410,7 @@ HOA_NETWORK_SETTINGS_T NetworkSettings(uint32_t type)
 
 std::vector<Call> Calls()
 {
-    std::lock_guard<std::mutex> lock(S().m);
-    return S().calls;
+    return S().calls.Records();
 }
 
 bool Registered()

@@ -53,15 +53,13 @@
 #include <thread>
 #include <vector>
 
+#include "CallRecorder.h"
 #include "HOA_Api.h"
 
 namespace hestostub {
 
-struct Call {
-    std::string name;
-    std::vector<std::string> args;
-    std::string Line() const;  // as in the call log
-};
+// A call: its name and arguments; Line() as in the call log.
+using Call = stubkit::CallRecord;
 
 // Forgets calls, scripted results and delays and the device data set in-process, and drops the
 // registered callbacks.
