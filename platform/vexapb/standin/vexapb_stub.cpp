@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "CallRecorder.h"
 #include "StubSupport.h"
 #include "VexaPbStub.h"
 
@@ -56,7 +57,6 @@ struct Player {
 };
 
 struct Script {
-    std::map<std::string, int> results;
     std::optional<IVEXA_PB_CTRL_STATE_T> state;
     std::optional<uint32_t> position;
     std::optional<uint32_t> speed;
@@ -66,9 +66,10 @@ struct Script {
 };
 
 struct State {
+    stubkit::CallRecorder calls{"VEXAPB_RESULT"};
+
     std::mutex m;  // guards everything below; never held while a callback runs
     std::condition_variable idle;
-    std::vector<Call> calls;
     Script script;
     std::map<int, std::shared_ptr<Player>> players;
     int lastOpened = 0;
@@ -97,22 +98,12 @@ std::string Num(long long v)
 int Record(const char* name, std::vector<std::string> args = {})
 {
     Call call{name, std::move(args)};
-    int result = 0;
+    int result = S().calls.Record(call).result;
     std::function<void(const Call&)> observer;
     {
         std::lock_guard<std::mutex> lock(S().m);
-        S().calls.push_back(call);
         observer = S().observer;
-        auto r = S().script.results.find(name);
-        if (r != S().script.results.end()) {
-            result = r->second;
-        } else {
-            int v = 0;
-            if (stubsupport::EnvListInt("VEXAPB_RESULT", name, v))
-                result = v;
-        }
     }
-    stubsupport::CallLog(call.Line());
     if (observer)
         observer(call);
     return result;
@@ -344,19 +335,11 @@ auto MoveTo(IVEXA_PB_CTRL_STATE_T state)
 
 }  // namespace
 
-std::string Call::Line() const
-{
-    std::string line = name;
-    for (const std::string& a : args)
-        line += " " + a;
-    return line;
-}
-
 void Reset()
 {
     std::unique_lock<std::mutex> lock(S().m);
     CloseAll(lock);
-    S().calls.clear();
+    S().calls.Reset();
     S().script = Script{};
     S().lastOpened = 0;
     S().features.clear();
@@ -375,7 +358,6 @@ void Reset()
         for (auto& entry : S().players)                                                                                \
             entry.second->wake.notify_all();                                                                           \
     }
-VEXAPB_SETTER(SetResult(const std::string& call, int result), S().script.results[call] = result)
 VEXAPB_SETTER(SetState(IVEXA_PB_CTRL_STATE_T state), S().script.state = state)
 VEXAPB_SETTER(SetPosition(uint32_t milliseconds), S().script.position = milliseconds)
 VEXAPB_SETTER(SetDownloadSpeed(uint32_t bytesPerSecond), S().script.speed = bytesPerSecond)
@@ -384,6 +366,11 @@ VEXAPB_SETTER(SetBufferCount(unsigned count), S().script.bufferCount = count)
 VEXAPB_SETTER(SetAutoConsume(bool on), S().script.autoConsume = on)
 VEXAPB_SETTER(SetCallObserver(std::function<void(const Call&)> observer), S().observer = std::move(observer))
 #undef VEXAPB_SETTER
+
+void SetResult(const std::string& call, int result)
+{
+    S().calls.Script(call, result);
+}
 
 bool Fire(IVEXA_PB_CTRL_EVENT_T event, uintptr_t data)
 {
@@ -483,16 +470,12 @@ IVEXA_PB_CTRL_HLS_NFY_T HlsPlaylist(float totalDuration, uint32_t playlistType)
 
 std::vector<Call> Calls()
 {
-    std::lock_guard<std::mutex> lock(S().m);
-    return S().calls;
+    return S().calls.Records();
 }
 
 std::vector<std::string> CallNames()
 {
-    std::vector<std::string> names;
-    for (const Call& c : Calls())
-        names.push_back(c.name);
-    return names;
+    return S().calls.Calls();
 }
 
 std::vector<Feature> Features()

@@ -57,15 +57,13 @@
 #include <utility>
 #include <vector>
 
+#include "CallRecorder.h"
 #include "IVexaPb_Ctrl.h"
 
 namespace vexapbstub {
 
-struct Call {
-    std::string name;
-    std::vector<std::string> args;
-    std::string Line() const;  // as in the call log
-};
+// A call: its name and arguments; Line() as in the call log.
+using Call = stubkit::CallRecord;
 
 // A feature record as the player received it. Texts and bytes are copies; an absent one (null
 // pointer) is nullopt. raw holds the record's own bytes (pointer values included).
