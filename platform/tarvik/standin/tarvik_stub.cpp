@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CallRecorder.h"
 #include "StubSupport.h"
 #include "TarvikStub.h"
 #include "raster.h"
@@ -18,7 +19,6 @@ namespace {
 
 // What tests script in-process; it wins over the process-level settings.
 struct Script {
-    std::map<std::string, int> results;
     std::optional<DDI_GPU_CAPABILITY_T> capability;
     std::optional<std::vector<DDI_GPU_LAYER_REGION_INFO_T>> regions;
     std::optional<DDI_GPU_SCREEN_SIZE_T> screen;
@@ -26,6 +26,8 @@ struct Script {
 };
 
 struct State {
+    stubkit::ScriptTable results{"TARVIK_RESULT"};  // by call name
+
     std::mutex m;  // guards everything below
     std::vector<Call> calls;
     bool recording = true;
@@ -146,15 +148,7 @@ bool AttachVideoMemory()
 // The arguments' text is made only when someone keeps it.
 template <class Args> int Record(const char* name, Args args, int fallback = 0)
 {
-    int result = fallback;
-    auto r = S().script.results.find(name);
-    if (r != S().script.results.end()) {
-        result = r->second;
-    } else {
-        int v = 0;
-        if (stubsupport::EnvListInt("TARVIK_RESULT", name, v))
-            result = v;
-    }
+    int result = S().results.Find(name).value_or(fallback);
     const bool logged = !stubsupport::EnvString("RTSTUB_LOG").empty();
     if (S().recording || logged) {
         Call call{name, args()};
@@ -215,6 +209,7 @@ template <class Args, class Fn> int Draw(const char* name, Args args, Fn draw)
 
 void Reset()
 {
+    S().results.Clear();
     std::lock_guard<std::mutex> lock(S().m);
     S().calls.clear();
     S().recording = true;
@@ -223,8 +218,7 @@ void Reset()
 
 void SetResult(const std::string& call, int result)
 {
-    std::lock_guard<std::mutex> lock(S().m);
-    S().script.results[call] = result;
+    S().results.Set(call, result);
 }
 
 void SetCapability(const DDI_GPU_CAPABILITY_T& capability)
