@@ -6,13 +6,13 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "launcher_run.h"
 
 namespace {
@@ -368,20 +368,6 @@ TEST_F(LauncherTest, SchedulingIsSetToNormalOnlyWithTwoOptionsAndAFirstOtherThan
 
 // ---- Dynamic symbols and needed libraries ----
 
-std::string Command(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -395,7 +381,7 @@ std::vector<std::string> Lines(const std::string& text)
 std::vector<std::string> ExportedSymbols(const Launcher& l)
 {
     std::vector<std::string> names;
-    for (const std::string& line : Lines(Command(std::string("nm -D --defined-only -C ") + l.path))) {
+    for (const std::string& line : Lines(stubkit::CommandOutput(std::string("nm -D --defined-only -C ") + l.path))) {
         size_t type = line.find(' ');
         if (type != std::string::npos && line.size() > type + 3)
             names.push_back(line.substr(type + 3));
@@ -446,7 +432,7 @@ std::vector<std::string> Needed(const Launcher& l, std::string* runPath)
 {
     std::vector<std::string> needed;
     std::regex entry(R"(\((NEEDED|RUNPATH|RPATH)\).*\[(.*)\])");
-    for (const std::string& line : Lines(Command(std::string("readelf -d ") + l.path))) {
+    for (const std::string& line : Lines(stubkit::CommandOutput(std::string("readelf -d ") + l.path))) {
         std::smatch m;
         if (!std::regex_search(line, m, entry))
             continue;
