@@ -87,6 +87,15 @@ inline std::vector<char*> WithDefaults(int argc, char** argv)
     return args;
 }
 
+// Runs the benchmarks the arguments select, behind the default flags, reporting to reporter.
+inline void RunWithDefaults(int argc, char** argv, MedianReporter& reporter)
+{
+    std::vector<char*> args = WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
 // N of a --calls=N argument, 0 without one.
 inline int CallsFlag(int argc, char** argv)
 {

@@ -331,11 +331,8 @@ int main(int argc, char** argv)
         std::system(("rm -rf '" + g_folder + "'").c_str());
         return hits ? 0 : 1;
     }
-    std::vector<char*> args = rkbench::WithDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
     rkbench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rkbench::RunWithDefaults(argc, argv, reporter);
 
     std::printf("\nmedians:\n");
     const std::string memory = "/" + std::to_string(RK_WS_CACHE_MEMORY);

@@ -174,11 +174,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    std::vector<char*> args = rkbench::WithDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
     rkbench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    rkbench::RunWithDefaults(argc, argv, reporter);
 
     std::printf("\nmedians:\n");
     for (const char* titles : {"20", "10000"}) {
