@@ -66,8 +66,9 @@ bool FireScriptCommand(const std::string& command, std::istream& rest)
 void HoldCall(const std::string& name)
 {
     // HESTO_HOLD=call=line,call=line: the line may hold blanks but no comma.
-    for (const std::string& line : stubsupport::EnvListValues("HESTO_HOLD", name))
-        AwaitLine(line);
+    for (const auto& item : stubsupport::EnvPairs("HESTO_HOLD"))
+        if (item.first == name)
+            AwaitLine(item.second);
 }
 
 }  // namespace hestostub

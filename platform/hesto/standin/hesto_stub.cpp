@@ -139,13 +139,8 @@ std::map<uint32_t, std::string> StorageLocked()
     if (S().script.storage)
         return *S().script.storage;
     std::map<uint32_t, std::string> paths;
-    std::stringstream list(stubsupport::EnvString("HESTO_STORAGE"));
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        size_t eq = item.find('=');
-        if (eq != std::string::npos)
-            paths[static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 0))] = item.substr(eq + 1);
-    }
+    for (const auto& item : stubsupport::EnvPairs("HESTO_STORAGE"))
+        paths[static_cast<uint32_t>(std::strtoul(item.first.c_str(), nullptr, 0))] = item.second;
     if (paths.empty())
         paths[HOA_STORAGE_INTERNAL_FLASH] = "/mnt/flash";
     return paths;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stubsupport {
@@ -28,8 +29,9 @@ int EnvInt(const char* name, int fallback);
 // Text setting from the environment ("" when unset).
 std::string EnvString(const char* name);
 
-// The values that a list setting of the form "key=value,key=value" gives key, in order.
-std::vector<std::string> EnvListValues(const char* name, const std::string& key);
+// The items of a list setting of the form "key=value,key=value", in order, each split at its
+// first '='; items without one are left out.
+std::vector<std::pair<std::string, std::string>> EnvPairs(const char* name);
 
 // Looks key up in a list setting of the form "key=value,key=value"; true and value set when
 // the key is there with an integer value.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace stubsupport {
@@ -71,28 +72,22 @@ std::string EnvString(const char* name)
     return v != nullptr ? v : "";
 }
 
-std::vector<std::string> EnvListValues(const char* name, const std::string& key)
+std::vector<std::pair<std::string, std::string>> EnvPairs(const char* name)
 {
-    std::vector<std::string> values;
-    std::string list = EnvString(name);
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        size_t end = list.find(',', pos);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string item = list.substr(pos, end - pos);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::istringstream list(EnvString(name));
+    for (std::string item; std::getline(list, item, ',');) {
         size_t eq = item.find('=');
-        if (eq != std::string::npos && eq == key.size() && item.compare(0, eq, key) == 0)
-            values.push_back(item.substr(eq + 1));
-        pos = end + 1;
+        if (eq != std::string::npos)
+            pairs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
     }
-    return values;
+    return pairs;
 }
 
 bool EnvListInt(const char* name, const std::string& key, int& value)
 {
-    for (const std::string& text : EnvListValues(name, key))
-        if (ParseInt(text, value))
+    for (const auto& item : EnvPairs(name))
+        if (item.first == key && ParseInt(item.second, value))
             return true;
     return false;
 }

@@ -1,5 +1,6 @@
 // The call recorder and script tables the stand-ins share: what is scripted in-process wins over
-// the environment, which wins over the fallback; calls reach the call log and the observer.
+// the environment, which wins over the fallback; calls reach the call log and the observer. And the
+// "key=value" list settings they read.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,14 @@ protected:
         unsetenv("RTSTUB_LOG");
     }
 };
+
+TEST_F(CallRecorderTest, ListSettingsSplitIntoKeysAndValues)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(stubsupport::EnvPairs(kVariable), Pairs{}) << "unset";
+    setenv(kVariable, "a=1,b,,c=x=y,=z,a=", 1);
+    EXPECT_EQ(stubsupport::EnvPairs(kVariable), (Pairs{{"a", "1"}, {"c", "x=y"}, {"", "z"}, {"a", ""}}));
+}
 
 TEST_F(CallRecorderTest, ScriptedValuesComeFromTheTestThenTheEnvironment)
 {

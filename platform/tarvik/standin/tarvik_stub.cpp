@@ -118,11 +118,10 @@ DDI_GPU_CAPABILITY_T CurrentCapability()
     uint32_t regions = caps.layerRegionCount;
     const Field fields[] = {{"accel", &caps.accelerationMask}, {"blit", &caps.blittingFlags},
         {"draw", &caps.drawingFlags}, {"regions", &regions}};
-    for (const std::string& item : Split(stubsupport::EnvString("TARVIK_CAPS"), ',')) {
-        size_t eq = item.find('=');
+    for (const auto& item : stubsupport::EnvPairs("TARVIK_CAPS")) {
         uint64_t value = 0;
         for (const Field& f : fields)
-            if (eq != std::string::npos && item.compare(0, eq, f.key) == 0 && ParseNumber(item.substr(eq + 1), value))
+            if (item.first == f.key && ParseNumber(item.second, value))
                 *f.word = static_cast<uint32_t>(value);
     }
     caps.layerRegionCount = static_cast<uint8_t>(regions);
