@@ -50,15 +50,6 @@ namespace rtstub {
 
 namespace {
 
-bool EnvMissing(const char* name)
-{
-    const char* v = std::getenv("RTSTUB_MISSING");
-    if (v == nullptr)
-        return false;
-    std::string list = std::string(",") + v + ",";
-    return list.find(std::string(",") + name + ",") != std::string::npos;
-}
-
 class PlaneImpl : public Plane {
 public:
     uint32_t GetWidth() override
@@ -307,7 +298,7 @@ public:
     {
         std::string n = name ? name : "";
         CallLog("IAEKernel::GetInterface " + n);
-        if (InterfaceMissing(n) || EnvMissing(n.c_str()))
+        if (InterfaceMissing(n) || EnvListHas("RTSTUB_MISSING", n))
             return nullptr;
         if (n == "IStagecraft")
             return static_cast<IStagecraft*>(&TheStagecraft());

@@ -33,8 +33,9 @@ void FreeBlock(void* p, AEMem_Selector selector);
 IAEKernel::Mutex* NewMutex();
 void DeleteMutex(IAEKernel::Mutex* mutex);
 
-// Integer setting from the environment (process-level scripting), or the default.
+// Settings from the environment (process-level scripting).
 using stubsupport::EnvInt;
+using stubsupport::EnvListHas;
 using stubsupport::EnvString;
 using stubsupport::WaitForCallLogLine;
 

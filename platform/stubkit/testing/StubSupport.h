@@ -37,6 +37,9 @@ std::vector<std::pair<std::string, std::string>> EnvPairs(const char* name);
 // the key is there with an integer value.
 bool EnvListInt(const char* name, const std::string& key, int& value);
 
+// True when a list setting of the form "a,b,c" names item.
+bool EnvListHas(const char* name, const std::string& item);
+
 }  // namespace stubsupport
 
 #endif  // STUB_SUPPORT_H

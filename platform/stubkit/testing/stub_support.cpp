@@ -92,4 +92,10 @@ bool EnvListInt(const char* name, const std::string& key, int& value)
     return false;
 }
 
+bool EnvListHas(const char* name, const std::string& item)
+{
+    const char* list = std::getenv(name);
+    return list != nullptr && ("," + std::string(list) + ",").find("," + item + ",") != std::string::npos;
+}
+
 }  // namespace stubsupport

@@ -37,6 +37,16 @@ TEST_F(CallRecorderTest, ListSettingsSplitIntoKeysAndValues)
     EXPECT_EQ(stubsupport::EnvPairs(kVariable), (Pairs{{"a", "1"}, {"c", "x=y"}, {"", "z"}, {"a", ""}}));
 }
 
+TEST_F(CallRecorderTest, ListSettingsNameWholeItems)
+{
+    EXPECT_FALSE(stubsupport::EnvListHas(kVariable, "IStagecraft")) << "unset";
+    setenv(kVariable, "IStagecraft,IGraphicsDriver", 1);
+    EXPECT_TRUE(stubsupport::EnvListHas(kVariable, "IStagecraft"));
+    EXPECT_TRUE(stubsupport::EnvListHas(kVariable, "IGraphicsDriver"));
+    EXPECT_FALSE(stubsupport::EnvListHas(kVariable, "IGraphics"));
+    EXPECT_FALSE(stubsupport::EnvListHas(kVariable, "IStagecraft,IGraphics"));
+}
+
 TEST_F(CallRecorderTest, ScriptedValuesComeFromTheTestThenTheEnvironment)
 {
     setenv(kVariable, "Open=-2,Close=x,Close=7,Read=", 1);

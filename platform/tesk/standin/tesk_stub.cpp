@@ -93,11 +93,6 @@ int32_t NumberOf(Number key)
     return value;
 }
 
-bool InList(const std::string& list, const std::string& item)
-{
-    return ("," + list + ",").find("," + item + ",") != std::string::npos;
-}
-
 // The text for key, with "%d" replaced by index; null when scripted as null.
 char* HandOut(Text key, int32_t index = 0)
 {
@@ -111,7 +106,7 @@ char* HandOut(Text key, int32_t index = 0)
             if (k.key != key)
                 continue;
             const char* scripted = std::getenv((std::string("TESK_TEXT_") + k.name).c_str());
-            if (!InList(stubsupport::EnvString("TESK_NULL_TEXT"), k.name))
+            if (!stubsupport::EnvListHas("TESK_NULL_TEXT", k.name))
                 text = scripted != nullptr ? scripted : k.fallback;
         }
     }
