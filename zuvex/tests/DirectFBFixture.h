@@ -6,22 +6,26 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "DfbHost.h"
 #include "TarvikStub.h"
 
+// A set-up that fails ends the program with a failure: GoogleTest would report every test as
+// skipped, and CTest counts skipped tests as passed.
 class DirectFBEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         char name[] = "/tmp/zuvex-vram-XXXXXX";
         int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
+        Require(fd >= 0, "no memory file");
         close(fd);
         memory_ = name;
-        ASSERT_TRUE(zuvexhost::PrepareVideoMemory(memory_));
-        ASSERT_EQ(zuvexhost::StartDirectFB("zuvex_test", {}, &dfb_), DFB_OK);
+        Require(zuvexhost::PrepareVideoMemory(memory_), "the memory file cannot stand for video memory");
+        Require(zuvexhost::StartDirectFB("zuvex_test", {}, &dfb_) == DFB_OK, "DirectFB does not start");
     }
     void TearDown() override
     {
@@ -34,6 +38,14 @@ public:
     static IDirectFB* Dfb() { return dfb_; }
 
 private:
+    static void Require(bool ok, const char* what)
+    {
+        if (ok)
+            return;
+        std::fprintf(stderr, "DirectFB test environment: %s\n", what);
+        std::exit(1);
+    }
+
     static inline IDirectFB* dfb_ = nullptr;
     std::string memory_;
 };
