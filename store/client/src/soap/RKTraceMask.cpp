@@ -207,9 +207,14 @@ std::string MaskElements(const std::string& text)
             out += RK_TRACE_MASK;
             return out;
         }
-        if (text[gt - 1] == '/')  // empty element
+        if (text.find('<', nameEnd) < gt) {
+            // A '<' inside the start tag (in a quoted value, say): masked from the name on.
+            out.append(text, pos, nameEnd - pos);
+        } else if (text[gt - 1] == '/') {  // empty element
             continue;
-        out.append(text, pos, gt + 1 - pos);
+        } else {
+            out.append(text, pos, gt + 1 - pos);
+        }
         out += RK_TRACE_MASK;
         const size_t close = text.find("</" + qname, gt + 1);
         if (close == std::string::npos)
