@@ -192,6 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in(data, size);
     const std::string message = Message(in);
     const std::string masked = RKMaskTrace(message.data(), message.size());
-    Require(masked.find(kMarker) == std::string::npos, "a secret survives the masking:\n" + masked.substr(0, 4000));
+    const size_t at = masked.find(kMarker);
+    if (at != std::string::npos) {
+        const size_t from = at > 300 ? at - 300 : 0;
+        Require(false, "a secret survives the masking, after: " + masked.substr(from, at - from));
+    }
     return 0;
 }
