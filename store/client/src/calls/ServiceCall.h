@@ -2,18 +2,19 @@
 //
 //   1. zero the result record and tag it (out values: false or 0), before any check;
 //   2. no handle instance or a missing required argument: -1000, nothing sent, nothing logged;
-//   3. prepare the service for the operation (request headers);
-//   4. request and response objects on the service's SOAP context;
-//   5. cache read (cached calls, when the handle's cache keeps the call's kind of data); a row that
-//      cannot be read back completely, or holds no result, counts as a miss;
-//   6. on a miss: fill the request and send it;
-//   7. when the answer holds its result: convert it into the record;
-//   8. cache write: only an answer from the service in this call that the call deems cacheable
+//   3. cache read (cached calls, when the handle's cache keeps the call's kind of data) into the
+//      response object; a row that cannot be read back completely, or holds no result, counts as a
+//      miss;
+//   4. on a miss: prepare the service for the operation (request headers), fill the request and
+//      send it;
+//   5. when the answer holds its result: convert it into the record;
+//   6. cache write: only an answer from the service in this call that the call deems cacheable
 //      (by default: ResponseCode 0), then the call's follow-up writes (wishlist flags);
-//   9. the call's effects on the handle;
-//  10. free everything the call allocated on the context;
-//  11. log line at level 4 into "soap_proxy";
-//  12. status: the toolkit error alone, or with the record's ResponseCode and a response-code table.
+//   7. the call's effects on the handle;
+//   8. free everything the call allocated on the service's context and on the cache's serializer
+//      (a cache hit allocates on the serializer only);
+//   9. log line at level 4 into "soap_proxy";
+//  10. status: the toolkit error alone, or with the record's ResponseCode and a response-code table.
 //
 // A call is a small class derived from Call<Derived, Operation, Result> that hides the defaults
 // where it differs; RunCall(handle, call) runs the sequence. Operations are named by service:
@@ -22,7 +23,6 @@
 #ifndef RK_SERVICE_CALL_H
 #define RK_SERVICE_CALL_H
 
-#include <optional>
 #include <type_traits>
 
 #include "calls/RKConvert.h"
@@ -239,22 +239,28 @@ inline unsigned CacheBit(CacheTable table)
     return 0;
 }
 
-// Frees everything a call allocated on a context (soap_destroy, soap_end): at Now(), or when the
-// call ends otherwise (an exception).
+// Frees everything a call allocated on a context (soap_destroy, soap_end), once: at Now(), or when
+// the call ends otherwise (an exception). A call that allocates nothing on the context (a cache
+// hit leaves the service's context alone) never names it.
 class EndOfCall {
 public:
-    explicit EndOfCall(soap& ctx) : m_Ctx(ctx) {}
+    EndOfCall() = default;
     ~EndOfCall() { Now(); }
     EndOfCall(const EndOfCall&) = delete;
     EndOfCall& operator=(const EndOfCall&) = delete;
-    void Now() const
+    // From here on the call allocates on ctx.
+    void Use(soap& ctx) { m_Ctx = &ctx; }
+    void Now()
     {
-        soap_destroy(&m_Ctx);
-        soap_end(&m_Ctx);
+        if (m_Ctx == nullptr)
+            return;
+        soap_destroy(m_Ctx);
+        soap_end(m_Ctx);
+        m_Ctx = nullptr;
     }
 
 private:
-    soap& m_Ctx;
+    soap* m_Ctx = nullptr;
 };
 
 template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
@@ -268,46 +274,48 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     RK_WS_HandleImpl& impl = *handle->instance;
     typename C::Service& service = ServiceOf<typename C::Service>(impl);
     soap& ctx = service;
-    const EndOfCall end(ctx);
-    typename C::Request* request = C::Op::NewRequest(&ctx);
-    Response* response = C::Op::NewResponse(&ctx);
+    // What the response holds lives on the context that read it: the handle's serializer for a
+    // cached row, the service's context for an answer from the service.
+    Response response;
+    EndOfCall end;
+    EndOfCall endCached;
 
     CacheInterface* cache = C::kCache != CacheTable::None && (impl.m_Params.CacheParam.CacheData & CacheBit(C::kCache))
         ? impl.m_Cache
         : nullptr;
     // The handle's serializer holds what a cached row was read into until the call ends.
     Serializer* serializer = cache != nullptr ? &impl.Services().m_CacheText : nullptr;
-    std::optional<EndOfCall> endCached;
     RKString key;
     bool fromCache = false;
     if (cache != nullptr) {
-        endCached.emplace(*serializer);
+        endCached.Use(*serializer);
         key = call.Key();
         fromCache =
-            ReadCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, ReadResponse<Response>, response) &&
-            call.HasResult(*response);
-        if (!fromCache)
-            response->soap_default(&ctx);  // nothing of an unusable row is kept
+            ReadCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, ReadResponse<Response>, &response) &&
+            call.HasResult(response);
     }
 
     int error = SOAP_OK;
     if (!fromCache) {
+        end.Use(ctx);
+        response.soap_default(&ctx);  // nothing of an unusable row is kept
+        typename C::Request request;
         service.Setup(C::Op::kName);  // the request's headers: only for a request that goes out
-        call.Fill(ctx, *request);
-        error = C::Op::Send(service, request, response);
+        call.Fill(ctx, request);
+        error = C::Op::Send(service, &request, &response);
     }
-    if (error == SOAP_OK && call.HasResult(*response)) {
-        call.Convert(*response);
-        if (cache != nullptr && !fromCache && call.Cacheable(*response)) {
-            WriteCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, WriteResponse<Response>, response);
-            call.AfterCacheWrite(*cache, *response);
+    if (error == SOAP_OK && call.HasResult(response)) {
+        call.Convert(response);
+        if (cache != nullptr && !fromCache && call.Cacheable(response)) {
+            WriteCachedResponse(*cache, C::kCache, C::kCacheName, key, *serializer, WriteResponse<Response>, &response);
+            call.AfterCacheWrite(*cache, response);
         }
         call.Effects(impl);
     }
 
     end.Now();
-    if (endCached) {
-        endCached->Now();
+    if (cache != nullptr) {
+        endCached.Now();
         serializer->SetXML(RKString());  // the row's text is not kept with the handle
     }
 

@@ -7,9 +7,9 @@
 // service's device settings record). Every operation logs "Entering" and "Exiting" lines with the
 // proxy's qualified method name into the context's log area ("soap_proxy").
 //
-// Calling order for one request: create the request and response objects in the service's context,
-// Setup(operation), fill the request, call the operation (directly or through the router), read the
-// response, delete both objects and free the context's data (soap_destroy, soap_end).
+// Calling order for one request: Setup(operation), fill the request (its texts and arrays on the
+// service's context), call the operation (directly or through the router) with a response object,
+// read the response, free the context's data (soap_destroy, soap_end).
 #ifndef RK_SERVICES_H
 #define RK_SERVICES_H
 
