@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -112,6 +113,29 @@ TEST(RKUtilitiesTM2Str, Formats)
     EXPECT_STREQ("2011/02/03 04:05:06", RKUtilities::TM2Str(t).c_str());
     t.tm_year = 10000 - 1900;  // does not fit the 20-byte text
     EXPECT_STREQ("", RKUtilities::TM2Str(t).c_str());
+}
+
+// Each field of a time at the edges of its plain form (a year of four digits, other fields of two)
+// and beyond: the text is strftime's, the empty text (and false) where strftime's does not fit.
+TEST(RKUtilitiesTM2Str, WritesWhatStrftimeWrites)
+{
+    const int values[] = {
+        INT_MIN, -1901, -1900, -1000, -901, -900, -10, -2, -1, 0, 1, 9, 10, 59, 60, 98, 99, 100, 8099, 8100, INT_MAX};
+    int tm::*const members[] = {&tm::tm_year, &tm::tm_mon, &tm::tm_mday, &tm::tm_hour, &tm::tm_min, &tm::tm_sec};
+    for (auto member : members) {
+        for (int value : values) {
+            struct tm t = RKUtilities::CalendarTime(2011, 2, 3, 4, 5, 6);
+            t.*member = value;
+            char expected[RKUtilities::kTimeTextSize];
+            if (std::strftime(expected, sizeof expected, "%Y/%m/%d %H:%M:%S", &t) == 0)
+                expected[0] = '\0';
+            char text[RKUtilities::kTimeTextSize];
+            SCOPED_TRACE(value);
+            EXPECT_EQ(expected[0] != '\0', RKUtilities::TM2Text(t, text));
+            EXPECT_STREQ(expected, text);
+            EXPECT_STREQ(expected, RKUtilities::TM2Str(t).c_str());
+        }
+    }
 }
 
 TEST(RKUtilitiesMillisecondTime, FollowsTheTimeOfDay)

@@ -80,10 +80,40 @@ struct tm RKUtilities::CalendarTime(int year, int month, int day, int hour, int 
 
 RKString RKUtilities::TM2Str(const struct tm& t)
 {
-    char text[20];
-    if (std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &t) == 0)
-        return RKString();
+    char text[kTimeTextSize];
+    TM2Text(t, text);
     return RKString(text);
+}
+
+bool RKUtilities::TM2Text(const struct tm& t, char (&text)[kTimeTextSize])
+{
+    // A time whose year has four digits and whose other fields two is written here, each field
+    // with the separator after it; any other time as strftime writes it.
+    const struct {
+        int64_t value;
+        int64_t low, high;
+        int digits;
+        char separator;
+    } parts[] = {{int64_t{t.tm_year} + 1900, 1000, 9999, 4, '/'}, {int64_t{t.tm_mon} + 1, 0, 99, 2, '/'},
+        {t.tm_mday, 0, 99, 2, ' '}, {t.tm_hour, 0, 99, 2, ':'}, {t.tm_min, 0, 99, 2, ':'}, {t.tm_sec, 0, 99, 2, '\0'}};
+    bool plain = true;
+    for (const auto& part : parts)
+        plain = plain && part.value >= part.low && part.value <= part.high;
+    if (!plain) {
+        if (std::strftime(text, kTimeTextSize, "%Y/%m/%d %H:%M:%S", &t) != 0)
+            return true;
+        text[0] = '\0';
+        return false;
+    }
+    char* out = text;
+    for (const auto& part : parts) {
+        int64_t value = part.value;
+        for (int i = part.digits - 1; i >= 0; --i, value /= 10)
+            out[i] = static_cast<char>('0' + value % 10);
+        out += part.digits;
+        *out++ = part.separator;
+    }
+    return true;
 }
 
 int64_t RKUtilities::DaysFromCivil(int64_t y, int64_t m, int64_t d)

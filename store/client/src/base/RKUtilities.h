@@ -29,8 +29,12 @@ inline bool Given(const char* s)
 int SortOrder2Int(RK_WS_SortOrder order);
 // Letters, digits and "-_.!~*'()" pass; every other byte becomes %XX (upper-case hex).
 RKString URLEncode(const char* s);
-// "%Y/%m/%d %H:%M:%S"; the empty text when the time does not fit that form.
+// Room for the text of TM2Str: 19 characters and the terminator.
+const size_t kTimeTextSize = 20;
+// "%Y/%m/%d %H:%M:%S" as strftime writes it; the empty text when the time does not fit that form.
 RKString TM2Str(const struct tm& t);
+// The same into text; false (and text empty) when the time does not fit.
+bool TM2Text(const struct tm& t, char (&text)[kTimeTextSize]);
 // The broken-down time of a calendar date and time of day (month 1-12, full year).
 struct tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12).

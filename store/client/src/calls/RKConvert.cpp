@@ -41,6 +41,16 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int TwoDigits(const char* s)
+{
+    return (s[0] - '0') * 10 + (s[1] - '0');
+}
+
 // Minutes east of UTC of a zone designator ("+hh:mm", "+hhmm", "Z" or nothing gives 0), read as
 // the toolkit reads it.
 int64_t ZoneOffsetMinutes(const char* zone)
@@ -50,7 +60,12 @@ int64_t ZoneOffsetMinutes(const char* zone)
     if (std::strlen(zone) > 3 && zone[3] == ':') {
         int h = 0;
         int m = 0;
-        std::sscanf(zone, "%3d:%2d", &h, &m);
+        if (IsDigit(zone[1]) && IsDigit(zone[2]) && IsDigit(zone[4]) && IsDigit(zone[5])) {
+            h = zone[0] == '-' ? -TwoDigits(zone + 1) : TwoDigits(zone + 1);  // the usual "+hh:mm"
+            m = TwoDigits(zone + 4);
+        } else {
+            std::sscanf(zone, "%3d:%2d", &h, &m);
+        }
         return static_cast<int64_t>(h) * 60 + (h < 0 || zone[0] == '-' ? -m : m);
     }
     const long hhmm = std::strtol(zone, nullptr, 10);
@@ -59,24 +74,69 @@ int64_t ZoneOffsetMinutes(const char* zone)
 
 const int kLastYear = 9999;  // the date text holds a year of at most four digits
 
+// The six fields of the common form "YYYY-MM-DDThh:mm:ss" (exactly those digits) and its zone part,
+// read as the general forms below read them: the zone part holds at most 31 printable characters
+// and no white space, and does not start with a digit. False for any other text.
+bool ReadCommonForm(const char* s, int (&fields)[6], char (&zone)[32])
+{
+    static const char kForm[] = "dddd-dd-ddTdd:dd:dd";
+    int field = 0;
+    int value = 0;
+    for (const char* form = kForm; *form != '\0'; ++form, ++s) {
+        if (*form != 'd') {
+            if (*s != *form)
+                return false;
+            continue;
+        }
+        if (!IsDigit(*s))
+            return false;
+        value = value * 10 + (*s - '0');
+        if (form[1] != 'd') {
+            fields[field++] = value;
+            value = 0;
+        }
+    }
+    if (IsDigit(*s))
+        return false;
+    size_t n = 0;
+    for (; s[n] != '\0' && n < sizeof zone - 1; ++n) {
+        if (s[n] <= ' ' || s[n] > '~')
+            return false;
+    }
+    std::memcpy(zone, s, n);
+    zone[n] = '\0';
+    return true;
+}
+
+// The forms with and without the '-' and ':' separators, fields of any width up to the format's.
+bool ReadGeneralForm(const char* s, int (&f)[6], char (&zone)[32])
+{
+    int read;
+    if (std::strchr(s, '-') != nullptr)
+        read = std::sscanf(s, "%9d-%9d-%9dT%9d:%9d:%9d%31s", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], zone);
+    else if (std::strchr(s, ':') != nullptr)
+        read = std::sscanf(s, "%4d%2d%2dT%9d:%9d:%9d%31s", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], zone);
+    else
+        read = std::sscanf(s, "%4d%2d%2dT%2d%2d%2d%31s", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], zone);
+    return read >= 6;
+}
+
 // Calendar fields of an xsd:dateTime in UTC. Forms with and without the '-' and ':' separators are
 // read, fractional seconds ignored, the year 1 read as 1970. A numeric zone offset is taken off and
 // the result normalised into a real date (the offset may move it into another day, month or year).
 // False for a text that is no date-time or whose year does not fit four digits.
 bool ParseDateTime(const char* s, struct tm& t)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int fields[6] = {0, 0, 0, 0, 0, 0};
     char zone[32] = {0};
-    int* const f[] = {&year, &month, &day, &hour, &minute, &second};
-    int read;
-    if (std::strchr(s, '-') != nullptr)
-        read = std::sscanf(s, "%9d-%9d-%9dT%9d:%9d:%9d%31s", f[0], f[1], f[2], f[3], f[4], f[5], zone);
-    else if (std::strchr(s, ':') != nullptr)
-        read = std::sscanf(s, "%4d%2d%2dT%9d:%9d:%9d%31s", f[0], f[1], f[2], f[3], f[4], f[5], zone);
-    else
-        read = std::sscanf(s, "%4d%2d%2dT%2d%2d%2d%31s", f[0], f[1], f[2], f[3], f[4], f[5], zone);
-    if (read < 6)
+    if (!ReadCommonForm(s, fields, zone) && !ReadGeneralForm(s, fields, zone))
         return false;
+    int& year = fields[0];
+    int& month = fields[1];
+    int& day = fields[2];
+    int& hour = fields[3];
+    int& minute = fields[4];
+    const int second = fields[5];
     if (year == 1)
         year = 1970;
 
@@ -108,19 +168,15 @@ bool ParseDateTime(const char* s, struct tm& t)
     return true;
 }
 
-// "%Y/%m/%d %H:%M:%S" of the date-time in UTC; the text of all-zero fields ("1900/01/00 00:00:00")
-// for an absent or unusable text.
-RKString DateText(const char* xsdDateTime)
+// "%Y/%m/%d %H:%M:%S" of the date-time in UTC into text; the text of all-zero fields
+// ("1900/01/00 00:00:00") for an absent or unusable text.
+void DateText(const char* xsdDateTime, char (&text)[RKUtilities::kTimeTextSize])
 {
     struct tm fields;
+    if (xsdDateTime != nullptr && ParseDateTime(xsdDateTime, fields) && RKUtilities::TM2Text(fields, text))
+        return;
     std::memset(&fields, 0, sizeof fields);
-    if (xsdDateTime != nullptr && ParseDateTime(xsdDateTime, fields)) {
-        RKString text = RKUtilities::TM2Str(fields);
-        if (!text.empty())
-            return text;
-    }
-    std::memset(&fields, 0, sizeof fields);
-    return RKUtilities::TM2Str(fields);
+    RKUtilities::TM2Text(fields, text);
 }
 
 // ---- One title ----------------------------------------------------------------------------------
@@ -149,7 +205,9 @@ void Product(const RK1__ProductListing& src, RK_WS_Product& dst)
     dst.PurchaseType = src.PurchaseType;
     Text(dst.Price, src.Price);
     dst.RentalPeriod = src.RentalPeriod;
-    Text(dst.ExpireDate, DateText(src.ExpireDate).c_str());
+    char expireDate[RKUtilities::kTimeTextSize];
+    DateText(src.ExpireDate, expireDate);
+    Text(dst.ExpireDate, expireDate);
     const RK1__ArrayOfFileProfile* profiles = src.AvailableAssets;
     if (profiles != nullptr && profiles->__sizeFileProfile > 0 && profiles->FileProfile != nullptr) {
         int32_t* items = TagItems(dst.AvailableAssets, static_cast<uint32_t>(profiles->__sizeFileProfile));
