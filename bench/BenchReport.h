@@ -34,17 +34,22 @@ public:
                 if (run.aggregate_name == "median") {
                     medians_[name] = run.GetAdjustedRealTime();
                     medians_[name + " cpu"] = run.GetAdjustedCPUTime();
+                    for (const auto& counter : run.counters)
+                        medians_[name + ":" + counter.first] = counter.second.value;
                 }
             } else {
                 samples_[name].push_back(run.GetAdjustedRealTime());
                 samples_[name + " cpu"].push_back(run.GetAdjustedCPUTime());
+                for (const auto& counter : run.counters)
+                    samples_[name + ":" + counter.first].push_back(counter.second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Median real time per iteration of the benchmark (in its own time unit), or CPU time for the
-    // name followed by " cpu"; 0 when it did not run.
+    // Median real time per iteration of the benchmark (in its own time unit), CPU time for the name
+    // followed by " cpu", the median of a counter for the name followed by ":" and the counter's
+    // name; 0 when it did not run.
     double Median(const std::string& name) const
     {
         auto m = medians_.find(name);
@@ -67,6 +72,15 @@ public:
         const double xc = Median(a + " cpu"), yc = Median(b + " cpu");
         if (x > 0 && y > 0 && xc > 0 && yc > 0)
             std::printf("%-60s %.3f (goal <= %.2f), cpu %.3f\n", label, x / y, goal, xc / yc);
+    }
+
+    // Prints "label: ratio (goal), cpu: ratio" from the medians of a benchmark's counters "ratio"
+    // and "ratio_cpu", for a benchmark that times both compared sides itself.
+    void CounterRatio(const char* label, const std::string& name, double goal) const
+    {
+        const double ratio = Median(name + ":ratio"), cpu = Median(name + ":ratio_cpu");
+        if (ratio > 0 && cpu > 0)
+            std::printf("%-60s %.3f (goal <= %.2f), cpu %.3f\n", label, ratio, goal, cpu);
     }
 
 private:

@@ -4,13 +4,17 @@
 // a memory database stays open) plus the same parse into the generated response; the cache write a
 // call makes (serialize the answer, store the row) against the same serialization and a raw SQLite
 // insert. The cached row is a real answer: a 20-title page that the call fetched from a loopback
-// service. Then three threads, each with its own handle (a handle and two copies) on one cache file:
-// the operations a busy database turned away are counted, printed, and fail the program.
+// service. Each comparison is one benchmark that runs both sides in turns, an operation of each per
+// iteration, and times each side on its own (Paired). Then three threads, each with its own handle
+// (a handle and two copies) on one cache file: the operations a busy database turned away are
+// counted, printed, and fail the program.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -161,6 +165,15 @@ __attribute__((noinline)) bool HitThroughCall(RK_WS_Handle& handle)
     return hit;
 }
 
+__attribute__((noinline)) bool HitRaw(RawCache& raw, Serializer& serializer, RKString& row)
+{
+    _RK1__getTitlesByNavigationResponse response;
+    const bool hit = raw.Read(row) && Parse(serializer, row, response);
+    benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
+    EndParse(serializer);
+    return hit;
+}
+
 // What both sides of a cache type use, made once, so that every repetition of either side meets the
 // same handle, database and serializer.
 struct Sides {
@@ -181,40 +194,84 @@ Sides& SidesOf(int type)
     return type == RK_WS_CACHE_MEMORY ? memory : file;
 }
 
-void BM_HitThroughCall(benchmark::State& state)
+// Real and CPU time of one side, summed over its runs.
+class SideTime {
+public:
+    template <class Run> bool Time(Run& run)
+    {
+        const double cpu = ThreadSeconds();
+        const auto real = std::chrono::steady_clock::now();
+        const bool done = run();
+        realSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - real).count();
+        cpuSeconds_ += ThreadSeconds() - cpu;
+        return done;
+    }
+    double Real() const { return realSeconds_; }
+    double Cpu() const { return cpuSeconds_; }
+
+private:
+    static double ThreadSeconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+
+    double realSeconds_ = 0;
+    double cpuSeconds_ = 0;
+};
+
+// Both compared sides in every iteration, each timed on its own, the layer first in one iteration
+// and the floor first in the next: both meet the same state of the machine, however it drifts while
+// the benchmark runs. Counters: each side's real time per operation and the ratio of the two
+// sides' real and CPU times.
+template <class Layer, class Floor> void Paired(benchmark::State& state, Layer layerSide, Floor floorSide)
+{
+    SideTime layer, floor;
+    bool layerFirst = true;
+    for (auto _ : state) {
+        const bool done = layerFirst ? layer.Time(layerSide) && floor.Time(floorSide)
+                                     : floor.Time(floorSide) && layer.Time(layerSide);
+        if (!done)
+            state.SkipWithError("an operation failed");
+        layerFirst = !layerFirst;
+    }
+    const double operations = static_cast<double>(state.iterations());
+    state.counters["layer_us"] = layer.Real() / operations * 1e6;
+    state.counters["floor_us"] = floor.Real() / operations * 1e6;
+    state.counters["ratio"] = floor.Real() > 0 ? layer.Real() / floor.Real() : 0;
+    state.counters["ratio_cpu"] = floor.Cpu() > 0 ? layer.Cpu() / floor.Cpu() : 0;
+}
+
+// A cache hit: through the call against the raw read and parse.
+void BM_Hit(benchmark::State& state)
 {
     Sides& sides = SidesOf(static_cast<int>(state.range(0)));
     if (!sides.cached.ok)
         state.SkipWithError("set-up failed");
     const size_t requests = Service().Requests().size();
-    for (auto _ : state) {
-        if (!HitThroughCall(sides.cached.handle))
-            state.SkipWithError("no hit");
-    }
+    Paired(
+        state, [&] { return HitThroughCall(sides.cached.handle); },
+        [&] { return HitRaw(sides.raw, sides.serializer, sides.row); });
     if (Service().Requests().size() != requests)
         state.SkipWithError("a hit went to the service");
 }
 
-__attribute__((noinline)) bool HitRaw(RawCache& raw, Serializer& serializer, RKString& row)
+// The answer serialized (compressed) into text, as a cached row holds it.
+bool Serialize(Serializer& writer, const _RK1__getTitlesByNavigationResponse& answer, RKString& text)
 {
-    _RK1__getTitlesByNavigationResponse response;
-    const bool hit = raw.Read(row) && Parse(serializer, row, response);
-    benchmark::DoNotOptimize(response.getTitlesByNavigationResult);
-    EndParse(serializer);
-    return hit;
+    writer.SetXML("");
+    answer.soap_serialize(&writer);
+    const bool done = writer.BeginPut() == SOAP_OK && answer.soap_put(&writer, "RKWSLib", nullptr) == SOAP_OK &&
+        writer.EndPut() == SOAP_OK;
+    text = writer.GetXML();
+    EndParse(writer);
+    return done;
 }
 
-void BM_HitRaw(benchmark::State& state)
-{
-    Sides& sides = SidesOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        if (!HitRaw(sides.raw, sides.serializer, sides.row))
-            state.SkipWithError("no row");
-    }
-}
-
-// The cache write of a call: the answer serialized (compressed) and stored as the row.
-template <class Store> void Write(benchmark::State& state, Store store)
+// The cache write of a call (the answer serialized and stored as the row through the cache) against
+// the same serialization and a raw insert; each side cycles through 100 keys.
+void BM_Write(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
     CachedHandle cached(type);
@@ -224,36 +281,25 @@ template <class Store> void Write(benchmark::State& state, Store store)
         state.SkipWithError("set-up failed");
     RawCache raw(type, cached.ok ? cached.handle.instance->m_Params.CacheParam.path.c_str() : "", cached.row);
     Serializer writer(true, false);
-    int key = 0;
-    for (auto _ : state) {
-        writer.SetXML("");
-        answer.soap_serialize(&writer);
-        if (writer.BeginPut() != SOAP_OK || answer.soap_put(&writer, "RKWSLib", nullptr) != SOAP_OK ||
-            writer.EndPut() != SOAP_OK || !store(cached, raw, std::to_string(key++ % 100), writer.GetXML()))
-            state.SkipWithError("write failed");
-        EndParse(writer);
-    }
+    RKString text;
+    int layerKey = 0;
+    int floorKey = 0;
+    Paired(
+        state,
+        [&] {
+            return Serialize(writer, answer, text) &&
+                cached.handle.instance->m_Cache->WriteMetaData(
+                    "getTitles", std::to_string(layerKey++ % 100).c_str(), text);
+        },
+        [&] {
+            return Serialize(writer, answer, text) &&
+                raw.Write("getTitles", std::to_string(floorKey++ % 100).c_str(), text);
+        });
     EndParse(reader);
 }
 
-void BM_WriteThroughCache(benchmark::State& state)
-{
-    Write(state, [](CachedHandle& cached, RawCache&, const std::string& key, const RKString& text) {
-        return cached.handle.instance->m_Cache->WriteMetaData("getTitles", key.c_str(), text);
-    });
-}
-
-void BM_WriteRaw(benchmark::State& state)
-{
-    Write(state, [](CachedHandle&, RawCache& raw, const std::string& key, const RKString& text) {
-        return raw.Write("getTitles", key.c_str(), text);
-    });
-}
-
-BENCHMARK(BM_HitThroughCall)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HitRaw)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteThroughCache)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteRaw)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hit)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
 
 // ---- Three handles on one file ----------------------------------------------------------------
 
@@ -337,14 +383,10 @@ int main(int argc, char** argv)
     std::printf("\nmedians:\n");
     const std::string memory = "/" + std::to_string(RK_WS_CACHE_MEMORY);
     const std::string file = "/" + std::to_string(RK_WS_CACHE_FILE);
-    reporter.Ratio("cache hit, RK_WS_getTitles / raw read + parse, memory cache", "BM_HitThroughCall" + memory,
-        "BM_HitRaw" + memory, 1.25);
-    reporter.Ratio("cache hit, RK_WS_getTitles / raw read + parse, file cache", "BM_HitThroughCall" + file,
-        "BM_HitRaw" + file, 1.25);
-    reporter.Ratio("cache write of a call / serialize + raw insert, memory", "BM_WriteThroughCache" + memory,
-        "BM_WriteRaw" + memory, 1.25);
-    reporter.Ratio("cache write of a call / serialize + raw insert, file", "BM_WriteThroughCache" + file,
-        "BM_WriteRaw" + file, 1.25);
+    reporter.CounterRatio("cache hit, RK_WS_getTitles / raw read + parse, memory cache", "BM_Hit" + memory, 1.25);
+    reporter.CounterRatio("cache hit, RK_WS_getTitles / raw read + parse, file cache", "BM_Hit" + file, 1.25);
+    reporter.CounterRatio("cache write of a call / serialize + raw insert, memory", "BM_Write" + memory, 1.25);
+    reporter.CounterRatio("cache write of a call / serialize + raw insert, file", "BM_Write" + file, 1.25);
     const long turnedAway = g_turnedAway.load();
     std::printf("%-60s %ld\n", "operations turned away by a busy database, three handles", turnedAway);
     for (RK_WS_Handle& handle : g_handles)
