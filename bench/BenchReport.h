@@ -1,16 +1,19 @@
-// What the benchmark programs share: the median time of each benchmark for the ratio lines they
-// print (from the median aggregate under --benchmark_repetitions, with or without
-// --benchmark_report_aggregates_only, else from the runs themselves), default flags that interleave
-// repetitions of the compared sides, and the peak memory one operation takes.
+// What the benchmark programs share: the medians of each benchmark's time and counters for the
+// ratio lines they print (from the median aggregate under --benchmark_repetitions, with or without
+// --benchmark_report_aggregates_only, else from the runs themselves), a benchmark that runs two
+// compared sides in turns and times each on its own, default flags that interleave repetitions of
+// the benchmarks, and the peak memory one operation takes.
 #ifndef RKWS_BENCH_REPORT_H
 #define RKWS_BENCH_REPORT_H
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +90,55 @@ private:
     std::map<std::string, double> medians_;
     std::map<std::string, std::vector<double>> samples_;
 };
+
+// Real and CPU time of one side, summed over its runs.
+class SideTime {
+public:
+    template <class Run> bool Time(Run& run)
+    {
+        const double cpu = ThreadSeconds();
+        const auto real = std::chrono::steady_clock::now();
+        const bool done = run();
+        realSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - real).count();
+        cpuSeconds_ += ThreadSeconds() - cpu;
+        return done;
+    }
+    double Real() const { return realSeconds_; }
+    double Cpu() const { return cpuSeconds_; }
+
+private:
+    static double ThreadSeconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+
+    double realSeconds_ = 0;
+    double cpuSeconds_ = 0;
+};
+
+// Both compared sides in every iteration, each timed on its own, the layer first in one iteration
+// and the floor first in the next: both meet the same state of the machine, however it drifts while
+// the benchmark runs. Counters: each side's real time per operation and the ratio of the two
+// sides' real and CPU times.
+template <class Layer, class Floor> void Paired(benchmark::State& state, Layer layerSide, Floor floorSide)
+{
+    SideTime layer, floor;
+    bool layerFirst = true;
+    for (auto _ : state) {
+        const bool done = layerFirst ? layer.Time(layerSide) && floor.Time(floorSide)
+                                     : floor.Time(floorSide) && layer.Time(layerSide);
+        if (!done)
+            state.SkipWithError("an operation failed");
+        layerFirst = !layerFirst;
+    }
+    const double operations = static_cast<double>(state.iterations());
+    state.counters["layer_us"] = layer.Real() / operations * 1e6;
+    state.counters["floor_us"] = floor.Real() / operations * 1e6;
+    state.counters["ratio"] = floor.Real() > 0 ? layer.Real() / floor.Real() : 0;
+    state.counters["ratio_cpu"] = floor.Cpu() > 0 ? layer.Cpu() / floor.Cpu() : 0;
+}
 
 // The program's arguments behind default flags: three repetitions of every benchmark, run in random
 // interleaved order so that compared sides share the machine's state. Later flags override them.

@@ -11,10 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -194,55 +192,6 @@ Sides& SidesOf(int type)
     return type == RK_WS_CACHE_MEMORY ? memory : file;
 }
 
-// Real and CPU time of one side, summed over its runs.
-class SideTime {
-public:
-    template <class Run> bool Time(Run& run)
-    {
-        const double cpu = ThreadSeconds();
-        const auto real = std::chrono::steady_clock::now();
-        const bool done = run();
-        realSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - real).count();
-        cpuSeconds_ += ThreadSeconds() - cpu;
-        return done;
-    }
-    double Real() const { return realSeconds_; }
-    double Cpu() const { return cpuSeconds_; }
-
-private:
-    static double ThreadSeconds()
-    {
-        timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-
-    double realSeconds_ = 0;
-    double cpuSeconds_ = 0;
-};
-
-// Both compared sides in every iteration, each timed on its own, the layer first in one iteration
-// and the floor first in the next: both meet the same state of the machine, however it drifts while
-// the benchmark runs. Counters: each side's real time per operation and the ratio of the two
-// sides' real and CPU times.
-template <class Layer, class Floor> void Paired(benchmark::State& state, Layer layerSide, Floor floorSide)
-{
-    SideTime layer, floor;
-    bool layerFirst = true;
-    for (auto _ : state) {
-        const bool done = layerFirst ? layer.Time(layerSide) && floor.Time(floorSide)
-                                     : floor.Time(floorSide) && layer.Time(layerSide);
-        if (!done)
-            state.SkipWithError("an operation failed");
-        layerFirst = !layerFirst;
-    }
-    const double operations = static_cast<double>(state.iterations());
-    state.counters["layer_us"] = layer.Real() / operations * 1e6;
-    state.counters["floor_us"] = floor.Real() / operations * 1e6;
-    state.counters["ratio"] = floor.Real() > 0 ? layer.Real() / floor.Real() : 0;
-    state.counters["ratio_cpu"] = floor.Cpu() > 0 ? layer.Cpu() / floor.Cpu() : 0;
-}
-
 // A cache hit: through the call against the raw read and parse.
 void BM_Hit(benchmark::State& state)
 {
@@ -250,7 +199,7 @@ void BM_Hit(benchmark::State& state)
     if (!sides.cached.ok)
         state.SkipWithError("set-up failed");
     const size_t requests = Service().Requests().size();
-    Paired(
+    rkbench::Paired(
         state, [&] { return HitThroughCall(sides.cached.handle); },
         [&] { return HitRaw(sides.raw, sides.serializer, sides.row); });
     if (Service().Requests().size() != requests)
@@ -284,7 +233,7 @@ void BM_Write(benchmark::State& state)
     RKString text;
     int layerKey = 0;
     int floorKey = 0;
-    Paired(
+    rkbench::Paired(
         state,
         [&] {
             return Serialize(writer, answer, text) &&
