@@ -32,17 +32,17 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            const std::string name = run.run_name.str();
+            benchmark::BenchmarkName runName = run.run_name;
+            runName.min_time.clear();  // a benchmark's own minimum time is not part of its name here
+            const std::string name = runName.str();
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
                     medians_[name] = run.GetAdjustedRealTime();
-                    medians_[name + " cpu"] = run.GetAdjustedCPUTime();
                     for (const auto& counter : run.counters)
                         medians_[name + ":" + counter.first] = counter.second.value;
                 }
             } else {
                 samples_[name].push_back(run.GetAdjustedRealTime());
-                samples_[name + " cpu"].push_back(run.GetAdjustedCPUTime());
                 for (const auto& counter : run.counters)
                     samples_[name + ":" + counter.first].push_back(counter.second.value);
             }
@@ -50,9 +50,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Median real time per iteration of the benchmark (in its own time unit), CPU time for the name
-    // followed by " cpu", the median of a counter for the name followed by ":" and the counter's
-    // name; 0 when it did not run.
+    // Median real time per iteration of the benchmark (in its own time unit), the median of a
+    // counter for the name followed by ":" and the counter's name; 0 when it did not run.
     double Median(const std::string& name) const
     {
         auto m = medians_.find(name);
@@ -65,16 +64,6 @@ public:
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
-    // Prints "label: ratio (goal), cpu: ratio" from the medians of two benchmarks, real time first;
-    // the CPU time's ratio is the steadier one on a machine that other work shares.
-    void Ratio(const char* label, const std::string& a, const std::string& b, double goal) const
-    {
-        const double x = Median(a), y = Median(b);
-        const double xc = Median(a + " cpu"), yc = Median(b + " cpu");
-        if (x > 0 && y > 0 && xc > 0 && yc > 0)
-            std::printf("%-60s %.3f (goal <= %.2f), cpu %.3f\n", label, x / y, goal, xc / yc);
     }
 
     // Prints "label: ratio (goal), cpu: ratio" from the medians of a benchmark's counters "ratio"

@@ -2,8 +2,10 @@
 // entries, WS-Security digest, bounded handshake with server authentication, the client's bounds
 // and trace hooks) against the same call through the bare generated proxy, with the same connection
 // policy on both sides (a new connection and TLS session per call), for pages of 20 and 10,000
-// titles; then the parse of a 50-title response. The sides run interleaved; the ratio lines at the
-// end come from the medians, and the peak memory of one 10,000-title call is measured per side.
+// titles; then the parse of a 50-title response. Each page size is one benchmark that runs both
+// sides in turns, a call of each per iteration, and times each side on its own (Paired); the ratio
+// lines at the end are the medians of the per-repetition ratios, and the peak memory of one
+// 10,000-title call is measured per side.
 #include <benchmark/benchmark.h>
 #include <openssl/ssl.h>
 
@@ -107,28 +109,21 @@ struct BareSide {
     bool ok = false;
 };
 
-template <class Side> void BM_Call(benchmark::State& state)
+// A catalogue call through the service layer against the same call through the bare proxy, a call
+// of each per iteration.
+void BM_CatalogueCall(benchmark::State& state)
 {
-    Side side(static_cast<int>(state.range(0)));
-    if (!side.ok)
+    const int titles = static_cast<int>(state.range(0));
+    LayerSide layer(titles);
+    BareSide bare(titles);
+    if (!layer.ok || !bare.ok)
         state.SkipWithError("TLS set-up failed");
-    for (auto _ : state) {
-        if (!side.Call()) {
-            state.SkipWithError("call failed");
-            break;
-        }
-    }
+    rkbench::Paired(
+        state, [&] { return layer.Call(); }, [&] { return bare.Call(); });
 }
-void BM_CatalogueCallThroughServiceLayer(benchmark::State& state)
-{
-    BM_Call<LayerSide>(state);
-}
-void BM_CatalogueCallThroughBareProxy(benchmark::State& state)
-{
-    BM_Call<BareSide>(state);
-}
-BENCHMARK(BM_CatalogueCallThroughServiceLayer)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatalogueCallThroughBareProxy)->Arg(20)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueCall)->Arg(20)->Unit(benchmark::kMillisecond);
+// A pair of 10,000-title calls takes about 0.3 s: a longer repetition holds enough pairs.
+BENCHMARK(BM_CatalogueCall)->Arg(10000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 void BM_Parse50TitleResponse(benchmark::State& state)
 {
@@ -178,15 +173,12 @@ int main(int argc, char** argv)
     rkbench::RunWithDefaults(argc, argv, reporter);
 
     std::printf("\nmedians:\n");
-    for (const char* titles : {"20", "10000"}) {
-        const std::string label = std::string("catalogue call, service layer / bare proxy, ") + titles + " titles";
-        reporter.Ratio(label.c_str(), std::string("BM_CatalogueCallThroughServiceLayer/") + titles,
-            std::string("BM_CatalogueCallThroughBareProxy/") + titles, titles[0] == '2' ? 1.05 : 1.10);
-    }
-    const double call = reporter.Median("BM_CatalogueCallThroughServiceLayer/20");
+    reporter.CounterRatio("catalogue call, service layer / bare proxy, 20 titles", "BM_CatalogueCall/20", 1.05);
+    reporter.CounterRatio("catalogue call, service layer / bare proxy, 10000 titles", "BM_CatalogueCall/10000", 1.10);
+    const double call = reporter.Median("BM_CatalogueCall/20:layer_us");
     const double parse = reporter.Median("BM_Parse50TitleResponse");
     if (call > 0 && parse > 0)
-        std::printf("%-60s %.4f\n", "parse of 50 titles / one 20-title call through the layer", parse / 1000.0 / call);
+        std::printf("%-60s %.4f\n", "parse of 50 titles / one 20-title call through the layer", parse / call);
 
     // Peak memory of one 10,000-title call per side (each in a child process of its own).
     LayerSide layer(10000);
