@@ -11,11 +11,6 @@ namespace {
 constexpr int kAccelerator = 147;
 constexpr char kScreenSize[] = "screen width:%d, screen_height:%d\n";  // frozen: platform's log text
 
-ZUVEXDriverData* Driver(void* driver_data)
-{
-    return static_cast<ZUVEXDriverData*>(driver_data);
-}
-
 int driver_probe(CoreGraphicsDevice* device)
 {
     ZUVEX_ENTER(Driver);

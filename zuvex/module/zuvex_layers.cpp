@@ -19,11 +19,6 @@ static_assert(kConfigWidth == static_cast<uint32_t>(CLRCF_WIDTH) &&
         kConfigSurface == static_cast<uint32_t>(CLRCF_SURFACE),
     "DirectFB's region configuration flags");
 
-ZUVEXDriverData* Driver(void* driver_data)
-{
-    return static_cast<ZUVEXDriverData*>(driver_data);
-}
-
 Layers LayersOf(ZUVEXDeviceData* ldev)
 {
     return Layers(ldev->state, LayerGpu(), ModuleReport());

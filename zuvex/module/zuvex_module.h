@@ -65,6 +65,12 @@ namespace zuvex {
 // The module's messages: DirectFB's debug domains and error messages.
 Report& ModuleReport();
 
+// The driver data DirectFB hands to the driver, screen and layer functions.
+inline ZUVEXDriverData* Driver(void* driver_data)
+{
+    return static_cast<ZUVEXDriverData*>(driver_data);
+}
+
 // The "%s()" line each driver, screen and layer function writes to its part's domain on entry.
 #define ZUVEX_ENTER(domain) ::zuvex::ModuleReport().DebugF(::zuvex::Domain::domain, "%s()\n", __FUNCTION__)
 
