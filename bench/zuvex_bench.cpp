@@ -98,17 +98,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    char name[] = "/tmp/zuvex-bench-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0 || !zuvexhost::PrepareVideoMemory(name) ||
-        zuvexhost::StartDirectFB("zuvex_bench", {}, &g_dfb) != DFB_OK) {
-        std::fprintf(stderr, "cannot start DirectFB over the memory file %s\n", name);
+    const std::string memory = zuvexhost::MakeVideoMemory();
+    if (memory.empty() || zuvexhost::StartDirectFB("zuvex_bench", {}, &g_dfb) != DFB_OK) {
+        std::fprintf(stderr, "cannot start DirectFB over a memory file\n");
         return 1;
     }
-    close(fd);
     tarvikstub::SetRecording(false);  // the stand-in keeps no record of the calls it is timed on
     benchmark::RunSpecifiedBenchmarks();
     g_dfb->Release(g_dfb);
-    unlink(name);
+    unlink(memory.c_str());
     return 0;
 }

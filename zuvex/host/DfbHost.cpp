@@ -1,6 +1,5 @@
 #include "DfbHost.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,19 +16,23 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace zuvexhost {
 
-bool PrepareVideoMemory(const std::string& path)
+std::string MakeVideoMemory()
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zuvex-vram-XXXXXX";
+    int fd = ::mkstemp(&path[0]);
     if (fd < 0)
-        return false;
+        return {};
     bool sized = ::ftruncate(fd, static_cast<off_t>(kVideoPhys + kVideoLength)) == 0;
     ::close(fd);
-    if (!sized)
-        return false;
+    if (!sized) {
+        ::unlink(path.c_str());
+        return {};
+    }
     ::setenv("DEVMEM_FILE", path.c_str(), 1);
     ::setenv("TARVIK_VIDEO_FILE", path.c_str(), 1);
     ::setenv("TARVIK_VIDEO_BASE", std::to_string(kVideoPhys).c_str(), 1);
-    return true;
+    return path;
 }
 
 std::vector<std::string> DirectFBOptions(const std::vector<std::string>& extra)

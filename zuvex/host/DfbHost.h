@@ -16,9 +16,10 @@ namespace zuvexhost {
 constexpr uint64_t kVideoPhys = 0x100000;
 constexpr uint64_t kVideoLength = 32u << 20;
 
-// Makes the memory file and points the /dev/mem shim (DEVMEM_FILE) and the stand-in GPU
-// (TARVIK_VIDEO_FILE, TARVIK_VIDEO_BASE) at it. False when the file cannot be made.
-bool PrepareVideoMemory(const std::string& path);
+// Makes a fresh memory file in TMPDIR (or /tmp) and points the /dev/mem shim (DEVMEM_FILE) and
+// the stand-in GPU (TARVIK_VIDEO_FILE, TARVIK_VIDEO_BASE) at it. Its path, or "" when it cannot be
+// made; the caller removes it.
+std::string MakeVideoMemory();
 
 // DirectFB's own options for that set-up: devmem system, video memory, accelerator and module
 // folder, no signal handlers; then `extra`.

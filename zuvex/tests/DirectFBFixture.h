@@ -19,12 +19,8 @@ class DirectFBEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char name[] = "/tmp/zuvex-vram-XXXXXX";
-        int fd = mkstemp(name);
-        Require(fd >= 0, "no memory file");
-        close(fd);
-        memory_ = name;
-        Require(zuvexhost::PrepareVideoMemory(memory_), "the memory file cannot stand for video memory");
+        memory_ = zuvexhost::MakeVideoMemory();
+        Require(!memory_.empty(), "no memory file to stand for video memory");
         Require(zuvexhost::StartDirectFB("zuvex_test", {}, &dfb_) == DFB_OK, "DirectFB does not start");
     }
     void TearDown() override

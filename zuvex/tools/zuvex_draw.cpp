@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,14 +115,11 @@ int main(int argc, char** argv)
             options.push_back(arg);
     }
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string memory = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zuvex-vram-XXXXXX";
-    int fd = mkstemp(&memory[0]);
-    if (fd < 0 || !zuvexhost::PrepareVideoMemory(memory)) {
-        std::printf("cannot make the video memory file %s\n", memory.c_str());
+    const std::string memory = zuvexhost::MakeVideoMemory();
+    if (memory.empty()) {
+        std::printf("cannot make the video memory file\n");
         return 1;
     }
-    ::close(fd);
 
     int status = 1;
     IDirectFB* dfb = nullptr;
