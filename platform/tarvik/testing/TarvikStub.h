@@ -27,7 +27,8 @@
 // three regions: 0 a 1920x1080 plane the driver may not use, 1 a 1280x720 ARGB region with a back
 // buffer, 2 a 1280x720 ARGB4444 region without one.
 //
-// The library is also built in variants that lack chosen functions (TarvikVariants.h).
+// The library is also built in variants that lack chosen functions (variants/<name>/libtarvik.so.1,
+// listed in platform/tarvik/CMakeLists.txt).
 #ifndef TARVIK_STUB_H
 #define TARVIK_STUB_H
 
