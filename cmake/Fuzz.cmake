@@ -12,9 +12,8 @@ if(FLASHAPPS_SANITIZE OR FLASHAPPS_SANITIZE_THREAD)
   message(FATAL_ERROR "FLASHAPPS_FUZZ brings its own sanitizers: leave FLASHAPPS_SANITIZE* off")
 endif()
 
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-  -fno-sanitize-recover=undefined)
-add_link_options(-fsanitize=address,undefined)
+# AddressSanitizer and UndefinedBehaviorSanitizer come from Project.cmake.
+add_compile_options(-fsanitize=fuzzer-no-link)
 
 add_custom_target(fuzz_targets)
 

@@ -9,7 +9,8 @@ set(FLASHAPPS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wno-unused-
 if(FLASHAPPS_SANITIZE AND FLASHAPPS_SANITIZE_THREAD)
   message(FATAL_ERROR "FLASHAPPS_SANITIZE and FLASHAPPS_SANITIZE_THREAD exclude each other")
 endif()
-if(FLASHAPPS_SANITIZE)
+# AddressSanitizer + UndefinedBehaviorSanitizer: the asan preset, and the fuzz targets' build.
+if(FLASHAPPS_SANITIZE OR FLASHAPPS_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
