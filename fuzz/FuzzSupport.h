@@ -8,6 +8,7 @@
 #ifndef FUZZ_SUPPORT_H
 #define FUZZ_SUPPORT_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ inline std::string_view Text(const uint8_t* data, size_t size)
 }
 
 // The pieces of text between separators (an empty text gives one empty piece).
-inline std::vector<std::string_view> Split(std::string_view text, char separator)
+inline std::vector<std::string_view> Split(std::string_view text, std::string_view separator)
 {
     std::vector<std::string_view> pieces;
     for (;;) {
@@ -44,9 +45,38 @@ inline std::vector<std::string_view> Split(std::string_view text, char separator
         pieces.push_back(text.substr(0, end));
         if (end == std::string_view::npos)
             return pieces;
-        text.remove_prefix(end + 1);
+        text.remove_prefix(end + separator.size());
     }
 }
+
+// Reads an input from the front: past its end every byte reads 0 and every run of bytes is empty.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Empty() const { return at_ >= size_; }
+    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    // A little-endian word of the given number of bytes (at most 4).
+    uint32_t Word(int bytes)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<uint32_t>(Byte()) << (8 * i);
+        return value;
+    }
+    // The next n bytes, or as many as are left.
+    std::string_view Bytes(size_t n)
+    {
+        n = std::min(n, size_ - at_);
+        std::string_view bytes(reinterpret_cast<const char*>(data_ + at_), n);
+        at_ += n;
+        return bytes;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
 
 }  // namespace fuzzsupport
 

@@ -77,14 +77,8 @@ NoNetworkHandle::NoNetworkHandle(const RK_WS_SetupParams& params) : m_State(new 
 
 void NoNetworkHandle::SetAnswers(std::string_view answers)
 {
-    const std::string_view separator(kAnswerSeparator);
-    for (;;) {
-        size_t end = answers.find(separator);
-        m_State->answers.emplace_back(answers.substr(0, end));
-        if (end == std::string_view::npos)
-            return;
-        answers.remove_prefix(end + separator.size());
-    }
+    for (std::string_view answer : fuzzsupport::Split(answers, kAnswerSeparator))
+        m_State->answers.emplace_back(answer);
 }
 
 void NoNetworkHandle::Forget()

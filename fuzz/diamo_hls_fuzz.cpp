@@ -31,36 +31,10 @@
 
 namespace {
 
+using fuzzsupport::Input;
 using fuzzsupport::Require;
 
 constexpr size_t kRecordDataOffset = 8;  // the record's bytes from the union on
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint32_t Word(int bytes)
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return value;
-    }
-    // Copies up to n of the next bytes into to (at most room bytes); skips the rest of the n.
-    void Copy(uint8_t* to, size_t room, size_t n)
-    {
-        n = std::min(n, size_ - at_);
-        if (to != nullptr)
-            std::memcpy(to, data_ + at_, std::min(n, room));
-        at_ += n;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
 
 void SetState(Input& in)
 {
@@ -155,11 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind < 0x80) {
             IVEXA_PB_CTRL_HLS_NFY_T record = {};
             record.eType = kind;
-            in.Copy(reinterpret_cast<uint8_t*>(&record) + kRecordDataOffset, sizeof record - kRecordDataOffset, length);
+            const std::string_view bytes = in.Bytes(length);
+            std::memcpy(reinterpret_cast<uint8_t*>(&record) + kRecordDataOffset, bytes.data(),
+                std::min(bytes.size(), sizeof record - kRecordDataOffset));
             autotest_prog_nfy_fct(IVEXA_PB_CTRL_EVENT_HLS_NFY, nullptr, reinterpret_cast<uintptr_t>(&record));
             CheckTable(kind == IVEXA_PB_CTRL_HLS_CB_BR_INFO ? &record : nullptr);
         } else {
-            in.Copy(nullptr, 0, length);
+            in.Bytes(length);  // an event carries no data
             // Event codes of the player's event type (0 to 31: the values its type can hold).
             autotest_prog_nfy_fct(static_cast<IVEXA_PB_CTRL_EVENT_T>((kind - 0x80) & 0x1F), nullptr, 0);
             CheckTable(nullptr);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RunConsole(data, size);
 
-    const std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), '\n');
+    const std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
     for (const hestostub::Call& call : hestostub::Calls()) {
         for (const auto& fileCall : kFileCalls) {
             if (call.name != fileCall.name)

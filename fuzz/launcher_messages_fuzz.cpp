@@ -91,20 +91,17 @@ void fuzzsupport::Forget()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    size_t at = 0;
-    auto byte = [&]() -> uint32_t { return at < size ? data[at++] : 0; };
-    while (at < size) {
-        auto msg = static_cast<MSG_TYPE>(byte() & 0x0F);
-        uint32_t submessage = byte() | byte() << 8 | byte() << 16 | byte() << 24;
-        size_t length = byte() | byte() << 8;
-        length = std::min(length, size - at);
-        std::vector<unsigned char> payload(data + at, data + at + length);
-        at += length;
+    fuzzsupport::Input in(data, size);
+    while (!in.Empty()) {
+        auto msg = static_cast<MSG_TYPE>(in.Byte() & 0x0F);
+        uint32_t submessage = in.Word(4);
+        const std::string_view bytes = in.Bytes(in.Word(2));
+        std::vector<unsigned char> payload(bytes.begin(), bytes.end());
         if (msg == HOA_MSG_TERMINATE)
             continue;
         const std::string payloadText(payload.begin(), std::find(payload.begin(), payload.end(), '\0'));
         size_t before = rtstub::Runtime::Get().Events().size();
-        MsgHandlerCallback(msg, submessage, payload.data(), static_cast<unsigned short>(length));
+        MsgHandlerCallback(msg, submessage, payload.data(), static_cast<unsigned short>(payload.size()));
         CheckEvents(before, payloadText);
     }
     Require(rtstub::Runtime::Get().Violations().empty(), "no misuse of the runtime");

@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view answer = fuzzsupport::Text(data + 1, size - 1);
-    g_peer.pieces = fuzzsupport::Split(answer, '\x1e');
+    g_peer.pieces = fuzzsupport::Split(answer, "\x1e");
     std::string sent(answer);
     sent.erase(std::remove(sent.begin(), sent.end(), '\x1e'), sent.end());
     kReaders[data[0] % (sizeof kReaders / sizeof kReaders[0])](sent);

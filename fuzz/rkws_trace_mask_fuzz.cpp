@@ -13,13 +13,11 @@
 // Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip),
 // then items, each a kind byte and its bytes:
 //   kind 0: raw body text, a length byte and that many bytes;
-//   kind 1: a secret element: name byte, prefix byte, attribute length byte and bytes;
+//   kind 1: a secret element: prefix byte, name byte, attribute length byte and bytes;
 //   kind 2: a header line: name length byte and bytes, value length byte and bytes;
 //   kind 3: a secret header line: name byte (its case from the byte's upper bits);
 //   kind 4: a query parameter: name length byte and bytes, 1 when its value is secret;
 //   kind 5: a chunk size byte (of the chunked body's chunks, in order).
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,10 +26,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "RKTestService.h"
 #include "soap/RKTraceMask.h"
 
 namespace {
 
+using fuzzsupport::Input;
 using fuzzsupport::Require;
 
 const std::string kMarker = "Qz7SeCrEtMaRk";
@@ -46,24 +46,11 @@ template <class T, size_t N> const T& Pick(const T (&table)[N], uint8_t byte)
     return table[byte % N];
 }
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::string Bytes()
-    {
-        size_t n = std::min<size_t>(Byte(), size_ - at_);
-        std::string s(reinterpret_cast<const char*>(data_ + at_), n);
-        at_ += n;
-        return s;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+// A length byte and that many bytes.
+std::string Counted(Input& in)
+{
+    return std::string(in.Bytes(in.Byte()));
+}
 
 // Where a secret goes while the message is put together: raw text never holds this byte.
 const char kSecret = '\x01';
@@ -89,21 +76,6 @@ std::string WithSecrets(std::string text)
     return out;
 }
 
-std::string Gzip(const std::string& text)
-{
-    z_stream z{};
-    Require(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK, "gzip");
-    std::string out(deflateBound(&z, text.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    Require(deflate(&z, Z_FINISH) == Z_STREAM_END, "gzip");
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 std::string Chunked(const std::string& body, const std::vector<size_t>& sizes)
 {
     std::string out;
@@ -119,7 +91,7 @@ std::string Chunked(const std::string& body, const std::vector<size_t>& sizes)
     return out + "0\r\n\r\n";
 }
 
-std::string Message(Reader& in)
+std::string Message(Input& in)
 {
     const uint8_t framing = in.Byte();
     const int kind = framing & 3;
@@ -129,18 +101,19 @@ std::string Message(Reader& in)
     while (!in.Empty()) {
         switch (in.Byte() % 6) {
         case 0:
-            body += Clean(in.Bytes(), "");
+            body += Clean(Counted(in), "");
             break;
         case 1: {
-            const std::string name = std::string(Pick(kPrefixes, in.Byte())) + Pick(kElements, in.Byte());
-            const std::string attributes = Clean(in.Bytes(), "\"<");
+            const std::string prefix = Pick(kPrefixes, in.Byte());
+            const std::string name = prefix + Pick(kElements, in.Byte());
+            const std::string attributes = Clean(Counted(in), "\"<");
             body += "<" + name + (attributes.empty() ? "" : " a=\"" + attributes + "\"") + ">" + kSecret + "</" + name +
                 ">";
             break;
         }
         case 2: {
-            const std::string name = Clean(in.Bytes(), "\r\n: ");
-            const std::string value = Clean(in.Bytes(), "\r\n");
+            const std::string name = Clean(Counted(in), "\r\n: ");
+            const std::string value = Clean(Counted(in), "\r\n");
             if (!name.empty())
                 headers += name + ": " + value + "\r\n";
             break;
@@ -154,7 +127,7 @@ std::string Message(Reader& in)
             break;
         }
         case 4: {
-            const std::string name = Clean(in.Bytes(), "&=# \r\n?");
+            const std::string name = Clean(Counted(in), "&=# \r\n?");
             query += (query.empty() ? "?" : "&") + name + "=" + (in.Byte() & 1 ? std::string(1, kSecret) : "1");
             break;
         }
@@ -169,7 +142,7 @@ std::string Message(Reader& in)
     if (!http)
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body;
     if (framing & 8) {
-        body = Gzip(body);
+        body = rktest::Gzip(body);
         headers += "Content-Encoding: gzip\r\n";
     }
     if (framing & 4) {
@@ -189,7 +162,7 @@ void fuzzsupport::Forget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in(data, size);
+    Input in(data, size);
     const std::string message = Message(in);
     const std::string masked = RKMaskTrace(message.data(), message.size());
     const size_t at = masked.find(kMarker);
