@@ -178,6 +178,14 @@ const Call kCalls[] = {
 // clang-format on
 const size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 
+std::string_view Play(NoNetworkHandle& handle, std::string_view input)
+{
+    const std::string_view answers = input.substr(1);
+    handle.SetAnswers(answers);
+    kCalls[static_cast<uint8_t>(input[0]) % kCallCount].run(handle.Get());
+    return answers;
+}
+
 // ---- The logs ----
 
 void CheckLogs(std::string_view answers)

@@ -53,6 +53,10 @@ struct Call {
 extern const Call kCalls[];
 extern const size_t kCallCount;
 
+// Plays one input of the SOAP target (not empty): its first byte chooses the call (modulo the
+// number of calls), the rest are the answers, which it returns.
+std::string_view Play(NoNetworkHandle& handle, std::string_view input);
+
 // No log area line shows a secret of the handle, unless the answers carry it themselves.
 void CheckLogs(std::string_view answers);
 

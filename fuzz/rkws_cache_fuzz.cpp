@@ -49,8 +49,7 @@ void PlaySoapSeeds(rkwsfuzz::NoNetworkHandle& handle)
         const std::string seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (seed.empty())
             continue;
-        handle.SetAnswers(std::string_view(seed).substr(1));
-        rkwsfuzz::kCalls[static_cast<uint8_t>(seed[0]) % rkwsfuzz::kCallCount].run(handle.Get());
+        rkwsfuzz::Play(handle, seed);
         handle.Forget();
     }
     closedir(dir);

@@ -36,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const rkwsfuzz::Call& call = rkwsfuzz::kCalls[data[0] % rkwsfuzz::kCallCount];
-    const std::string_view answers = fuzzsupport::Text(data + 1, size - 1);
-    Handle().SetAnswers(answers);
-    call.run(Handle().Get());
-    rkwsfuzz::CheckLogs(answers);
+    rkwsfuzz::CheckLogs(rkwsfuzz::Play(Handle(), fuzzsupport::Text(data, size)));
     fuzzsupport::Forget();
     return 0;
 }
