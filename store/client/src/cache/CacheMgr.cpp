@@ -119,11 +119,12 @@ private:
     int m_Result;
 };
 
-// A write transaction taken at once, so that a connection that holds a read lock never has to
-// wait for a writer that waits for it (that would end in a busy error instead of a wait).
+// The connection of one write operation with its write transaction, taken at once, so that a
+// connection that holds a read lock never has to wait for a writer that waits for it (that would
+// end in a busy error instead of a wait).
 class CacheMgr::Transaction {
 public:
-    explicit Transaction(CacheMgr& mgr) : m_Mgr(mgr), m_Open(mgr.Run("BEGIN IMMEDIATE")) {}
+    explicit Transaction(CacheMgr& mgr) : m_Db(mgr), m_Mgr(mgr), m_Open(m_Db.Ok() && mgr.Run("BEGIN IMMEDIATE")) {}
     ~Transaction()
     {
         if (m_Open)
@@ -142,6 +143,7 @@ public:
     }
 
 private:
+    Connection m_Db;
     CacheMgr& m_Mgr;
     bool m_Open;
 };
@@ -361,9 +363,6 @@ bool CacheMgr::WriteRow(
 {
     if (!Usable(kind) || name.empty() || value.empty())
         return false;
-    Connection db(*this);
-    if (!db.Ok())
-        return false;
     Transaction tx(*this);
     if (!tx.Ok())
         return false;
@@ -417,9 +416,6 @@ bool CacheMgr::UpdateLastCacheLoadTime(const RKString& time)
 {
     if (!Usable(RK_WS_CACHE_DATA_METADATA) || time.empty())
         return false;
-    Connection db(*this);
-    if (!db.Ok())
-        return false;
     Transaction tx(*this);
     if (!tx.Ok())
         return false;
@@ -444,9 +440,6 @@ bool CacheMgr::WriteBoxArt(const RKString& prefix, RK_WS_BoxArtSize dim, unsigne
     unsigned needUpdate, const RKString& data)
 {
     if (!Usable(RK_WS_CACHE_DATA_BOXART) || prefix.empty())
-        return false;
-    Connection db(*this);
-    if (!db.Ok())
         return false;
     Transaction tx(*this);
     if (!tx.Ok())
@@ -566,9 +559,6 @@ bool CacheMgr::WriteWishlistFlag(int titleID, bool inWishlist)
 bool CacheMgr::WriteWishlistFlags(const RKWS_IntVector& titleIDs, const RKWS_BoolVector& flags)
 {
     if (!Usable(RK_WS_CACHE_DATA_USERDATA) || titleIDs.empty() || titleIDs.size() != flags.size())
-        return false;
-    Connection db(*this);
-    if (!db.Ok())
         return false;
     Transaction tx(*this);
     if (!tx.Ok())
