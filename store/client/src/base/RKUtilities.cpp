@@ -38,6 +38,12 @@ char* RKUtilities::StrDup(const char* s)
     return copy;
 }
 
+void RKUtilities::SetText(RK_WS_String& record, const char* s)
+{
+    record.text = StrDup(s);
+    record.length = static_cast<uint32_t>(std::strlen(record.text));
+}
+
 bool RKUtilities::Str2Bool(const char* s)
 {
     return s != nullptr && strcasecmp(s, "true") == 0;

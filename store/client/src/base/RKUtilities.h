@@ -18,6 +18,8 @@ namespace RKUtilities {
 
 // A new array (array new) holding a copy of s; never null (one byte "" for a null or empty s).
 char* StrDup(const char* s);
+// Fills a text record with a StrDup copy of s and the copy's length.
+void SetText(RK_WS_String& record, const char* s);
 // True when s equals "true" ignoring case.
 bool Str2Bool(const char* s);
 // A required text: given and not empty.

@@ -114,8 +114,7 @@ RK_WS_Status RK_WS_getBoxArtImage(RK_WS_Handle* handle, RK_WS_BoxArtSize size, c
         // Without a usable file the caller gets the web address and can load the image itself.
         if (result.empty())
             result = BoxArtDownloader::ImageURL(prefix, size);
-        image->text = RKUtilities::StrDup(result.c_str());
-        image->length = result.length();
+        RKUtilities::SetText(*image, result.c_str());
         return RK_WS_OK;
     });
 }

@@ -1,5 +1,4 @@
 // Calls of the C API around the response cache.
-#include <cstring>
 
 #include "RK_WS.h"
 #include "calls/ServiceCall.h"
@@ -34,11 +33,7 @@ struct GetLastCacheLoadTimeUTC : Call<GetLastCacheLoadTimeUTC, Catalogue::getLas
     static constexpr LogLine kLog = LogLine::RetAndText;
     static constexpr const char* kLogLabel = "utctime";
 
-    void Convert(const Response& response)
-    {
-        result().text = RKUtilities::StrDup(response.getLastCacheLoadTimeUTCResult);
-        result().length = static_cast<uint32_t>(std::strlen(result().text));
-    }
+    void Convert(const Response& response) { RKUtilities::SetText(result(), response.getLastCacheLoadTimeUTCResult); }
     const char* LogText() const { return result().text ? result().text : ""; }
 };
 

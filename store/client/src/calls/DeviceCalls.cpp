@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstring>
 #include <vector>
 
 #include "records/RKRecords.h"
@@ -20,12 +19,6 @@
 #include "base/RKGuard.h"
 
 namespace {
-
-void SetText(RK_WS_String& record, const char* text)
-{
-    record.text = RKUtilities::StrDup(text);
-    record.length = static_cast<uint32_t>(std::strlen(record.text));
-}
 
 // The one IPv4 address the resolver knows for the empty host name, if it knows exactly one.
 bool ResolverAddress(char (&text)[INET_ADDRSTRLEN])
@@ -81,7 +74,7 @@ RK_WS_Status RK_WS_getLocalIPAddr(RK_WS_Handle* handle, RK_WS_String* result)
 
         char address[INET_ADDRSTRLEN] = {0};
         if (ResolverAddress(address)) {
-            SetText(*result, address);
+            RKUtilities::SetText(*result, address);
             return RK_WS_OK;
         }
 
@@ -100,7 +93,7 @@ RK_WS_Status RK_WS_getLocalIPAddr(RK_WS_Handle* handle, RK_WS_String* result)
             return RK_WS_ERR_CONNECT;
         const RK_WS_Status status = LocalAddress(ctx.socket, address) ? RK_WS_OK : RK_WS_ERR_IO;
         if (status == RK_WS_OK)
-            SetText(*result, address);
+            RKUtilities::SetText(*result, address);
         connection.Close();
         return status;
     });
@@ -112,7 +105,7 @@ RK_WS_Status RK_WS_getDestinationUniqueID(RK_WS_String* result)
         if (result == nullptr)
             return RK_WS_ERR_INVALID_PARAMETER;
         TagRecord(*result);
-        SetText(*result, RKUtilities::GetUniqueIdentifier().c_str());
+        RKUtilities::SetText(*result, RKUtilities::GetUniqueIdentifier().c_str());
         return RK_WS_OK;
     });
 }
@@ -122,7 +115,7 @@ RK_WS_Status RK_WS_getUserAgent(RK_WS_Handle* handle, RK_WS_String* result)
     return RKGuard([&]() -> RK_WS_Status {
         if (!Started(handle, result))
             return RK_WS_ERR_INVALID_PARAMETER;
-        SetText(*result, handle->instance->m_Params.UserAgent.c_str());
+        RKUtilities::SetText(*result, handle->instance->m_Params.UserAgent.c_str());
         RKLogOutputwithConfig(RKLogOutputConfig{GetSoapProxyLogArea(), RK_LOG_LEVEL_TRACE}, "%s,User Agent:%s\n",
             "RK_WS_getUserAgent", result->text);
         return RK_WS_OK;

@@ -18,12 +18,6 @@
 
 namespace {
 
-void SetText(RK_WS_String* out, const RKString& text)
-{
-    out->text = RKUtilities::StrDup(text.c_str());
-    out->length = text.length();
-}
-
 // The line md5sum prints for the file: 32 lower-case hex digits, two blanks, the path as given
 // and a line feed. The file is read here; the path never reaches a shell or another program.
 // Empty when the file cannot be opened or read.
@@ -97,7 +91,7 @@ RK_WS_Status RK_WS_getFolderName(const char* path, RK_WS_String* out)
         RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
         if (!path)
             return RK_WS_ERR_INVALID_PARAMETER;
-        SetText(out, RKFile::GetFolderName(path));
+        RKUtilities::SetText(*out, RKFile::GetFolderName(path).c_str());
         return RK_WS_OK;
     });
 }
@@ -139,7 +133,7 @@ RK_WS_Status RK_WS_checkRKSWFmd5sum(const char* path, RK_WS_String* out)
         RK_WS_tagRecord(*out, RK_WS_TAG_STRING);
         if (!path)
             return RK_WS_ERR_INVALID_PARAMETER;
-        SetText(out, Md5Line(path));
+        RKUtilities::SetText(*out, Md5Line(path).c_str());
         return RK_WS_OK;
     });
 }

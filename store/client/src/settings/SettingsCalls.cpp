@@ -42,10 +42,8 @@ RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_WS_String* 
             return RK_WS_ERR_INVALID_PARAMETER;
         RKString value;
         const int result = CfgXMLFile(file).Read(key, value, enciphered);
-        if (result == CfgXMLFile::kOk) {
-            out->text = RKUtilities::StrDup(value.c_str());
-            out->length = static_cast<uint32_t>(std::strlen(out->text));
-        }
+        if (result == CfgXMLFile::kOk)
+            RKUtilities::SetText(*out, value.c_str());
         return StatusOf(result);
     });
 }
