@@ -144,11 +144,6 @@ void LogStreamInformation(WVSession* session)
             type, streamId, profile, level, width, height, frameRate, bitRate, aspectRatio);
 }
 
-bool IsPlayback(int state)
-{
-    return state >= kStarting && state <= kPaused;
-}
-
 }  // namespace
 
 int LoadBufferReady()

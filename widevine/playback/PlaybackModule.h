@@ -19,6 +19,12 @@ extern std::atomic<int> g_state;
 extern std::atomic<int> g_playerHandle;
 extern std::atomic<int> g_pending;  // buffer requests answered -100 and not released yet
 
+// A playback under way: starting, playing, pausing or paused.
+constexpr bool IsPlayback(int state)
+{
+    return state >= kStarting && state <= kPaused;
+}
+
 int LoadBufferReady();
 void StoreBufferReady(int value);
 // Turns a pending result into 0; false when it was no longer pending.

@@ -39,7 +39,7 @@ void CMyWVPlaybackAPI::StartReader(int prev)
 {
     // From a playback state the reader of this playback is still there; otherwise one that ended
     // (after a stop or a read error) is waited for first.
-    if (prev >= kStarting && prev <= kPaused && reader_.joinable())
+    if (IsPlayback(prev) && reader_.joinable())
         return;
     JoinReader();
     reader_ = std::thread(eventHandler, this);
