@@ -247,13 +247,21 @@ std::vector<std::string> PlaybackTest::CallLog()
     return lines;
 }
 
-std::vector<std::string> PlaybackTest::ControlCalls(size_t from)
+std::vector<std::string> PlaybackTest::ControlLines(size_t from)
 {
     std::vector<std::string> lines = CallLog();
-    std::vector<std::string> names;
+    std::vector<std::string> control;
     for (size_t i = from; i < lines.size(); ++i)
         if (!IsDataPath(lines[i]))
-            names.push_back(lines[i].substr(0, lines[i].find(' ')));
+            control.push_back(lines[i]);
+    return control;
+}
+
+std::vector<std::string> PlaybackTest::ControlCalls(size_t from)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : ControlLines(from))
+        names.push_back(line.substr(0, line.find(' ')));
     return names;
 }
 

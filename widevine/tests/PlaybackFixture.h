@@ -80,8 +80,9 @@ protected:
     std::vector<int> Events();
     std::vector<std::string> EventTexts();
     std::vector<std::string> CallLog();  // merged call log of the player and the Widevine library
-    // Names of the calls in the call log from index `from` on, without the data path (buffer
-    // requests, pushes, reads) and the player's event lines.
+    // The lines of the call log from index `from` on, without the data path (buffer requests,
+    // pushes, reads) and the player's event lines; ControlCalls gives their call names only.
+    std::vector<std::string> ControlLines(size_t from = 0);
     std::vector<std::string> ControlCalls(size_t from = 0);
     size_t CallCount(const std::string& name);  // in the player's and the library's records
     std::string Console();                      // everything printed to standard output so far

@@ -12,16 +12,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using namespace wvplayback;
 
-std::vector<std::string> ControlLines(const std::vector<std::string>& log)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : log)
-        if (line.rfind("IVexaPb_Ctrl_GetBuffer", 0) != 0 && line.rfind("IVexaPb_Ctrl_SendData", 0) != 0 &&
-            line.rfind("WV_GetData", 0) != 0 && line.rfind("player event", 0) != 0)
-            lines.push_back(line);
-    return lines;
-}
-
 WVCredentials SomeCredentials()
 {
     WVCredentials c;
@@ -45,7 +35,7 @@ TEST_F(PlaybackTest, OpenAndPlayCallTheLibraryAndThePlayerWithTheirArguments)
     WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
     std::string h = std::to_string(PlayerHandle());
     std::vector<std::string> log = CallLog();
-    EXPECT_THAT(ControlLines(log),
+    EXPECT_THAT(ControlLines(),
         ElementsAre("WV_Setup http://127.0.0.1/movie.wvm RAW/RAW/RAW;destination=getdata 0 10485760",
             "WV_Info_GetCopyProtection", "WV_Info_GetSystemType", "WV_Info_GetAudioConfiguration",
             "WV_Info_GetVideoConfiguration", "IVexaPb_Ctrl_Init", "IVexaPb_Ctrl_Open 3 1 0", "WV_Play 1 now-",
