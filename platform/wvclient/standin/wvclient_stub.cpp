@@ -38,7 +38,7 @@ const std::vector<uint8_t>& Pattern()
 
 struct Script {
     std::optional<DataScript> data;
-    std::optional<Info> info;
+    Info info;
 };
 
 struct State {
@@ -98,7 +98,7 @@ WVStatus Record(const char* name, const std::vector<std::string>& args = {})
 Info InfoNow()
 {
     std::lock_guard<std::mutex> lock(S().m);
-    return S().script.info.value_or(Info{});
+    return S().script.info;
 }
 
 bool CarriesData(WVStatus status)
