@@ -452,8 +452,7 @@ WVStatus CMyWVPlaybackAPI::Seek(WVSession* session, const std::string& position)
 std::string CMyWVPlaybackAPI::GetDuration(WVSession* session, const std::string& format)
 {
     LogCalling("GetDuration");
-    std::string duration = "00:00:00.000";
-    duration = WV_Info_GetDuration(session, format);
+    std::string duration = WV_Info_GetDuration(session, format);
     Log("duration: %s", duration.c_str());
     return duration;
 }
