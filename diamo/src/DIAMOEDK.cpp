@@ -47,11 +47,6 @@ struct Language {
 const Language kLanguages[] = {{"SPA", "SPA"}, {"spa", "SPA"}, {"FRE", "FRE"}, {"fre", "FRE"}};
 
 constexpr uint32_t kLocaleMenuLanguage = 1;
-constexpr uint32_t kSecondsPerDay = 86400;
-constexpr uint32_t kLiveEdgeSeconds = 12;
-
-// Play status of the controller (get_play_status).
-enum { kStatusPlaying = 1, kStatusPaused = 2 };
 
 // "%s: access" on entry and "%s finish!" when the handler ends.
 class HandlerLog {
@@ -98,10 +93,10 @@ void FileSetter(const char* handler, const char* path, ASValueArray& arguments)
 void SeekInGame(uint32_t seconds)
 {
     switch (diamo_pb_ctrl->get_play_status()) {
-    case kStatusPlaying:
+    case DIAMO_STATUS_PLAYING:
         diamo_pb_ctrl->DIAMO_PbCtrl_Seek(seconds);
         break;
-    case kStatusPaused:
+    case DIAMO_STATUS_PAUSED:
         if (diamo_pb_ctrl->DIAMO_PbCtrl_Seek(seconds))
             diamo_pb_ctrl->DIAMO_PbCtrl_PlayAfterSeek();
         else
@@ -263,10 +258,10 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
     case 2:
     case 3:
         switch (ctrl.get_play_status()) {
-        case kStatusPlaying:
+        case DIAMO_STATUS_PLAYING:
             ctrl.DIAMO_PbCtrl_Pause();
             break;
-        case kStatusPaused:
+        case DIAMO_STATUS_PAUSED:
             ctrl.DIAMO_PbCtrl_Play();
             break;
         default:
@@ -291,7 +286,7 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
         if (actual > streamStart) {
             DIAMOEDK_log("%s LINE = %d normal game\n", __func__, __LINE__);
         } else {
-            target += kSecondsPerDay;
+            target += DIAMO_SECONDS_PER_DAY;
             DIAMOEDK_log("%s LINE = %d special game\n", __func__, __LINE__);
         }
         SeekInGame(target);
@@ -304,7 +299,7 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
         }
         break;
     case 10:
-        SeekInGame(u4LiveTotalDuration - kLiveEdgeSeconds);  // below 12 s it wraps: the seek refuses it
+        SeekInGame(u4LiveTotalDuration - DIAMO_LIVE_EDGE_SECONDS);  // below 12 s it wraps: the seek refuses it
         break;
     case 11:
         ctrl.DIAMO_PbCtrl_Stop();

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +30,6 @@ std::mutex br_table_mutex;
 
 namespace {
 
-constexpr uint32_t kSecondsPerDay = 86400;
-constexpr uint32_t kLiveEdgeSeconds = 12;
 constexpr int kInitialHandle = 10;
 constexpr uint32_t kOpenMode = 2;
 constexpr uint32_t kFingerPrintLength = 17;  // 16 bytes and a NUL
@@ -145,7 +141,7 @@ void DateToInt(const char* text, size_t size)
     if (game >= start) {
         u4AdDuration = game - start;
     } else {
-        u4AdDuration = game + kSecondsPerDay - start;
+        u4AdDuration = game + DIAMO_SECONDS_PER_DAY - start;
         DIAMOEDK_log("%s special u4AdDuration = %d \n", __func__, static_cast<int>(u4AdDuration.load()));
     }
 }
@@ -176,7 +172,7 @@ void ContentInfo(const IVEXA_PB_CTRL_HLS_NFY_T& record)
         play_info.resume_game = false;
         play_info.resume_game_time = 0;
     } else if (play_info.bJoinLiveGame) {
-        ContentSeek(total >= kLiveEdgeSeconds ? total - kLiveEdgeSeconds : 0);
+        ContentSeek(total >= DIAMO_LIVE_EDGE_SECONDS ? total - DIAMO_LIVE_EDGE_SECONDS : 0);
         play_info.bJoinLiveGame = false;
         play_info.play_from_beginning = false;
     } else if (play_info.bSwitchFeed) {
@@ -568,16 +564,16 @@ void DIAMOPb_Ctrl::DIAMO_SaveLivingGame()
 int DIAMOPb_Ctrl::get_play_status()
 {
     if (play_info.bGame_buffering)
-        return 0;
+        return DIAMO_STATUS_OTHER;
     IVEXA_PB_CTRL_STATE_T state = IVEXA_PB_CTRL_STATE_CLOSED;
     IVexaPb_Ctrl_GetState(h_handle, &state);
     switch (state) {
     case IVEXA_PB_CTRL_STATE_PLAYING:
-        return 1;
+        return DIAMO_STATUS_PLAYING;
     case IVEXA_PB_CTRL_STATE_PAUSED:
-        return 2;
+        return DIAMO_STATUS_PAUSED;
     default:
-        return 0;
+        return DIAMO_STATUS_OTHER;
     }
 }
 

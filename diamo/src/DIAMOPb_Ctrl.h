@@ -20,6 +20,13 @@
 
 enum { DIAMO_PROGRAM_ID_LEN = 32, DIAMO_BR_TABLE_MAX = 16, DIAMO_WORKER_COUNT = 4 };
 
+constexpr uint32_t DIAMO_SECONDS_PER_DAY = 86400;
+// The live point lies this many seconds before the end of the playlist.
+constexpr uint32_t DIAMO_LIVE_EDGE_SECONDS = 12;
+
+// What get_play_status answers.
+enum DIAMO_PLAY_STATUS_T : int { DIAMO_STATUS_OTHER = 0, DIAMO_STATUS_PLAYING = 1, DIAMO_STATUS_PAUSED = 2 };
+
 // One HLS variant.
 struct DIAMO_BITRATE_INFO_T {
     uint32_t bitrate_num;  // bits per second
@@ -107,7 +114,7 @@ public:
     void DIAMO_SaveFeed(int seconds);
     void DIAMO_SaveLivingGame();
 
-    int get_play_status();
+    int get_play_status();  // a DIAMO_PLAY_STATUS_T value
     uint32_t get_play_time_total();
 
     // Decimal digits of the text, left to right, unchecked, modulo 2^32.
