@@ -123,15 +123,13 @@ bool DIAMOPb_Ctrl::DIAMO_Decode_URL(AEString descriptor, char*& main_url, char*&
         DIAMOEDK_log("%s descriptor of %zu characters refused\n", __func__, length);
         return false;
     }
-    char work[kDescriptorBuffer] = {};
-    std::memcpy(work, descriptor.CString(), length);
     uint32_t decodedLength = 0;
-    uint8_t* decoded = Decode(work, length, decodedLength);
+    uint8_t* decoded = Decode(descriptor.CString(), length, decodedLength);
     if (decoded == nullptr) {
         DIAMOEDK_log("%s descriptor is not base64\n", __func__);
         return false;
     }
-    std::memset(work, 0, sizeof work);
+    char work[kDescriptorBuffer] = {};
     std::memcpy(work, decoded, decodedLength);  // fits: 3/4 of fewer than 1,024 characters
     std::free(decoded);
 
