@@ -246,12 +246,9 @@ void HlsNotification(const IVEXA_PB_CTRL_HLS_NFY_T& record)
     case IVEXA_PB_CTRL_HLS_CB_CONTENT_INFO:
         ContentInfo(record);
         break;
-    case IVEXA_PB_CTRL_HLS_CB_PLAYLIST_INFO: {
-        uint32_t total = WholeSeconds(record.u.tPlaylist.fTotalDuration);
-        if (u4LiveTotalDuration != total)
-            u4LiveTotalDuration = total;
+    case IVEXA_PB_CTRL_HLS_CB_PLAYLIST_INFO:
+        u4LiveTotalDuration = WholeSeconds(record.u.tPlaylist.fTotalDuration);
         break;
-    }
     default:
         break;
     }
