@@ -63,21 +63,17 @@ AEString StringArg(ASValueArray& arguments, uint32_t index)
     return arguments[index] != nullptr ? arguments[index]->ReadString() : AEString();
 }
 
-// A file's whole content as the result; a missing or unreadable file answers the empty string.
-void AnswerFile(const char* path, ASValue& retValToSet)
+// A getter of a whole file (needs the controller): the file's content as the result; a missing or
+// unreadable file answers the empty string.
+void FileGetter(const char* handler, const char* path, ASValue& retValToSet)
 {
+    HandlerLog log(handler);
+    if (diamo_pb_ctrl == nullptr)
+        return;
     char* text = nullptr;
     diamo_pb_ctrl->read_File(path, text);
     retValToSet.SetString(text != nullptr ? text : "");
     std::free(text);
-}
-
-// A getter of a whole file (needs the controller).
-void FileGetter(const char* handler, const char* path, ASValue& retValToSet)
-{
-    HandlerLog log(handler);
-    if (diamo_pb_ctrl != nullptr)
-        AnswerFile(path, retValToSet);
 }
 
 // A setter of a whole file from argument 0 (needs the controller and the argument).
