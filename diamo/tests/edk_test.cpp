@@ -185,7 +185,6 @@ TEST_F(EdkTest, DeActivateRemovesTheFourFilesInOrder)
 TEST_F(EdkTest, HaltServiceClosesTheControllerAndEndsTheMovie)
 {
     BeginMovie();
-    clock_.Settle();
     EXPECT_EQ(clock_.Workers(), 4);
     Call("haltService");
     EXPECT_EQ(diamo_pb_ctrl, nullptr);
@@ -203,13 +202,11 @@ TEST_F(EdkTest, HaltServiceClosesTheControllerAndEndsTheMovie)
 TEST_F(EdkTest, BeginReplacesTheController)
 {
     BeginMovie();
-    DIAMOPb_Ctrl* first = diamo_pb_ctrl;
     BeginMovie();
     EXPECT_NE(diamo_pb_ctrl, nullptr);
     auto names = vexapbstub::CallNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "IVexaPb_Ctrl_Close"), 1);
     EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
-    (void)first;
 }
 
 TEST_F(EdkTest, StartStopAndResumeStates)
