@@ -2,10 +2,9 @@
 // names.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
+#include "CommandOutput.h"
 #include "HestoStub.h"
 #include "PluginHostStub.h"
 #include "RuntimeStub.h"
@@ -92,13 +91,8 @@ TEST_F(PluginTest, TerminateStopsAndClosesAPlayingGameAndSendsNoKey)
 
 TEST_F(PluginTest, NamesOnlyTheDeviceLibraries)
 {
-    std::string command = std::string("readelf -d '") + DIAMO_PLUGIN + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
-        text += buffer;
+    std::string text = stubkit::CommandOutput(std::string("readelf -d '") + DIAMO_PLUGIN + "'");
+    ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("[libhesto.so.1]"), std::string::npos);
     EXPECT_NE(text.find("[libvexapb_ctrl.so.1]"), std::string::npos);
     EXPECT_EQ(text.find("IAEKernel"), std::string::npos);
