@@ -92,7 +92,7 @@ template <GpuBinding::Entry E> auto GpuBinding::Fn() const
     return function;
 }
 
-// The four parts' tables, module-wide.
+// The binding tables of the driver, the drawing engine, the layers and the screen, module-wide.
 GpuBinding& DriverGpu();
 GpuBinding& EngineGpu();
 GpuBinding& LayerGpu();
