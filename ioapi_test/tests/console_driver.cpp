@@ -19,8 +19,6 @@
 
 #include "Emulator.h"
 
-extern char** environ;
-
 namespace ioapitest {
 
 namespace fs = std::filesystem;
@@ -39,24 +37,6 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> Environment(const fs::path& dir, const std::map<std::string, std::string>& extra)
-{
-    std::map<std::string, std::string> env = {{"RTSTUB_LOG", (dir / "calls.log").string()}};
-    for (auto& e : extra)
-        env[e.first] = e.second;
-    std::vector<std::string> text;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('='));
-        bool ours = name.rfind("RTSTUB_", 0) == 0 || name.rfind("HESTO_", 0) == 0 || name.rfind("IOAPI_", 0) == 0;
-        if (!ours && !env.count(name))
-            text.push_back(entry);
-    }
-    for (auto& e : env)
-        text.push_back(e.first + "=" + e.second);
-    return text;
-}
-
 void Check(bool ok, const char* what)
 {
     if (!ok)
@@ -68,16 +48,12 @@ void Check(bool ok, const char* what)
 Console::Console(Input input, const fs::path& dir, const std::map<std::string, std::string>& env)
     : input_(input), dir_(dir)
 {
-    std::vector<std::string> envText = Environment(dir, env);
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::map<std::string, std::string> childEnv = {{"RTSTUB_LOG", (dir / "calls.log").string()}};
+    for (auto& e : env)
+        childEnv[e.first] = e.second;
+    std::vector<std::string> envText = stubkit::ChildEnvironment(childEnv, {"RTSTUB_", "HESTO_", "IOAPI_"});
     std::vector<std::string> command = stubkit::ProgramCommand(IOAPI_TEST);
-    std::vector<char*> argv;
-    for (auto& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> envp = stubkit::ExecArray(envText), argv = stubkit::ExecArray(command);
     std::string errPath = (dir / "stderr").string();
 
     signal(SIGPIPE, SIG_IGN);  // typing to a console that has ended fails instead of ending the test

@@ -20,8 +20,6 @@
 
 #include "Emulator.h"
 
-extern char** environ;
-
 namespace launchertest {
 
 namespace fs = std::filesystem;
@@ -184,26 +182,11 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
     for (auto& e : options.env)
         env[e.first] = e.second;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('='));
-        if (Begins(name, "RTSTUB_") || Begins(name, "HESTO_") || Begins(name, "LAUNCHER_TEST_") ||
-            name == "FLASH_EMANUAL_PATH" || env.count(name))
-            continue;
-        envText.push_back(entry);
-    }
-    for (auto& e : env)
-        envText.push_back(e.first + "=" + e.second);
+    std::vector<std::string> envText =
+        stubkit::ChildEnvironment(env, {"RTSTUB_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="});
     std::vector<std::string> argText = stubkit::ProgramCommand(launcher.path);
     argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argText)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    for (auto& e : envText)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
+    std::vector<char*> argv = stubkit::ExecArray(argText), envp = stubkit::ExecArray(envText);
     std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
 
     pid_t pid = fork();
@@ -247,10 +230,6 @@ std::string Describe(const Outcome& run)
         text += c + "\n";
     return text;
 }
-
-}  // namespace launchertest
-
-namespace launchertest {
 
 void ExpectFires(const Outcome& run, const std::vector<Expected>& expected)
 {
