@@ -74,6 +74,8 @@ public:
     bool OptionBegins(int index, const char* prefix) const;
 
 private:
+    const char* Option(int index) const;  // null when the command line has no option there
+
     IAEKernel* m_kernel;
     ae::stagecraft::IStagecraft* m_stagecraft;
     int m_argc;

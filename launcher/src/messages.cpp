@@ -168,7 +168,8 @@ void OnTerminate(const Message& m)
     EndProcessAtOnce();
 }
 
-// Closes every window and ends the process at once, deregistering with 0.
+// After the close-all event: the exit-code line (with a prefix), deregistration with 0 and the
+// end of the process at once.
 [[noreturn]] void CloseAllAndEnd(const Message& m, const char* exitCodePrefix)
 {
     if (exitCodePrefix != nullptr)

@@ -148,15 +148,21 @@ RuntimeUse::~RuntimeUse()
     g_runtimeUses.fetch_sub(1);
 }
 
+const char* RuntimeUse::Option(int index) const
+{
+    return index < m_argc && m_argv != nullptr ? m_argv[index] : nullptr;
+}
+
 bool RuntimeUse::OptionIs(int index, const char* text) const
 {
-    return index < m_argc && m_argv != nullptr && m_argv[index] != nullptr && std::strcmp(m_argv[index], text) == 0;
+    const char* option = Option(index);
+    return option != nullptr && std::strcmp(option, text) == 0;
 }
 
 bool RuntimeUse::OptionBegins(int index, const char* prefix) const
 {
-    return index < m_argc && m_argv != nullptr && m_argv[index] != nullptr &&
-        std::strncmp(m_argv[index], prefix, std::strlen(prefix)) == 0;
+    const char* option = Option(index);
+    return option != nullptr && std::strncmp(option, prefix, std::strlen(prefix)) == 0;
 }
 
 void CloseRuntimeToCallbacks()
