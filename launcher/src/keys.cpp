@@ -6,7 +6,6 @@
 #include "console.h"
 #include "launcher.h"
 
-using ae::stagecraft::IGraphicsDriver;
 using ae::stagecraft::IStagecraft;
 using ae::stagecraft::Plane;
 
@@ -193,11 +192,7 @@ const KeyTexts& Texts()
 int HomeAction(const RuntimeUse& runtime)
 {
     IStagecraft* stagecraft = runtime.Stagecraft();
-    Plane* plane = nullptr;
-    if (IAEKernel* kernel = runtime.Kernel()) {
-        auto* driver = static_cast<IGraphicsDriver*>(kernel->GetInterface("IGraphicsDriver"));
-        plane = driver != nullptr ? driver->GetPlane("DirectFBPlane") : nullptr;
-    }
+    Plane* plane = DirectFBPlane(runtime.Kernel());
     Dispatch(stagecraft, g_pTovanEvent, "EVT_CLOSE_ALL_BY_HOME");
     if (plane != nullptr)
         plane->Refresh();

@@ -82,6 +82,9 @@ private:
     char** m_argv;
 };
 
+// The kernel's "DirectFBPlane" through its graphics driver; null without either.
+ae::stagecraft::Plane* DirectFBPlane(IAEKernel* kernel);
+
 // Main thread, before the runtime is unloaded: new uses see no runtime; returns when the uses
 // that callbacks still hold have ended.
 void CloseRuntimeToCallbacks();

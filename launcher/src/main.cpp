@@ -13,7 +13,6 @@
 #include "launcher.h"
 #include "notifier.h"
 
-using ae::stagecraft::IGraphicsDriver;
 using ae::stagecraft::IStagecraft;
 using ae::stagecraft::Plane;
 using ae::stagecraft::StageWindow;
@@ -54,11 +53,7 @@ void UseNormalScheduling()
 
 void ReadPlaneSize()
 {
-    IAEKernel* kernel = IAEKernel::GetKernel();
-    if (kernel == nullptr)
-        return;
-    auto* driver = static_cast<IGraphicsDriver*>(kernel->GetInterface("IGraphicsDriver"));
-    Plane* plane = driver != nullptr ? driver->GetPlane("DirectFBPlane") : nullptr;
+    Plane* plane = DirectFBPlane(IAEKernel::GetKernel());
     if (plane == nullptr)
         return;
     gPlaneWidth = static_cast<int>(plane->GetWidth());

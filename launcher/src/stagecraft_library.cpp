@@ -10,7 +10,9 @@
 
 #include "launcher.h"
 
+using ae::stagecraft::IGraphicsDriver;
 using ae::stagecraft::IStagecraft;
+using ae::stagecraft::Plane;
 
 namespace {
 
@@ -163,6 +165,12 @@ bool RuntimeUse::OptionBegins(int index, const char* prefix) const
 {
     const char* option = Option(index);
     return option != nullptr && std::strncmp(option, prefix, std::strlen(prefix)) == 0;
+}
+
+Plane* DirectFBPlane(IAEKernel* kernel)
+{
+    auto* driver = kernel != nullptr ? static_cast<IGraphicsDriver*>(kernel->GetInterface("IGraphicsDriver")) : nullptr;
+    return driver != nullptr ? driver->GetPlane("DirectFBPlane") : nullptr;
 }
 
 void CloseRuntimeToCallbacks()
