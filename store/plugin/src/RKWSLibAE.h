@@ -203,6 +203,9 @@ private:
         ae::stagecraft::ASValue& retValToSet);
     // Starts the request worker; false (logged, nothing kept) when no thread could be started.
     bool RunThread(const char* name, void (*body)(void*), void* record);
+    // Creates a worker in slot and runs body(record) on it; on failure logs, leaves slot empty and
+    // answers false (the record stays the caller's). The caller holds the thread mutex.
+    bool LaunchWorker(RKThread*& slot, const char* name, void (*body)(void*), void* record);
     // Waits for the worker without a lock, then destroys it if the slot still holds it.
     void SafeDestroyThread(RKThread*& slot);
     // Takes the worker out of its slot under the thread mutex.

@@ -264,12 +264,8 @@ void RKWSLibAE::RunPrefetchThread(const char* name, void (*body)(void*), void* r
     std::atomic<bool>& running = pageSlot ? m_PagePrefetchRunning : m_BoxArtRunning;
     KernelLock lock(m_ThreadMutex);
     running.store(true, std::memory_order_release);
-    slot = RKThread::CreateThread();
-    if (slot != nullptr && slot->Run(name, body, record))
+    if (LaunchWorker(slot, name, body, record))
         return;
-    RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_ERROR, "Failed to launch worker thread: %s!\n", name);
-    RKThread::DestroyThread(slot);
-    slot = nullptr;
     AETypes_ScalarDelete(static_cast<PrefetchRecord*>(record));
     running.store(false, std::memory_order_release);
 }

@@ -487,12 +487,17 @@ void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray&
 bool RKWSLibAE::RunThread(const char* name, void (*body)(void*), void* record)
 {
     KernelLock lock(m_ThreadMutex);
-    m_Thread = RKThread::CreateThread();
-    if (m_Thread != nullptr && m_Thread->Run(name, body, record))
+    return LaunchWorker(m_Thread, name, body, record);
+}
+
+bool RKWSLibAE::LaunchWorker(RKThread*& slot, const char* name, void (*body)(void*), void* record)
+{
+    slot = RKThread::CreateThread();
+    if (slot != nullptr && slot->Run(name, body, record))
         return true;
     RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_ERROR, "Failed to launch worker thread: %s!\n", name);
-    RKThread::DestroyThread(m_Thread);
-    m_Thread = nullptr;
+    RKThread::DestroyThread(slot);
+    slot = nullptr;
     return false;
 }
 
