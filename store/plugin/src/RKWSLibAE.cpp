@@ -144,25 +144,22 @@ RKWSLibAE::RKWSLibAE()
 
 RKWSLibAE::~RKWSLibAE()
 {
-    {
-        RKWSLIB_TRACE_SCOPE("~RKWSLibAE");
-        m_ResultReady.store(false, std::memory_order_relaxed);
-        SafeDestroyThread(m_Thread);
-        SafeDestroyThread(m_PagePrefetchThread);
-        SafeDestroyThread(m_BoxArtThread);
-        // With every worker gone, a result that was stored but not delivered is still held.
-        ReleasePendingResult();
-        IAEKernel* kernel = IAEKernel::GetKernel();
-        if (kernel != nullptr) {
-            kernel->DestroyMutex(m_ListMutex);
-            kernel->DestroyMutex(m_ThreadMutex);
-        }
-        if (m_Callback != nullptr)
-            m_Callback->Release();
-        for (RK_WS_Handle* h :
-            {&m_Handle, &m_PagePrefetchHandle, &m_BoxArtHandle, &m_UserDataHandle, &m_EnvQueryHandle})
-            RK_WS_release(h);
+    RKWSLIB_TRACE_SCOPE("~RKWSLibAE");
+    m_ResultReady.store(false, std::memory_order_relaxed);
+    SafeDestroyThread(m_Thread);
+    SafeDestroyThread(m_PagePrefetchThread);
+    SafeDestroyThread(m_BoxArtThread);
+    // With every worker gone, a result that was stored but not delivered is still held.
+    ReleasePendingResult();
+    IAEKernel* kernel = IAEKernel::GetKernel();
+    if (kernel != nullptr) {
+        kernel->DestroyMutex(m_ListMutex);
+        kernel->DestroyMutex(m_ThreadMutex);
     }
+    if (m_Callback != nullptr)
+        m_Callback->Release();
+    for (RK_WS_Handle* h : {&m_Handle, &m_PagePrefetchHandle, &m_BoxArtHandle, &m_UserDataHandle, &m_EnvQueryHandle})
+        RK_WS_release(h);
 }
 
 RKThread* RKWSLibAE::TakeThread(RKThread*& slot)
