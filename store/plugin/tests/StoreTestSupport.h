@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
 #include "RKWSLibAE.h"
@@ -58,9 +59,7 @@ inline rktest::TestService& Service()
         Setup()
         {
             rktest::TrustTestCa();
-            for (const char* name : {"RKWS_HOST_STAGING_API", "RKWS_HOST_STAGING", "RKWS_HOST_PRODUCTION",
-                     "RKWS_HOST_ADULT_STAGING", "RKWS_HOST_ADULT_PRODUCTION"})
-                setenv(name, service.HostPort().c_str(), 1);
+            rktest::PointServiceHostsAt(service.HostPort());
         }
         rktest::TestService service;
     };
