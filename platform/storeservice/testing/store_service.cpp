@@ -62,6 +62,20 @@ std::string Title(int id)
         "</RK1:ProductListing></RK1:AvailableProducts>" + E("IsTHXMediaDirectorEnabled", "false");
 }
 
+// A page of the ten titles: its paging members, then its titles, each an element holding the title
+// and what more adds for the title's index.
+std::string Page(int page, int perPage, const std::string& element, std::string (*more)(int index))
+{
+    if (perPage <= 0)
+        perPage = kTitleCount;
+    std::string titles;
+    for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
+        titles += "<RK1:" + element + ">" + Title(kFirstTitle + i) + more(i) + "</RK1:" + element + ">";
+    return E("CurrentPageNumber", std::to_string(page)) + E("ItemsPerPage", std::to_string(perPage)) +
+        E("TotalPages", std::to_string((kTitleCount + perPage - 1) / perPage)) +
+        E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
+}
+
 // The SOAP action without its quotes: the schema namespace followed by the operation.
 std::string Action(const rktest::Request& request)
 {
@@ -198,13 +212,16 @@ struct StoreService::Impl {
                 "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "New releases") + E("Visible", "true") +
                     E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Drama") +
                     E("Visible", "true") + E("ParentId", "0") + "</RK1:Genre></RK1:Genres>");
+        const int page = IntField(body, "CurrentPageNumber", 1);
+        const int perPage = IntField(body, "ItemsPerPage", kTitleCount);
         if (operation == "getTitlesByNavigation")
             return Answer(request,
-                TitlesPage(IntField(body, "GenreID", 0), IntField(body, "CurrentPageNumber", 1),
-                    IntField(body, "ItemsPerPage", kTitleCount)));
+                Std() + E("GenreID", std::to_string(IntField(body, "GenreID", 0))) +
+                    Page(page, perPage, "TitleListing", [](int) { return std::string(); }));
         if (operation == "getMyStreamingVideos")
-            return Answer(request,
-                MyVideosPage(IntField(body, "CurrentPageNumber", 1), IntField(body, "ItemsPerPage", kTitleCount)));
+            return Answer(request, Std() + Page(page, perPage, "TitleListingPurchased", [](int i) {
+                return E("PassID", std::to_string(900 + i));
+            }));
         if (operation == "getTitleListing") {
             const int id = IntField(body, "TitleID", kFirstTitle);
             bool listed;
@@ -236,32 +253,6 @@ struct StoreService::Impl {
         if (operation == "getLastCacheLoadTimeUTC")
             return Answer(request, "2011-01-01T00:00:00Z");
         return rktest::Reply::SoapFault("soap:Client", "unknown operation " + operation);
-    }
-
-    std::string TitlesPage(int genre, int page, int perPage)
-    {
-        if (perPage <= 0)
-            perPage = kTitleCount;
-        const int pages = (kTitleCount + perPage - 1) / perPage;
-        std::string titles;
-        for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
-            titles += "<RK1:TitleListing>" + Title(kFirstTitle + i) + "</RK1:TitleListing>";
-        return Std() + E("GenreID", std::to_string(genre)) + E("CurrentPageNumber", std::to_string(page)) +
-            E("ItemsPerPage", std::to_string(perPage)) + E("TotalPages", std::to_string(pages)) +
-            E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
-    }
-
-    std::string MyVideosPage(int page, int perPage)
-    {
-        if (perPage <= 0)
-            perPage = kTitleCount;
-        std::string titles;
-        for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
-            titles += "<RK1:TitleListingPurchased>" + Title(kFirstTitle + i) + E("PassID", std::to_string(900 + i)) +
-                "</RK1:TitleListingPurchased>";
-        return Std() + E("CurrentPageNumber", std::to_string(page)) + E("ItemsPerPage", std::to_string(perPage)) +
-            E("TotalPages", std::to_string((kTitleCount + perPage - 1) / perPage)) +
-            E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
     }
 
     // --- the web host ---
@@ -328,13 +319,11 @@ struct StoreService::Impl {
 
     void PassThrough(int fd)
     {
-        int port = 0;
         const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        port = soap.Port();
-        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_port = htons(static_cast<uint16_t>(soap.Port()));
         if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             pollfd p[2] = {{fd, POLLIN, 0}, {upstream, POLLIN, 0}};
             char buf[4096];
