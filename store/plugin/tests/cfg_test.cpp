@@ -42,7 +42,7 @@ protected:
         rklogstub::Reset();
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return temp_.Path(name); }
 
     std::string Call(const char* method, const std::vector<ASValue*>& args)
     {

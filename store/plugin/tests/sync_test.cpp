@@ -16,11 +16,11 @@ class SyncTest : public StoreTest {
 protected:
     std::string Write(const std::string& name, const std::string& content)
     {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = temp_.Path(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    bool Exists(const std::string& name) const { return access((dir_ + "/" + name).c_str(), F_OK) == 0; }
+    bool Exists(const std::string& name) const { return access(temp_.Path(name).c_str(), F_OK) == 0; }
 
     TempDir temp_;
     const std::string dir_ = temp_.Path();
@@ -47,7 +47,7 @@ TEST_F(SyncTest, ClearLocalCacheEmptiesTheCacheFolderOnly)
         std::vector<ASValue*> args;
         const char* answer;
     } refused[] = {{{}, "false"}, {{rt.Str(dir_.c_str()), rt.Str(dir_.c_str())}, "false"}, {{rt.Str("")}, "false"},
-        {{rt.Str((dir_ + "/missing").c_str())}, "false"}};
+        {{rt.Str(temp_.Path("missing").c_str())}, "false"}};
     for (const auto& c : refused)
         EXPECT_EQ(Call(ws_, "clearLocalCache", c.args), c.answer);
     EXPECT_TRUE(Exists("RK1175.jpg")) << "nothing touched yet";
@@ -66,7 +66,7 @@ TEST_F(SyncTest, TheDigestLineIsThatOfMd5sum)
     for (const std::string& path : {movie, empty})
         EXPECT_EQ(Call(ws_, "checkRKSWFmd5sum", {rt.Str(path.c_str())}), "\"" + Md5sumLine(path) + "\"");
     EXPECT_EQ(Call(ws_, "checkRKSWFmd5sum", {}), "\"\"");
-    EXPECT_EQ(Call(ws_, "checkRKSWFmd5sum", {rt.Str((dir_ + "/missing.swf").c_str())}), "\"\"");
+    EXPECT_EQ(Call(ws_, "checkRKSWFmd5sum", {rt.Str(temp_.Path("missing.swf").c_str())}), "\"\"");
 }
 
 TEST_F(SyncTest, FileExist)
@@ -74,7 +74,7 @@ TEST_F(SyncTest, FileExist)
     Runtime& rt = Runtime::Get();
     const std::string file = Write("f.xml", "<x/>");
     EXPECT_EQ(Call(ws_, "fileExist", {rt.Str(file.c_str())}), "true");
-    EXPECT_EQ(Call(ws_, "fileExist", {rt.Str((dir_ + "/none.xml").c_str())}), "false");
+    EXPECT_EQ(Call(ws_, "fileExist", {rt.Str(temp_.Path("none.xml").c_str())}), "false");
     EXPECT_EQ(Call(ws_, "fileExist", {}), "false");
     EXPECT_EQ(Call(ws_, "fileExist", {rt.Str(file.c_str()), rt.Str(file.c_str())}), "false");
 }
