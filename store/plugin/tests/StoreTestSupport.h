@@ -15,6 +15,7 @@
 #include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
+#include "RKWSConfig.h"
 #include "RKWSLibAE.h"
 #include "RuntimeStub.h"
 
