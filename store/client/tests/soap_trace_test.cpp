@@ -2,6 +2,7 @@
 // received, and no secret in any of them.
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,70 @@ TEST_F(TraceTest, NoSecretReachesALogArea)
     EXPECT_EQ(8u, rklogstub::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
 }
 
+// An answer that opens with an interim head and comes in chunks or compressed, as a service may
+// send it: the toolkit reads it, and the trace shows it decoded and masked wherever the chunk
+// boundaries fall.
+TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
+{
+    rktest::TestService service;
+    soaptest::Services services(service, 1);
+    const std::string token = "answer-token-SECRET";
+    const std::string envelope = rktest::Soap11("<authorizeDeviceResponse xmlns=\"" + kNs +
+        "\"><authorizeDeviceResult><ResponseCode>0</ResponseCode><AuthToken>" + token +
+        "</AuthToken><DeviceName>Den</DeviceName></authorizeDeviceResult></authorizeDeviceResponse>");
+    const auto chunked = [&](size_t cut) {
+        const auto chunk = [](const std::string& data) {
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+            return size + data + "\r\n";
+        };
+        return chunk(envelope.substr(0, cut)) + chunk(envelope.substr(cut)) + "0\r\n\r\n";
+    };
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+    const std::string gzip = rktest::Gzip(envelope);
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"a chunk boundary within the token",
+            interim + head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(envelope.find(token) + 6)},
+        {"a chunk boundary within the element's name",
+            interim + head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(envelope.find("<AuthToken>") + 5)},
+        {"chunked as the interim head says",
+            "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + head + "\r\n" +
+                chunked(envelope.find("<AuthToken>") + 5)},
+        {"gzip",
+            interim + head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" +
+                gzip},
+    };
+    for (const auto& c : cases) {
+        rklogstub::ClearLines();
+        rktest::Reply reply;
+        const std::string answer = c.answer;
+        reply.stream = [answer](size_t i) { return i == 0 ? answer : std::string(); };
+        service.Enqueue(reply);
+        std::string read;
+        EXPECT_EQ(SOAP_OK,
+            soaptest::Call(
+                services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
+                [](soap*, _RK1__authorizeDevice& r) { r.Pin = 4321; },
+                [&](const _RK1__authorizeDeviceResponse& r) {
+                    if (r.authorizeDeviceResult && r.authorizeDeviceResult->AuthToken)
+                        read = r.authorizeDeviceResult->AuthToken;
+                }))
+            << c.name;
+        EXPECT_EQ(token, read) << c.name << ": the toolkit reads the answer";
+        std::string received;
+        for (const rklogstub::Line& line : rklogstub::LinesOf("soap_recv"))
+            received += line.text;
+        EXPECT_EQ(std::string::npos, received.find("SECRET")) << c.name << ": " << received;
+        EXPECT_EQ(std::string::npos, received.find("answer-")) << c.name << ": " << received;
+        EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken><DeviceName>Den</DeviceName>"))
+            << c.name << ": the body is shown decoded: " << received;
+    }
+}
+
 TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
 {
     rktest::TestService service;
@@ -217,6 +282,43 @@ TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage)
             "HTTP/1.1 200 OK\r\nContent-Length: 34\r\n\r\n<a <RK1:Password>***</RK1:Password>"},
         {"undecodable body left out", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot-gzip<Pin>1</Pin>",
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n[20 bytes of compressed content not shown]"},
+        {"interim heads, then chunks cut within a secret element",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n9\r\n<RK1:Auth\r\n8\r\nToken>t1\r\n3\r\n23<\r\nf\r\n/RK1:AuthToken>\r\n0\r\n\r\n",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n<RK1:AuthToken>***</RK1:AuthToken>"},
+        {"an interim head, then a gzip body",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" +
+                rktest::Gzip("<DeviceID>d</DeviceID>"),
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n<DeviceID>***</DeviceID>"},
+        {"any 1xx head is interim",
+            "HTTP/1.1 103 Early Hints\r\nSet-Cookie: c\r\n\r\nHTTP/1.1 200 OK\r\n\r\n<Pin>1</Pin>",
+            "HTTP/1.1 103 Early Hints\r\nSet-Cookie: ***\r\n\r\nHTTP/1.1 200 OK\r\n\r\n<Pin>***</Pin>"},
+        {"framing given by an interim head holds for the body",
+            "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\nHTTP/1.1 200 "
+            "OK\r\n\r\n4\r\n<Pin\r\n7\r\n>1</Pin\r\n1\r\n>\r\n0\r\n\r\n",
+            "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\nHTTP/1.1 200 OK\r\n\r\n<Pin>***</Pin>"},
+        {"bare line feeds",
+            "HTTP/1.1 200 OK\nCookie: c\nTransfer-Encoding: chunked\n\n4\n<Pin\n7\n>1</Pin\n1\n>\n0\n\n",
+            "HTTP/1.1 200 OK\nCookie: ***\nTransfer-Encoding: chunked\n\n<Pin>***</Pin>"},
+        {"white space before the head", "\r\n HTTP/1.1 200 OK\r\nSet-Cookie: c\r\n\r\n",
+            "\r\n HTTP/1.1 200 OK\r\nSet-Cookie: ***\r\n\r\n"},
+        {"a secret element within a head", "HTTP/1.1 200 OK\r\nX: <AuthToken>t</AuthToken>\r\n\r\n<a/>",
+            "HTTP/1.1 200 OK\r\nX: <AuthToken>***</AuthToken>\r\n\r\n<a/>"},
+        {"a message that ends within its head", "HTTP/1.1 200 OK\r\nAuthorization: a\r\n<Nonce>n",
+            "HTTP/1.1 200 OK\r\nAuthorization: ***\r\n<Nonce>***"},
+        {"a secret header continued on the next line", "GET /x HTTP/1.1\r\nCookie: a\r\n\tb\r\nHost: h\r\n\r\n",
+            "GET /x HTTP/1.1\r\nCookie: ***\r\n\t***\r\nHost: h\r\n\r\n"},
+        {"chunks that stop reading as chunks",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n<a/>x\r\nzz\r\n<Pin>1</Pin>",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n<a/>x[16 bytes of chunked content not shown]"},
+        {"chunks cut within their data", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n<Pin>12",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n<Pin>***"},
+        {"gzip in chunks that stop reading as chunks",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n2\r\nabcd",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n[7 bytes of compressed "
+            "content not shown]"},
+        {"XML after white space and a byte-order mark", " \xEF\xBB\xBF<Pin>1</Pin>", " \xEF\xBB\xBF<Pin>***</Pin>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;

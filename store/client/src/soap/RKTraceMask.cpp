@@ -46,10 +46,61 @@ bool IsSecretElement(const std::string& localName)
     return false;
 }
 
-struct HeadInfo {
+// How the body of a message travels, from the framing fields of all its heads: the toolkit keeps
+// what an interim head says for the final one, so the masker does too.
+struct Framing {
     bool chunked = false;
     bool compressed = false;
 };
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// One line of a head: its text and its line end as they stand ("\r\n", "\n", or none at the end
+// of the message), and where the next line starts.
+struct Line {
+    std::string text;
+    std::string end;
+    size_t next;
+};
+
+Line LineAt(const std::string& message, size_t pos)
+{
+    size_t eol = message.find('\n', pos);
+    if (eol == std::string::npos)
+        return Line{message.substr(pos), "", message.size()};
+    size_t textEnd = eol > pos && message[eol - 1] == '\r' ? eol - 1 : eol;
+    return Line{message.substr(pos, textEnd - pos), message.substr(textEnd, eol + 1 - textEnd), eol + 1};
+}
+
+// Whether a message is read as HTTP: as the toolkit does, everything but a text whose first
+// character after white space (and a byte-order mark) opens an element.
+bool ReadAsHttp(const std::string& message, size_t& headStart)
+{
+    headStart = message.find_first_not_of(" \t\r\n");
+    if (headStart == std::string::npos)
+        return false;
+    size_t first = headStart;
+    if (message.compare(first, 3, "\xEF\xBB\xBF") == 0)
+        first += 3;
+    return first >= message.size() || message[first] != '<';
+}
+
+// Whether the first line of a head is an interim (1xx) status line, after which another head
+// follows: the number after its first blank, read as the toolkit reads it.
+bool IsInterim(const std::string& firstLine)
+{
+    const size_t space = firstLine.find(' ');
+    if (space == std::string::npos)
+        return false;
+    const char* number = firstLine.c_str() + space;
+    char* end = nullptr;
+    const unsigned long code = std::strtoul(number, &end, 10);
+    return end != number && (*end == '\0' || std::isspace(static_cast<unsigned char>(*end))) && code >= 100 &&
+        code <= 199;
+}
 
 // A request line with the value of every query parameter masked: the plain requests carry the
 // device identifier there ("GET /device/env/?d=...&dt=... HTTP/1.1").
@@ -77,60 +128,99 @@ std::string MaskRequestLine(const std::string& line)
     return out + line.substr(targetEnd);
 }
 
-// Masks secret header values line by line and notes how the body is encoded.
-std::string MaskHead(const std::string& head, HeadInfo& info)
+// One header line with a secret value masked (and the lines that continue it), noting how the
+// body travels.
+std::string MaskHeaderLine(const std::string& line, Framing& framing, bool& continuesSecret)
+{
+    if (!line.empty() && IsBlank(line[0]) && continuesSecret)
+        return line.substr(0, 1) + RK_TRACE_MASK;
+    continuesSecret = false;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return line;
+    size_t nameStart = 0, nameEnd = colon;
+    while (nameStart < nameEnd && IsBlank(line[nameStart]))
+        ++nameStart;
+    while (nameEnd > nameStart && IsBlank(line[nameEnd - 1]))
+        --nameEnd;
+    const std::string name = line.substr(nameStart, nameEnd - nameStart);
+    const char* value = line.c_str() + colon + 1;
+    if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0 && strcasestr(value, "chunked"))
+        framing.chunked = true;
+    if (strcasecmp(name.c_str(), "Content-Encoding") == 0 &&
+        (strcasestr(value, "gzip") || strcasestr(value, "deflate")))
+        framing.compressed = true;
+    if (!IsSecretHeader(name))
+        return line;
+    continuesSecret = true;
+    return line.substr(0, colon) + ": " + RK_TRACE_MASK;
+}
+
+// Reads the heads from pos on, as the toolkit does: one head, and another after each interim
+// one. Appends them to out with secret header values and query values masked; false when the
+// message ends within a head. pos ends at the body.
+bool ReadHeads(const std::string& message, size_t& pos, std::string& out, Framing& framing)
+{
+    for (;;) {
+        const Line status = LineAt(message, pos);
+        pos = status.next;
+        out += (status.text.compare(0, 5, "HTTP/") == 0 ? status.text : MaskRequestLine(status.text)) + status.end;
+        bool continuesSecret = false;
+        for (;;) {
+            if (pos >= message.size())
+                return false;
+            const Line line = LineAt(message, pos);
+            pos = line.next;
+            if (line.text.empty()) {
+                out += line.end;
+                break;
+            }
+            out += MaskHeaderLine(line.text, framing, continuesSecret) + line.end;
+        }
+        if (!IsInterim(status.text))
+            return true;
+    }
+}
+
+// The data of a chunked body, as far as it reads as chunks; unread is the number of bytes behind
+// that which do not (0 when the body ends with its last chunk or is cut within a chunk's data).
+std::string Dechunk(const std::string& body, size_t& unread)
 {
     std::string out;
     size_t pos = 0;
-    while (pos <= head.size()) {
-        size_t eol = head.find("\r\n", pos);
-        if (eol == std::string::npos)
-            eol = head.size();
-        std::string line = head.substr(pos, eol - pos);
-        if (pos == 0 && line.compare(0, 5, "HTTP/") != 0)
-            line = MaskRequestLine(line);
-        size_t colon = line.find(':');
-        if (pos != 0 && colon != std::string::npos) {
-            std::string name = line.substr(0, colon);
-            const char* value = line.c_str() + colon + 1;
-            if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0 && strcasestr(value, "chunked"))
-                info.chunked = true;
-            if (strcasecmp(name.c_str(), "Content-Encoding") == 0 &&
-                (strcasestr(value, "gzip") || strcasestr(value, "deflate"))) {
-                info.compressed = true;
-            }
-            if (IsSecretHeader(name))
-                line = name + ": " + RK_TRACE_MASK;
+    unread = 0;
+    while (pos < body.size()) {
+        const size_t eol = body.find('\n', pos);
+        size_t digits = pos;
+        while (digits < body.size() && IsBlank(body[digits]))
+            ++digits;
+        char* end = nullptr;
+        const unsigned long size = std::strtoul(body.c_str() + digits, &end, 16);
+        const char after = *end;
+        if (eol == std::string::npos || !std::isxdigit(static_cast<unsigned char>(body[digits])) ||
+            !(after == ';' || after == '\r' || after == '\n' || IsBlank(after))) {
+            unread = body.size() - pos;
+            return out;
         }
-        if (pos != 0)
-            out += "\r\n";
-        out += line;
-        pos = eol + 2;
+        if (size == 0)
+            return out;  // what follows the last chunk (trailers) is not content
+        pos = eol + 1;
+        if (size >= body.size() - pos) {  // cut within the chunk's data
+            out.append(body, pos, std::string::npos);
+            return out;
+        }
+        out.append(body, pos, size);
+        pos += size;
+        if (body.compare(pos, 2, "\r\n") == 0) {
+            pos += 2;
+        } else if (body[pos] == '\n') {
+            pos += 1;
+        } else {
+            unread = body.size() - pos;
+            return out;
+        }
     }
     return out;
-}
-
-// Joins the chunks of a chunked body; false when the body is not well formed.
-bool Dechunk(const std::string& body, std::string& out)
-{
-    size_t pos = 0;
-    while (pos < body.size()) {
-        size_t eol = body.find("\r\n", pos);
-        if (eol == std::string::npos)
-            return false;
-        char* end = nullptr;
-        unsigned long size = std::strtoul(body.c_str() + pos, &end, 16);
-        if (end == body.c_str() + pos)
-            return false;
-        if (size == 0)
-            return true;
-        pos = eol + 2;
-        if (size > body.size() - pos)
-            return false;
-        out.append(body, pos, size);
-        pos += size + 2;
-    }
-    return false;
 }
 
 // Decompresses a gzip or zlib body (or a raw deflate one); false when it cannot.
@@ -226,30 +316,37 @@ std::string MaskElements(const std::string& text)
     return out;
 }
 
+// The body as it may be shown: its chunks joined and its content decompressed as the heads say.
+// What does not read so is not shown, only counted.
+std::string ReadableBody(const std::string& body, const Framing& framing)
+{
+    std::string text = body;
+    size_t unread = 0;
+    if (framing.chunked)
+        text = Dechunk(body, unread);
+    if (framing.compressed && !text.empty()) {
+        std::string inflated;
+        if (unread != 0 || !Inflate(text, inflated))
+            return "[" + std::to_string(body.size()) + " bytes of compressed content not shown]";
+        text.swap(inflated);
+    }
+    if (unread != 0)
+        text += "[" + std::to_string(unread) + " bytes of chunked content not shown]";
+    return text;
+}
+
 }  // namespace
 
 std::string RKMaskTrace(const char* data, size_t length)
 {
-    std::string message(data, length);
-    size_t headEnd = message.find("\r\n\r\n");
-    bool http =
-        headEnd != std::string::npos && message.substr(0, message.find("\r\n")).find("HTTP/") != std::string::npos;
-    if (!http)
+    const std::string message(data, length);
+    size_t pos = 0;
+    if (!ReadAsHttp(message, pos))
         return MaskElements(message);
-
-    HeadInfo info;
-    std::string out = MaskHead(message.substr(0, headEnd), info);
-    out += "\r\n\r\n";
-    std::string body = message.substr(headEnd + 4);
-    std::string joined;
-    if (info.chunked && Dechunk(body, joined))
-        body.swap(joined);
-    if (info.compressed && !body.empty()) {
-        std::string inflated;
-        if (!Inflate(body, inflated)) {
-            return out + "[" + std::to_string(body.size()) + " bytes of compressed content not shown]";
-        }
-        body.swap(inflated);
-    }
-    return out + MaskElements(body);
+    std::string out = message.substr(0, pos);
+    Framing framing;
+    if (ReadHeads(message, pos, out, framing))
+        out += ReadableBody(message.substr(pos), framing);
+    // Last, over heads and body together: an element in a head or across its end is masked too.
+    return MaskElements(out);
 }
