@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
+#include "NonRegularFiles.h"
 #include "PlainHttpServer.h"
 #include "TempFolder.h"
+#include "boxart/BoxArtFiles.h"
 #include "handle/RKHandleImpl.h"
 #include "stdsoap2.h"
 
@@ -297,6 +299,26 @@ TEST_F(BoxArtTest, ImageThatCannotBePutInPlaceIsAFileError)
     EXPECT_EQ(RK_WS_ERR_FILE, ImageData(1, "D", bytes));
     EXPECT_EQ(std::vector<std::string>{"D175.jpg"}, Files());  // the temporary file is gone
     EXPECT_TRUE(std::filesystem::is_directory(Path("D175.jpg")));
+}
+
+// A file of the box-art cache that is no regular file (a folder, a planted FIFO) reads as no image,
+// at once and on every file system.
+TEST_F(BoxArtTest, AnImageFileThatIsNoRegularFileReadsAsNoImage)
+{
+    const rktest::PrivateTmpfs tmpfs(Path("tmpfs"));
+    for (const std::string& root : tmpfs.Roots(m_Dir)) {
+        const std::vector<rktest::NonRegularFile> files = rktest::MakeNonRegularFiles(root);
+        for (const rktest::NonRegularFile& file : files) {
+            RK_WS_Image image = {};
+            bool read = true;
+            EXPECT_TRUE(
+                rktest::ReturnsInTime([&] { read = RKUtilities::SetImageByFile(image, file.path.c_str()); }, files))
+                << file.kind;
+            EXPECT_FALSE(read) << file.kind;
+            EXPECT_EQ(nullptr, image.bytes) << file.kind;
+            EXPECT_EQ(0u, image.size) << file.kind;
+        }
+    }
 }
 
 TEST_F(BoxArtTest, MemoryCacheKeepsBytesAndAnswersWithTheWebAddress)

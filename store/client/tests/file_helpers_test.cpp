@@ -1,5 +1,6 @@
 #include "RK_WS_Settings.h"
 
+#include "NonRegularFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,39 @@ TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("from").c_str(), Path("no/folder/to").c_str()));
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(nullptr, Path("to").c_str()));
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(Path("from").c_str(), nullptr));
+}
+
+// A folder or a FIFO where a whole file is read or replaced answers the same on every file system
+// and at once: no copy from or onto it, no digest line of it; a FIFO exists without a writer.
+TEST_F(FileHelpersTest, PathsThatNameNoRegularFileAnswerTheSameOnEveryFileSystem)
+{
+    const rktest::PrivateTmpfs tmpfs(Path("tmpfs"));
+    for (const std::string& root : tmpfs.Roots(m_Dir)) {
+        const std::vector<rktest::NonRegularFile> files = rktest::MakeNonRegularFiles(root);
+        const std::string plain = root + "/plain.xml", copy = root + "/copy.xml";
+        WriteFile(plain, "content");
+        for (const rktest::NonRegularFile& file : files) {
+            RK_WS_Status from = RK_WS_OK, onto = RK_WS_OK;
+            Digest digest{};
+            bool exists = false;
+            EXPECT_TRUE(rktest::ReturnsInTime(
+                [&] {
+                    from = RK_WS_copyFile(file.path.c_str(), copy.c_str());
+                    onto = RK_WS_copyFile(plain.c_str(), file.path.c_str());
+                    digest = DigestLine(file.path.c_str());
+                    RK_WS_fileExist(file.path.c_str(), &exists);
+                },
+                files))
+                << file.kind;
+            EXPECT_EQ(RK_WS_ERR_FILE, from) << file.kind;
+            EXPECT_EQ(RK_WS_ERR_FILE, onto) << file.kind;
+            EXPECT_EQ(RK_WS_OK, digest.status) << file.kind;
+            EXPECT_EQ("", digest.text) << file.kind;
+            EXPECT_TRUE(exists) << file.kind;
+            EXPECT_TRUE(file.StillThere()) << file.kind;
+            EXPECT_FALSE(fs::exists(copy)) << file.kind;
+        }
+    }
 }
 
 TEST_F(FileHelpersTest, FolderNameOfPaths)

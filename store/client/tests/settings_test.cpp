@@ -3,6 +3,7 @@
 #include "settings/EVPCipher.h"
 #include "base/RKUtilities.h"
 
+#include "NonRegularFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,35 @@ TEST_F(SettingsTest, AbsentEmptyAndGarbageFiles)
     EXPECT_EQ(std::vector<std::string>{"Volume"}, KeysInFile(ReadFile(m_File)));
     EXPECT_EQ(RK_WS_ERR_SETTING_NOT_FOUND, Read("Language").status);
     EXPECT_EQ("<null>", Read("Language").value);
+}
+
+// A settings path that names no regular file (a folder, whose size reads differently on each file
+// system; a FIFO, which would wait for a writer) gives the same answers everywhere: it cannot be
+// read, is not replaced, and is no source of a copy.
+TEST_F(SettingsTest, PathsThatNameNoRegularFileAnswerTheSameOnEveryFileSystem)
+{
+    const rktest::PrivateTmpfs tmpfs(Path("tmpfs"));
+    for (const std::string& root : tmpfs.Roots(m_Dir)) {
+        const std::vector<rktest::NonRegularFile> files = rktest::MakeNonRegularFiles(root);
+        for (const rktest::NonRegularFile& file : files) {
+            const std::string copy = root + "/copy.xml";
+            Setting read{};
+            RK_WS_Status written = RK_WS_OK, created = RK_WS_OK;
+            EXPECT_TRUE(rktest::ReturnsInTime(
+                [&] {
+                    read = Read(file.path, "Language", false);
+                    written = RK_WS_writeSetting(file.path.c_str(), "Language", "de", false);
+                    created = RK_WS_createEnvXML(file.path.c_str(), copy.c_str());
+                },
+                files))
+                << file.kind;
+            EXPECT_EQ(RK_WS_ERR_FILE, read.status) << file.kind;
+            EXPECT_EQ(RK_WS_ERR_FILE, written) << file.kind;
+            EXPECT_EQ(RK_WS_ERR_FILE, created) << file.kind;
+            EXPECT_TRUE(file.StillThere()) << file.kind;
+            EXPECT_FALSE(fs::exists(copy)) << file.kind;
+        }
+    }
 }
 
 TEST_F(SettingsTest, InvalidArguments)

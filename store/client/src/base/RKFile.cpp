@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
@@ -47,6 +48,43 @@ bool RKFile::Open(const char* path, const char* mode)
     Close();
     m_file = std::fopen(path, mode);
     return m_file != nullptr;
+}
+
+bool RKFile::OpenRegular(const char* path, const char* mode)
+{
+    assert(path != nullptr && mode != nullptr && (mode[0] == 'r' || mode[0] == 'w'));
+    Close();
+    const int fd = OpenRegularFile(path, mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT);
+    if (fd < 0)
+        return false;
+    m_file = fdopen(fd, mode);
+    if (m_file == nullptr)
+        close(fd);
+    return m_file != nullptr;
+}
+
+int RKFile::OpenRegularFile(const char* path, int flags)
+{
+    assert(path != nullptr);
+    // Non-blocking, so that opening a FIFO does not wait for its other end.
+    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        ((flags & O_ACCMODE) != O_RDONLY && ftruncate(fd, 0) != 0))
+        error = errno;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 void RKFile::Close()
@@ -136,8 +174,11 @@ int64_t RKFile::GetSize(const char* path)
 bool RKFile::Exist(const char* path)
 {
     assert(path != nullptr);
-    RKFile file;
-    return file.Open(path, "r");
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 bool RKFile::Remove(const char* path)
@@ -229,7 +270,7 @@ bool RKFile::CopyFile(const char* from, const char* to)
 {
     assert(from != nullptr && to != nullptr);
     RKFile in, out;
-    if (!in.Open(from, "rb"))
+    if (!in.OpenRegular(from, "rb"))
         return false;
     // A file copied onto itself (same path, a link, another name) is already there; opening it
     // for writing would empty it.
@@ -237,7 +278,7 @@ bool RKFile::CopyFile(const char* from, const char* to)
     if (fstat(fileno(in.m_file), &src) == 0 && stat(to, &dst) == 0 && src.st_dev == dst.st_dev &&
         src.st_ino == dst.st_ino)
         return true;
-    if (!out.Open(to, "wb"))
+    if (!out.OpenRegular(to, "wb"))
         return false;
     char chunk[kCopyChunk];
     for (;;) {

@@ -18,6 +18,10 @@ public:
 
     // Closes an open stream first, then opens path with the standard library's mode text.
     bool Open(const char* path, const char* mode);
+    // The same for a whole file's content, with "rb" to read it or "wb" to replace it: only a
+    // regular file is opened (or, to write, created when absent), whatever the file system; see
+    // OpenRegularFile.
+    bool OpenRegular(const char* path, const char* mode);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
 
@@ -33,7 +37,14 @@ public:
     int64_t GetSize() const;   // 0 when closed; the position is kept
 
     static int64_t GetSize(const char* path);  // 0 when the file cannot be opened
-    static bool Exist(const char* path);       // can be opened for reading
+    // Can be opened for reading (a folder can); a FIFO is not waited on.
+    static bool Exist(const char* path);
+    // Opens path with the open(2) flags O_RDONLY, or O_WRONLY (with O_CREAT: created when absent,
+    // mode 0666 less the umask), only when it names a regular file (after symbolic links): a folder
+    // (errno EISDIR), a FIFO, a device or a socket is refused at once, without waiting for a peer
+    // or reading or writing it. Writing empties the file once it is known to be regular. The
+    // descriptor (close-on-exec, blocking) or -1.
+    static int OpenRegularFile(const char* path, int flags);
     static bool Remove(const char* path);
     static bool Rename(const char* oldPath, const char* newPath);
     static bool FolderExist(const char* path);

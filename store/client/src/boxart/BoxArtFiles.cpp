@@ -78,7 +78,7 @@ bool RKUtilities::SetImageByFile(RK_WS_Image& image, const RKString& path)
 {
     ResetImage(image);
     RKFile file;
-    if (!file.Open(path.c_str(), "rb"))
+    if (!file.OpenRegular(path.c_str(), "rb"))
         return false;
     const int64_t size = file.GetSize();
     if (size <= 0 || size > static_cast<int64_t>(UINT32_MAX))

@@ -20,10 +20,10 @@ namespace {
 
 // The line md5sum prints for the file: 32 lower-case hex digits, two blanks, the path as given
 // and a line feed. The file is read here; the path never reaches a shell or another program.
-// Empty when the file cannot be opened or read.
+// Empty when the path names no regular file or the file cannot be opened or read.
 RKString Md5Line(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = RKFile::OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return RKString();
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);

@@ -10,12 +10,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Settings files hold a few keys; anything larger is not one (a folder, for one, reports a size
-// far beyond this).
+// Settings files hold a few keys; anything larger is not one.
 constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
 
 bool WriteAll(int fd, const char* data, size_t n)
@@ -38,7 +38,7 @@ bool WriteAll(int fd, const char* data, size_t n)
 bool ReadWholeFile(const char* path, RKString& text)
 {
     RKFile file;
-    if (!file.Open(path, "rb"))
+    if (!file.OpenRegular(path, "rb"))
         return false;
     const int64_t size = file.GetSize();
     if (size < 0 || size > kMaxFileSize)
@@ -55,6 +55,10 @@ bool ReadWholeFile(const char* path, RKString& text)
 
 bool ReplaceFileContents(const char* path, const void* data, size_t n)
 {
+    // Only a file is replaced: a folder, a FIFO or a device at path stays as it is.
+    struct stat st;
+    if (stat(path, &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
+        return false;
     // mkstemp creates the file with mode 0600 in the same folder, so the rename stays on one file
     // system and replaces path in one step.
     std::string temp = std::string(path) + ".tmpXXXXXX";
