@@ -1,5 +1,8 @@
 #include "RKCfgLibAE.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +97,14 @@ AEString NewDestinationUniqueID()
     AEString text = RK_WS_getDestinationUniqueID(&id) == RK_WS_OK && id.text != nullptr ? id.text : "";
     RK_WS_release(&id);
     return text;
+}
+
+// Whether a new settings file may take path's place: path names a regular file (after symbolic
+// links) or nothing; a folder, a FIFO or a device there stays as it is.
+bool FileOrNothing(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
 }
 
 bool Exists(const char* path)
@@ -292,7 +303,8 @@ void RKCfgLibAE::checkXMLupgrade()
     const AEString idText = id.Found() && *id.Text() != '\0' ? AEString(id.Text()) : NewDestinationUniqueID();
     const std::string fresh = std::string(m_SettingsFile.CString()) + ".new";
     RK_WS_removeFile(fresh.c_str());
-    bool written = RK_WS_writeSetting(fresh.c_str(), kXMLVersion, cfgVersion.Text(), false) == RK_WS_OK &&
+    bool written = FileOrNothing(m_SettingsFile.CString()) &&
+        RK_WS_writeSetting(fresh.c_str(), kXMLVersion, cfgVersion.Text(), false) == RK_WS_OK &&
         (!token.Found() || RK_WS_writeSetting(fresh.c_str(), kAuthToken, token.Text(), true) == RK_WS_OK) &&
         RK_WS_writeSetting(fresh.c_str(), kDestinationUniqueID, idText.CString(), false) == RK_WS_OK &&
         std::rename(fresh.c_str(), m_SettingsFile.CString()) == 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RKCfgLibAE.h"
+#include "NonRegularFiles.h"
 #include "RKLogStub.h"
 #include "RK_WS_Settings.h"
 #include "RuntimeStub.h"
@@ -230,6 +231,36 @@ TEST_F(CfgTest, AnUpgradeThatCannotWriteKeepsTheOldFile)
     ASSERT_EQ(SetFile(Path("cred.xml"), Path("pref.xml")), "true");
     EXPECT_EQ(Value(Path("pref.xml"), "AuthToken", true), "token-1");
     EXPECT_EQ(Value(Path("pref.xml"), "XMLVersion"), "(none)") << "not upgraded";
+}
+
+// A settings path that names no regular file (a folder, a planted FIFO) answers the same on every
+// file system and at once: reads fall back to the configuration, writes fail, and the format-version
+// upgrade leaves the path as it is.
+TEST_F(CfgTest, ASettingsPathThatNamesNoRegularFileIsLeftAsItIs)
+{
+    Runtime& rt = Runtime::Get();
+    Write(Path("cred.xml"), "XMLVersion", "2.0");
+    Write(Path("cred.xml"), "ServiceKey", "from-cfg");
+    const rktest::PrivateTmpfs tmpfs(Path("tmpfs"));
+    for (const std::string& root : tmpfs.Roots(dir_)) {
+        const std::vector<rktest::NonRegularFile> files = rktest::MakeNonRegularFiles(root);
+        for (const rktest::NonRegularFile& file : files) {
+            std::string set, read, written;
+            EXPECT_TRUE(rktest::ReturnsInTime(
+                [&] {
+                    set = SetFile(Path("cred.xml"), file.path);
+                    read = Call("read", {rt.Str("ServiceKey"), rt.Bool(false)});
+                    written = Call("write", {rt.Str("Volume"), rt.Str("7"), rt.Bool(false)});
+                },
+                files))
+                << file.kind;
+            EXPECT_EQ("true", set) << file.kind;
+            EXPECT_EQ("\"from-cfg\"", read) << file.kind;
+            EXPECT_EQ("false", written) << file.kind;
+            EXPECT_TRUE(file.StillThere()) << file.kind;
+            EXPECT_FALSE(Exists(file.path + ".new")) << file.kind;
+        }
+    }
 }
 
 TEST_F(CfgTest, EachEnvironmentHasItsSettingsFile)
