@@ -13,6 +13,7 @@
 #include "RKLogStub.h"
 #include "handle/RKHandleImpl.h"
 #include "soap/RKServices.h"
+#include "soap/RKSoapTransport.h"
 
 namespace rkwsfuzz {
 
@@ -47,6 +48,8 @@ namespace {
 
 NoNetworkHandle::State* g_state = nullptr;
 
+// The connection of an exchange: everything else of it (its deadline, its size bounds, its trace)
+// is the client's own.
 SOAP_SOCKET OpenNothing(soap* ctx, const char*, const char*, int)
 {
     NoNetworkHandle::State& s = *g_state;
@@ -70,7 +73,7 @@ NoNetworkHandle::NoNetworkHandle(const RK_WS_SetupParams& params) : m_State(new 
     RKServiceSet& services = m_Handle.instance->Services();
     m_State->contexts = {&services.m_RealTimeBrowse, &services.m_StreamAPI, &services.m_DownloadAPI};
     for (soap* ctx : m_State->contexts)
-        ctx->fopen = OpenNothing;
+        RKSoapTransport::SetConnector(ctx, OpenNothing);
     m_State->setUp = m_Handle.instance->m_Params;
     Forget();
 }

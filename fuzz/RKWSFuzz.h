@@ -24,9 +24,10 @@ extern const char kAnswerSeparator[];
 // The handle's set-up: staging environment, streaming access, no cache, the secrets above.
 RK_WS_SetupParams Setup();
 
-// A handle whose three contexts open no connection: each connection a call opens reads the next
-// answer given (through the client's own receive path, its trace included) and is refused when
-// there is none; what the calls send goes nowhere. One per process.
+// A handle whose three contexts open no connection: each exchange a call starts goes the way of a
+// real one (the client's transport with its deadline, bounds and trace, the toolkit's reading and
+// writing), but in place of the TCP connection and the TLS handshake it reads the next answer given
+// and is refused when there is none; what the calls send goes nowhere. One per process.
 class NoNetworkHandle {
 public:
     explicit NoNetworkHandle(const RK_WS_SetupParams& params);

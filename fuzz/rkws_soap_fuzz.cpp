@@ -12,10 +12,14 @@
 // receives the handle's password, the device identifier or the authorisation token (unless the
 // answers themselves carry it).
 #include "FuzzSupport.h"
+#include "RKLogAreas.h"
 #include "RKLogStub.h"
 #include "RKWSFuzz.h"
 
 namespace {
+
+// The switch bits of the six log areas.
+const unsigned kAllAreas = 0x3F00;
 
 rkwsfuzz::NoNetworkHandle& Handle()
 {
@@ -30,6 +34,7 @@ void fuzzsupport::Forget()
     Handle().Forget();
     rklogstub::ClearLines();
     rklogstub::ActivateAll(true);
+    RKLogAreas::Switch(kAllAreas);  // the client traces only into the areas switched on
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -66,6 +66,8 @@ struct TransportData {
     bool overLimit = false;
     bool pastDeadline = false;
     int (*fpreparerecv)(soap*, const char*, size_t) = nullptr;
+    // The connection that tests put in place of the real one; null for the real one.
+    RKSoapTransport::Connector connect = nullptr;
     // The message being sent and the one being received, logged whole once complete; captured only
     // while the area that keeps them is switched on.
     bool traceSent = false;
@@ -506,6 +508,8 @@ SOAP_SOCKET Open(soap* s, const char* endpoint, const char* host, int port)
     d->overLimit = false;
     d->pastDeadline = false;
     s->maxlength = static_cast<long>(RKLimits::MaxValueBytes());
+    if (d->connect)
+        return d->connect(s, endpoint, host, port);
     if (soap_tag_cmp(endpoint, "https:*") != 0)
         return d->fopen(s, endpoint, host, port);
     // The toolkit makes the TCP connection (to the proxy when one is set); TLS is done here.
@@ -627,6 +631,12 @@ void SetHandshakeTimeout(int timeout)
 void ClearHandshakeTimeout()
 {
     g_hasHandshakeTimeout.store(false);
+}
+
+void SetConnector(soap* ctx, Connector connect)
+{
+    if (TransportData* d = Data(ctx))
+        d->connect = connect;
 }
 
 unsigned long ReadsStarted()

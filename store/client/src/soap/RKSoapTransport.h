@@ -46,6 +46,15 @@ void TestTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetHandshakeTimeout(int timeout);
 void ClearHandshakeTimeout();
 
+// For tests and fuzz targets: the connection of the context's exchanges, in place of the TCP
+// connection, the proxy tunnel and the TLS handshake with its checks. Everything else of an
+// exchange stays as it is: its bounds, its trace, the toolkit's reading and writing through the
+// context (which reads its input stream and writes its output stream when they are set). connect
+// returns the socket that the toolkit closes after the exchange, or SOAP_INVALID_SOCKET with the
+// context's error set. Null puts the real connection back.
+using Connector = int (*)(soap* ctx, const char* endpoint, const char* host, int port);
+void SetConnector(soap* ctx, Connector connect);
+
 // For tests: how many reads the contexts of the process have begun (a read is counted before it
 // waits for data), so that a peer can see that the client waits before it sends more.
 unsigned long ReadsStarted();
