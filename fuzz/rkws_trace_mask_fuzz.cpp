@@ -1,23 +1,29 @@
 // The masking of traced messages before they reach a log area.
 //
 // The input describes a message that the target writes: an HTTP request or response (or a bare
-// XML text), its header lines, its body of raw text and secret elements, and how the body travels
-// (gzip-compressed, in chunks). Wherever the message holds a secret, the target writes one marker
-// text: as the whole content of a listed element (any of the listed names, with or without a
-// namespace prefix and attributes), as the value of a secret header field (any case of its name),
-// and as the value of a query parameter of the request line. Raw text never holds the marker.
+// XML text), its heads (a response may have interim 1xx heads before its final one) with their
+// header lines, its body of raw text and secret elements, and how the body travels
+// (gzip-compressed, in chunks, with the framing fields in the final head or in the first interim
+// one, as the toolkit takes them from either). Wherever the message holds a secret, the target
+// writes one marker text: as the whole content of a listed element (any of the listed names, with
+// or without a namespace prefix and attributes), as the value of a secret header field (any case
+// of its name), and as the value of a query parameter of the request line. Raw text never holds
+// the marker.
 //
 // Property: no listed element's text, secret header value or query value survives: the masked
 // message never shows the marker.
 //
-// Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip),
-// then items, each a kind byte and its bytes:
+// Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip;
+// bit 4 bare line feeds for line ends; bit 5 the framing fields in the first interim head), then
+// items, each a kind byte (modulo 7) and its bytes:
 //   kind 0: raw body text, a length byte and that many bytes;
 //   kind 1: a secret element: prefix byte, name byte, attribute length byte and bytes;
 //   kind 2: a header line: name length byte and bytes, value length byte and bytes;
 //   kind 3: a secret header line: name byte (its case from the byte's upper bits);
 //   kind 4: a query parameter: name length byte and bytes, 1 when its value is secret;
-//   kind 5: a chunk size byte (of the chunked body's chunks, in order).
+//   kind 5: a chunk size byte (of the chunked body's chunks, in order);
+//   kind 6: the end of an interim head (of a response): a byte that chooses its status 100 to
+//           199; the header lines before it, since the last one, are that head's.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -76,30 +82,40 @@ std::string WithSecrets(std::string text)
     return out;
 }
 
-std::string Chunked(const std::string& body, const std::vector<size_t>& sizes)
+std::string Chunked(const std::string& body, const std::vector<size_t>& sizes, const std::string& eol)
 {
     std::string out;
     size_t at = 0;
     for (size_t i = 0; at < body.size(); ++i) {
         size_t n =
             std::min(body.size() - at, sizes.empty() ? body.size() : std::max<size_t>(1, sizes[i % sizes.size()]));
-        char line[32];
-        std::snprintf(line, sizeof line, "%zx\r\n", n);
-        out += line + body.substr(at, n) + "\r\n";
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", n);
+        out += size + eol + body.substr(at, n) + eol;
         at += n;
     }
-    return out + "0\r\n\r\n";
+    return out + "0" + eol + eol;
 }
 
-std::string Message(Input& in)
+// The message, and what it holds for the reach counts.
+struct Written {
+    std::string message;
+    bool secretElementInChunksAfterInterimHead = false;
+};
+
+Written Message(Input& in)
 {
     const uint8_t framing = in.Byte();
     const int kind = framing & 3;
     const bool http = kind == 1 || kind == 2;
-    std::string body, headers, query;
+    const std::string eol = framing & 16 ? "\n" : "\r\n";
+    std::string body, query;
+    std::vector<std::string> heads(1);  // the header lines of each head; the last one is the final head
+    std::vector<int> interimStatus;
     std::vector<size_t> chunkSizes;
+    bool secretElement = false;
     while (!in.Empty()) {
-        switch (in.Byte() % 6) {
+        switch (in.Byte() % 7) {
         case 0:
             body += Clean(Counted(in), "");
             break;
@@ -109,13 +125,14 @@ std::string Message(Input& in)
             const std::string attributes = Clean(Counted(in), "\"<");
             body += "<" + name + (attributes.empty() ? "" : " a=\"" + attributes + "\"") + ">" + kSecret + "</" + name +
                 ">";
+            secretElement = true;
             break;
         }
         case 2: {
             const std::string name = Clean(Counted(in), "\r\n: ");
             const std::string value = Clean(Counted(in), "\r\n");
             if (!name.empty())
-                headers += name + ": " + value + "\r\n";
+                heads.back() += name + ": " + value + eol;
             break;
         }
         case 3: {
@@ -123,7 +140,7 @@ std::string Message(Input& in)
             std::string name = Pick(kHeaders, b);
             if (b & 0x80)
                 std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::tolower(c); });
-            headers += name + ": " + kSecret + "\r\n";
+            heads.back() += name + ": " + kSecret + eol;
             break;
         }
         case 4: {
@@ -134,26 +151,40 @@ std::string Message(Input& in)
         case 5:
             chunkSizes.push_back(in.Byte());
             break;
+        case 6: {
+            const uint8_t status = in.Byte();
+            if (kind == 2) {
+                interimStatus.push_back(100 + status % 100);
+                heads.emplace_back();
+            }
+            break;
+        }
         }
     }
     body = WithSecrets(body);
-    headers = WithSecrets(headers);
     query = WithSecrets(query);
+    for (std::string& head : heads)
+        head = WithSecrets(head);
     if (!http)
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body;
+        return Written{"<?xml version=\"1.0\" encoding=\"utf-8\"?>" + eol + body};
+    std::string& framingHead = (framing & 32) && heads.size() > 1 ? heads.front() : heads.back();
     if (framing & 8) {
         body = rktest::Gzip(body);
-        headers += "Content-Encoding: gzip\r\n";
+        framingHead += "Content-Encoding: gzip" + eol;
     }
     if (framing & 4) {
-        body = Chunked(body, chunkSizes);
-        headers += "Transfer-Encoding: chunked\r\n";
+        body = Chunked(body, chunkSizes, eol);
+        framingHead += "Transfer-Encoding: chunked" + eol;
     } else {
-        headers += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        heads.back() += "Content-Length: " + std::to_string(body.size()) + eol;
     }
-    const std::string start =
-        kind == 1 ? "POST /api/StreamAPI.asmx" + query + " HTTP/1.1\r\n" : std::string("HTTP/1.1 200 OK\r\n");
-    return start + headers + "\r\n" + body;
+    Written written;
+    for (size_t i = 0; i < interimStatus.size(); ++i)
+        written.message += "HTTP/1.1 " + std::to_string(interimStatus[i]) + " Continue" + eol + heads[i] + eol;
+    written.message += (kind == 1 ? "POST /api/StreamAPI.asmx" + query + " HTTP/1.1" : std::string("HTTP/1.1 200 OK")) +
+        eol + heads.back() + eol + body;
+    written.secretElementInChunksAfterInterimHead = secretElement && (framing & 4) && !interimStatus.empty();
+    return written;
 }
 
 }  // namespace
@@ -163,7 +194,8 @@ void fuzzsupport::Forget() {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input in(data, size);
-    const std::string message = Message(in);
+    const Written written = Message(in);
+    const std::string& message = written.message;
     const std::string masked = RKMaskTrace(message.data(), message.size());
     const size_t at = masked.find(kMarker);
     if (at != std::string::npos) {
