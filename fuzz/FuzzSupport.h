@@ -4,11 +4,13 @@
 // puts them back as the target wants them, and calls it at the end of every input: an input that
 // leaves memory behind makes the leak checker scan the process after it, which slows a run many
 // times. The shared start-up (FuzzSupport.cpp) sends standard output nowhere, since the code under
-// test writes console lines, and calls Forget once before the first input.
+// test writes console lines, calls Forget once before the first input and, at the end of the run,
+// reports the places the target is named for (Reach).
 #ifndef FUZZ_SUPPORT_H
 #define FUZZ_SUPPORT_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,28 @@ inline void Require(bool holds, const std::string& property)
 
 // Defined by each target.
 void Forget();
+
+// A place that a target is named for, counted where its inputs get there, so that a run can tell
+// that the target still reaches the code it is named for. Each target names its places once, at
+// namespace scope, and marks one each time an input gets there:
+//     fuzzsupport::Reach g_answered("a call answered from the service's answer");
+//     ... g_answered.Hit();
+// At its end a run writes every place's count to standard error ("reach: WHAT: N"). With the
+// environment variable FUZZ_REACH_GUARD set (the short runs of scripts/run-fuzz set it), a place
+// that no input reached, or a target without places, fails the run with exit code 1.
+class Reach {
+public:
+    explicit Reach(const char* what);
+    Reach(const Reach&) = delete;
+    Reach& operator=(const Reach&) = delete;
+    void Hit() { m_Hits.fetch_add(1, std::memory_order_relaxed); }
+    const char* What() const { return m_What; }
+    unsigned long Hits() const { return m_Hits.load(std::memory_order_relaxed); }
+
+private:
+    const char* m_What;
+    std::atomic<unsigned long> m_Hits{0};
+};
 
 inline std::string_view Text(const uint8_t* data, size_t size)
 {

@@ -40,6 +40,7 @@ struct NoNetworkHandle::State {
     std::vector<soap*> contexts;
     std::vector<std::string> answers;
     size_t next = 0;
+    size_t tried = 0;                                          // connections asked for
     std::vector<std::unique_ptr<std::istringstream>> streams;  // live until the input ends
     std::unique_ptr<std::ostringstream> sent;
 };
@@ -53,6 +54,7 @@ NoNetworkHandle::State* g_state = nullptr;
 SOAP_SOCKET OpenNothing(soap* ctx, const char*, const char*, int)
 {
     NoNetworkHandle::State& s = *g_state;
+    ++s.tried;
     if (s.next >= s.answers.size()) {
         ctx->error = SOAP_TCP_ERROR;
         return SOAP_INVALID_SOCKET;
@@ -84,11 +86,17 @@ void NoNetworkHandle::SetAnswers(std::string_view answers)
         m_State->answers.emplace_back(answer);
 }
 
+size_t NoNetworkHandle::Connections() const
+{
+    return m_State->tried;
+}
+
 void NoNetworkHandle::Forget()
 {
     m_Handle.instance->m_Params = m_State->setUp;
     m_State->answers.clear();
     m_State->next = 0;
+    m_State->tried = 0;
     m_State->streams.clear();
     m_State->sent.reset(new std::ostringstream);
     for (soap* ctx : m_State->contexts) {

@@ -37,6 +37,8 @@ public:
     // The set-up record as set up (a call may change its token or bandwidth test address), no
     // answers left, nothing sent kept.
     void Forget();
+    // How many connections the calls opened or tried (refused ones too) since the last Forget.
+    size_t Connections() const;
 
     struct State;  // what the contexts' open callback reads
 

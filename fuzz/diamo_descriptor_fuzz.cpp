@@ -20,6 +20,9 @@ namespace {
 
 using fuzzsupport::Require;
 
+fuzzsupport::Reach g_accepted("descriptors the decoder accepted");
+fuzzsupport::Reach g_refused("descriptors the decoder refused");
+
 struct Stream {
     std::string url, fingerPrint, query;
 };
@@ -105,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         Require(url == nullptr && query == nullptr && fingerPrint == nullptr, "nothing handed out on refusal");
     }
+    (accepted ? g_accepted : g_refused).Hit();
     std::free(url);
     std::free(query);
     std::free(fingerPrint);

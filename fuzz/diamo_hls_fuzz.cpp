@@ -36,6 +36,9 @@ using fuzzsupport::Require;
 
 constexpr size_t kRecordDataOffset = 8;  // the record's bytes from the union on
 
+fuzzsupport::Reach g_bitRates("bit-rate lists stored in the variant table");
+fuzzsupport::Reach g_events("notifications that sent the movie a playback event");
+
 void SetState(Input& in)
 {
     uint8_t flags = in.Byte();
@@ -80,6 +83,8 @@ void CheckTable(const IVEXA_PB_CTRL_HLS_NFY_T* list)
         chosenListed = chosenListed || bitrate_info.bitrate_num == table.entry[i].bitrate_num;
     }
     Require(chosenListed, "the chosen variant is one of the list's bit rates");
+    if (table.count > 0)
+        g_bitRates.Hit();
 }
 
 void CheckSeeks(size_t callsBefore)
@@ -98,6 +103,8 @@ void CheckEvents()
 {
     static const std::vector<std::string> kValues = {
         "slow_network", "http_error", "buffer_start", "buffer_end", "game_stop"};
+    if (!rtstub::Runtime::Get().Events().empty())
+        g_events.Hit();
     for (const rtstub::DispatchedEvent& e : rtstub::Runtime::Get().Events()) {
         Require(e.eventClass == "TovanEvent" && std::count(kValues.begin(), kValues.end(), e.value) == 1,
             "a playback event: " + e.eventClass + " " + e.value);

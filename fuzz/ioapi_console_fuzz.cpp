@@ -18,6 +18,8 @@ namespace {
 
 using fuzzsupport::Require;
 
+fuzzsupport::Reach g_hostCalls("console commands that called the add-on host");
+
 // The file calls and how many of their arguments are paths.
 const struct {
     const char* name;
@@ -68,6 +70,8 @@ void fuzzsupport::Forget()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RunConsole(data, size);
+    if (!hestostub::Calls().empty())
+        g_hostCalls.Hit();
 
     const std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
     for (const hestostub::Call& call : hestostub::Calls()) {

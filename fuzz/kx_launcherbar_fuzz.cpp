@@ -25,6 +25,8 @@ using ae::stagecraft::ASValue;
 using fuzzsupport::Require;
 using rtstub::Runtime;
 
+fuzzsupport::Reach g_listed("launcher bars whose applications reached the listener");
+
 const char* ClassName()
 {
     return "KXExtension";
@@ -91,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             what + ": icon");
     }
     Require(rt.Violations().empty(), "no misuse of the runtime");
+    if (parsed.num_apps > 0)
+        g_listed.Hit();
     // Everything the input made is freed before it ends (else the leak checker runs each time).
     fuzzsupport::Forget();
     return 0;

@@ -33,6 +33,8 @@ namespace {
 
 using fuzzsupport::Require;
 
+fuzzsupport::Reach g_dispatched("messages that sent the movie an event");
+
 const char kManual[] = "/mnt/manual/index.swf";
 
 bool IsEventClass(const std::string& name)
@@ -103,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t before = rtstub::Runtime::Get().Events().size();
         MsgHandlerCallback(msg, submessage, payload.data(), static_cast<unsigned short>(payload.size()));
         CheckEvents(before, payloadText);
+        if (rtstub::Runtime::Get().Events().size() > before)
+            g_dispatched.Hit();
     }
     Require(rtstub::Runtime::Get().Violations().empty(), "no misuse of the runtime");
     fuzzsupport::Forget();

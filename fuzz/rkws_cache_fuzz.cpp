@@ -14,6 +14,9 @@
 // the rest's first line.
 //
 // Properties: every call leaves its result record tagged, so that it can be released.
+//
+// Reached: rows that the seeds left in the cache and the input overwrote; calls answered from the
+// cache alone (status 0 without a connection).
 #include <dirent.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -30,6 +33,9 @@
 namespace {
 
 using fuzzsupport::Require;
+
+fuzzsupport::Reach g_rows("cache rows overwritten by an input");
+fuzzsupport::Reach g_cached("calls answered from the cache alone (status 0, no connection)");
 
 struct CacheFixture {
     std::string folder;
@@ -92,7 +98,8 @@ CacheFixture& Cache()
 }
 
 // Runs one statement with the parameters it names: the text, its first line, the size, the flag.
-void Overwrite(
+// Returns the number of rows it changed.
+int Overwrite(
     sqlite3* db, const char* sql, const std::string& text, const std::string& line, uint32_t size, int needUpdate)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -108,6 +115,7 @@ void Overwrite(
         sqlite3_bind_int(stmt, 4, needUpdate);
     sqlite3_step(stmt);
     sqlite3_finalize(stmt);
+    return sqlite3_changes(db);
 }
 
 void OverwriteRows(const std::string& text, uint32_t boxArtSize, int needUpdate)
@@ -118,11 +126,14 @@ void OverwriteRows(const std::string& text, uint32_t boxArtSize, int needUpdate)
         "the cache file opens");
     sqlite3_busy_timeout(db, 10000);
     sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;", nullptr, nullptr, nullptr);
+    int changed = 0;
     for (const char* sql :
         {"UPDATE Service SET Value = ?1", "UPDATE Userdata SET Value = ?1", "UPDATE Cache SET LastLoadTime = ?1",
             "UPDATE BoxArt SET Data = ?1, LastModified = ?2, Size = ?3, NeedUpdate = ?4"})
-        Overwrite(db, sql, text, line, boxArtSize, needUpdate);
+        changed += Overwrite(db, sql, text, line, boxArtSize, needUpdate);
     sqlite3_close(db);
+    if (changed > 0)
+        g_rows.Hit();
 }
 
 }  // namespace
@@ -139,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const rkwsfuzz::Call& call = rkwsfuzz::kCalls[data[0] % rkwsfuzz::kCallCount];
     const uint32_t boxArtSize = data[1] | data[2] << 8 | data[3] << 16 | static_cast<uint32_t>(data[4]) << 24;
     OverwriteRows(std::string(fuzzsupport::Text(data + 6, size - 6)), boxArtSize, data[5]);
-    call.run(Cache().handle->Get());
+    if (call.run(Cache().handle->Get()) == RK_WS_OK && Cache().handle->Connections() == 0)
+        g_cached.Hit();
     fuzzsupport::Forget();
     return 0;
 }

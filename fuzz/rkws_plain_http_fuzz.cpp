@@ -35,6 +35,11 @@ namespace {
 
 using fuzzsupport::Require;
 
+fuzzsupport::Reach g_environment("environment answers that chose a staging environment");
+fuzzsupport::Reach g_time("server times read");
+fuzzsupport::Reach g_image("box-art images read");
+fuzzsupport::Reach g_bandwidth("bandwidths measured");
+
 // The pieces of the answer, read in order.
 struct Peer {
     std::vector<std::string_view> pieces;
@@ -116,13 +121,17 @@ void Environment(const std::string& sent)
         "the environment's base URL");
     Require(env == RK_WS_ENV_PRODUCTION || sent.find("HTTP/1.1 200 OK\r\n") != std::string::npos,
         "production without the 200 status");
+    if (env != RK_WS_ENV_PRODUCTION)
+        g_environment.Hit();
 }
 
 void ServerTime(const std::string&)
 {
     time_t utc = -1;
-    if (RKUtilities::FetchServerTime(PlainContext(), utc) == RK_WS_OK)
-        Require(utc >= 0, "a time from 1970 on");
+    if (RKUtilities::FetchServerTime(PlainContext(), utc) != RK_WS_OK)
+        return;
+    Require(utc >= 0, "a time from 1970 on");
+    g_time.Hit();
 }
 
 void BoxArt(const std::string& sent)
@@ -138,6 +147,7 @@ void BoxArt(const std::string& sent)
     for (size_t at = sent.find(bytes); at != std::string::npos && !afterBlankLine; at = sent.find(bytes, at + 1))
         afterBlankLine = at >= 4 && sent.compare(at - 4, 4, "\r\n\r\n") == 0;
     Require(afterBlankLine, "the image is bytes that follow a blank line of the answer");
+    g_image.Hit();
 }
 
 void Bandwidth(const std::string&)
@@ -145,7 +155,8 @@ void Bandwidth(const std::string&)
     RK_WS_Handle& handle = BandwidthHandle();
     handle.instance->m_Params.BandwidthCheckURL = "http://bw.example/f";
     uint32_t bitsPerSecond = 0;
-    RK_WS_checkBandwidth(&handle, &bitsPerSecond);
+    if (RK_WS_checkBandwidth(&handle, &bitsPerSecond) == RK_WS_OK)
+        g_bandwidth.Hit();
 }
 
 // Each reader gets what the peer sent: the pieces joined.

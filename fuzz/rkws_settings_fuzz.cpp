@@ -32,6 +32,10 @@ const char kOtherKey[] = "Other";
 const unsigned kKeyTextLength = 32;  // of an AES-128 key written as text
 const unsigned kCheckDigits = 4;
 
+fuzzsupport::Reach g_found("keys found in the file's content");
+fuzzsupport::Reach g_unpacked("stored values that unpacked as enciphered values");
+fuzzsupport::Reach g_written("values written and read back");
+
 const std::string& SettingsFile()
 {
     static const std::string* path = [] {
@@ -79,6 +83,7 @@ void CheckUnpacking(const std::string& stored)
         Require(result == CfgXMLFile::kDamaged, "an unpacking failure is a damaged value");
         return;
     }
+    g_unpacked.Hit();
     Require(keyText.length() == kKeyTextLength && stored.size() == kKeyTextLength + cipherText.length() + kCheckDigits,
         "an unpacked value is its key text, its cipher text and check digits");
     Require(CfgXMLFile::PackEncryptedValue(cipherText, keyText) == stored.c_str(), "an unpacked value packs back");
@@ -106,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CheckUnpacking(value);
     for (bool enciphered : {false, true}) {
-        Read(key, enciphered);
-        Read(kOtherKey, enciphered);
+        const bool found = Read(key, enciphered).status == RK_WS_OK;
+        if (Read(kOtherKey, enciphered).status == RK_WS_OK || found)
+            g_found.Hit();
     }
     if (!key.empty() && Printable(key) && Printable(value)) {
         const Reading other = Read(kOtherKey, false);
@@ -118,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             "the value reads back: \"" + back.text + "\", status " + std::to_string(back.status));
         if (key != kOtherKey)
             Require(Read(kOtherKey, false) == other, "the other key reads as before");
+        g_written.Hit();
     }
     fuzzsupport::Forget();
     return 0;

@@ -13,6 +13,8 @@
 // Property: no listed element's text, secret header value or query value survives: the masked
 // message never shows the marker.
 //
+// Reached: messages that hold a secret; secret elements of a chunked body after an interim head.
+//
 // Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip;
 // bit 4 bare line feeds for line ends; bit 5 the framing fields in the first interim head), then
 // items, each a kind byte (modulo 7) and its bytes:
@@ -41,6 +43,9 @@ using fuzzsupport::Input;
 using fuzzsupport::Require;
 
 const std::string kMarker = "Qz7SeCrEtMaRk";
+
+fuzzsupport::Reach g_secret("a message holding a secret, masked");
+fuzzsupport::Reach g_chunksAfterInterimHead("a secret element in a chunked body after an interim head, masked");
 
 const char* const kElements[] = {"Password", "password", "Nonce", "AuthToken", "Pin", "DestinationUniqueID", "DeviceID",
     "StreamID", "GiftCertificateCode"};
@@ -202,5 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t from = at > 300 ? at - 300 : 0;
         Require(false, "a secret survives the masking, after: " + masked.substr(from, at - from));
     }
+    if (message.find(kMarker) != std::string::npos)
+        g_secret.Hit();
+    if (written.secretElementInChunksAfterInterimHead)
+        g_chunksAfterInterimHead.Hit();
     return 0;
 }
