@@ -1,6 +1,7 @@
 // Stand-in GPU RPC library: records every call, answers scripted results, capability, layer regions
 // and screen size, and draws fills and blits into the memory file that stands for video memory
 // (see TarvikStub.h).
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -150,7 +151,7 @@ template <class Args> int Record(const char* name, Args args, int fallback = 0)
     int result = S().results.Find(name).value_or(fallback);
     const bool logged = !stubsupport::EnvString("RTSTUB_LOG").empty();
     if (S().recording || logged) {
-        Call call{name, args()};
+        Call call{name, args(), std::this_thread::get_id()};
         if (logged)
             stubsupport::CallLog(call.Line());
         if (S().recording)
@@ -204,7 +205,77 @@ template <class Args, class Fn> int Draw(const char* name, Args args, Fn draw)
     return result;
 }
 
+// The lookup a test holds (LookupHold).
+struct Hold {
+    std::mutex m;
+    std::condition_variable changed;
+    std::string name;
+    bool armed = false;
+    bool held = false;
+    bool released = false;
+    unsigned generation = 0;  // one per hold: a lookup held by an earlier hold never waits for a later one
+};
+
+Hold& TheHold()
+{
+    static Hold* hold = new Hold;  // never destroyed, as the state
+    return *hold;
+}
+
+// Set while a hold is armed. Read by the lookup functions with the compiler's atomic built-ins:
+// the dynamic loader may run them before the sanitizers' run-times have started.
+int g_lookupHoldArmed = 0;
+
+// A lookup of `name`: waits here when it is the one held.
+void AtLookup(const char* name)
+{
+    Hold& h = TheHold();
+    std::unique_lock<std::mutex> lock(h.m);
+    if (!h.armed || h.held || h.name != name)
+        return;
+    h.held = true;
+    h.changed.notify_all();
+    const unsigned generation = h.generation;
+    h.changed.wait(lock, [&] { return h.released || h.generation != generation; });
+}
+
 }  // namespace
+
+LookupHold::LookupHold(const std::string& name)
+{
+    Hold& h = TheHold();
+    std::lock_guard<std::mutex> lock(h.m);
+    h.name = name;
+    ++h.generation;
+    h.armed = true;
+    h.held = false;
+    h.released = false;
+    __atomic_store_n(&g_lookupHoldArmed, 1, __ATOMIC_RELEASE);
+}
+
+LookupHold::~LookupHold()
+{
+    Release();
+    Hold& h = TheHold();
+    std::lock_guard<std::mutex> lock(h.m);
+    h.armed = false;
+    __atomic_store_n(&g_lookupHoldArmed, 0, __ATOMIC_RELEASE);
+}
+
+bool LookupHold::WaitHeld(std::chrono::milliseconds timeout)
+{
+    Hold& h = TheHold();
+    std::unique_lock<std::mutex> lock(h.m);
+    return h.changed.wait_for(lock, timeout, [&] { return h.held; });
+}
+
+void LookupHold::Release()
+{
+    Hold& h = TheHold();
+    std::lock_guard<std::mutex> lock(h.m);
+    h.released = true;
+    h.changed.notify_all();
+}
 
 void Reset()
 {
@@ -283,6 +354,15 @@ std::vector<Call> Calls()
     return S().calls;
 }
 
+std::vector<Call> CallsOfThisThread()
+{
+    std::vector<Call> own;
+    for (Call& c : Calls())
+        if (c.thread == std::this_thread::get_id())
+            own.push_back(std::move(c));
+    return own;
+}
+
 std::vector<std::string> CallNames()
 {
     std::vector<std::string> names;
@@ -301,6 +381,9 @@ std::vector<uint32_t> Palette(uint32_t offset)
 
 using namespace tarvikstub;
 
+// The library's functions, exported below under their C names.
+namespace gpu {
+
 namespace {
 
 // The functions the graphics driver binds without calling answer like the others.
@@ -309,10 +392,6 @@ int Plain(const char* name)
     std::lock_guard<std::mutex> lock(S().m);
     return Record(name);
 }
-
-}  // namespace
-
-extern "C" {
 
 int RPC_OpenDDI_GPU(void)
 {
@@ -493,4 +572,43 @@ int DDI_GPU_SyncGraphic(void)
     return Plain("DDI_GPU_SyncGraphic");
 }
 
-}  // extern "C"
+}  // namespace
+}  // namespace gpu
+
+// Each function is exported as an indirect function: the dynamic loader asks its lookup function
+// for the address at every dlsym of the name (and when it resolves a direct reference), which is
+// where a test holds a lookup. The lookup functions touch nothing a sanitizer watches unless a hold
+// is armed.
+#define TARVIK_EXPORT(name)                                                                                            \
+    extern "C" __attribute__((                                                                                         \
+        visibility("hidden"), no_sanitize("address", "thread", "undefined"))) decltype(&gpu::name) name##_lookup(void) \
+    {                                                                                                                  \
+        if (__atomic_load_n(&tarvikstub::g_lookupHoldArmed, __ATOMIC_ACQUIRE) != 0)                                    \
+            tarvikstub::AtLookup(#name);                                                                               \
+        return &gpu::name;                                                                                             \
+    }                                                                                                                  \
+    extern "C" decltype(gpu::name) name __attribute__((ifunc(#name "_lookup")))
+
+TARVIK_EXPORT(RPC_OpenDDI_GPU);
+TARVIK_EXPORT(RPC_CloseDDI_GPU);
+TARVIK_EXPORT(DDI_GPU_Initialize);
+TARVIK_EXPORT(DDI_GPU_GetDeviceCapability);
+TARVIK_EXPORT(DDI_GPU_InitSurfacePool);
+TARVIK_EXPORT(DDI_GPU_InitLayer);
+TARVIK_EXPORT(DDI_GPU_Finalize);
+TARVIK_EXPORT(DDI_GPU_GetLayerRegionInfo);
+TARVIK_EXPORT(DDI_GPU_SetLayerRegion);
+TARVIK_EXPORT(DDI_GPU_FlipLayerRegion);
+TARVIK_EXPORT(DDI_GPU_UpdateLayerRegion);
+TARVIK_EXPORT(DDI_GPU_IndicateLayerUpdate);
+TARVIK_EXPORT(DDI_GPU_AllocSurface);
+TARVIK_EXPORT(DDI_GPU_SetSurfacePalette);
+TARVIK_EXPORT(DDI_GPU_DeallocSurface);
+TARVIK_EXPORT(DDI_GPU_Blit);
+TARVIK_EXPORT(DDI_GPU_StretchBlit);
+TARVIK_EXPORT(DDI_GPU_FillRectangle);
+TARVIK_EXPORT(DDI_GPU_DrawRectangle);
+TARVIK_EXPORT(DDI_GPU_DrawLine);
+TARVIK_EXPORT(DDI_GPU_SyncGraphic);
+TARVIK_EXPORT(DDI_GPU_TrapezoidBlit);
+TARVIK_EXPORT(DDI_GPU_DecodeImage);

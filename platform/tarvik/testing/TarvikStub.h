@@ -27,13 +27,18 @@
 // three regions: 0 a 1920x1080 plane the driver may not use, 1 a 1280x720 ARGB region with a back
 // buffer, 2 a 1280x720 ARGB4444 region without one.
 //
+// A test holds the driver's binding half done with LookupHold: the first lookup (dlsym) of the
+// named function after the hold is armed waits, on the binding thread, until the hold is released.
+//
 // The library is also built in variants that lack chosen functions (variants/<name>/libtarvik.so.1,
 // listed in platform/tarvik/CMakeLists.txt).
 #ifndef TARVIK_STUB_H
 #define TARVIK_STUB_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddi_gpu.h"
@@ -43,6 +48,7 @@ namespace tarvikstub {
 struct Call {
     std::string name;
     std::string args;
+    std::thread::id thread;  // that made the call
     std::string Line() const { return args.empty() ? name : name + " " + args; }
 };
 
@@ -66,8 +72,26 @@ DDI_GPU_LAYER_REGION_INFO_T Region(uint16_t width, uint16_t height, uint32_t for
 
 std::vector<Call> Calls();
 std::vector<std::string> CallNames();
+// The calls the calling thread made, without those of the process's other threads (such as the
+// ones DirectFB runs for itself).
+std::vector<Call> CallsOfThisThread();
 // The palette last set for the surface at this buffer offset.
 std::vector<uint32_t> Palette(uint32_t offset);
+
+// Holds the first lookup of `name` made while it lives; one hold at a time. Released at the latest
+// when it ends.
+class LookupHold {
+public:
+    explicit LookupHold(const std::string& name);
+    ~LookupHold();
+    LookupHold(const LookupHold&) = delete;
+    LookupHold& operator=(const LookupHold&) = delete;
+
+    // True once a lookup of the name waits here; false when none did within the time-out.
+    bool WaitHeld(std::chrono::milliseconds timeout);
+    // Lets the held lookup (and any later one) go on.
+    void Release();
+};
 
 }  // namespace tarvikstub
 

@@ -7,9 +7,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TarvikStub.h"
@@ -222,6 +225,49 @@ TEST_F(TarvikTest, CallsAreRecordedWithTheirArguments)
         "DDI_GPU_StretchBlit src=0x40/256/64x48/0 rect=1,2,3x4 dst=0x40/256/64x48/0 "
         "to=5,6,7x8 flags=0x8 words=0x1,0x2,0x3,0x4,0x5,0x6,0x7,0x8,0x9");
     EXPECT_EQ(calls[2].Line(), "DDI_GPU_FlipLayerRegion 1 offset=0x2000");
+}
+
+TEST_F(TarvikTest, CallsOfThisThreadLeaveOutTheOtherThreads)
+{
+    DDI_GPU_SyncGraphic();
+    std::thread other([] { DDI_GPU_FlipLayerRegion(1, 0x2000); });
+    other.join();
+    DDI_GPU_SyncGraphic();
+    EXPECT_EQ(tarvikstub::CallNames(),
+        (std::vector<std::string>{"DDI_GPU_SyncGraphic", "DDI_GPU_FlipLayerRegion", "DDI_GPU_SyncGraphic"}));
+    std::vector<tarvikstub::Call> own = tarvikstub::CallsOfThisThread();
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].name, "DDI_GPU_SyncGraphic");
+    EXPECT_EQ(own[1].name, "DDI_GPU_SyncGraphic");
+}
+
+// A lookup of the held name waits on its thread until the hold is released; other names, and the
+// same name once released, are found at once.
+TEST(TarvikLookupHold, HoldsTheFirstLookupOfItsNameUntilReleased)
+{
+    void* library = dlopen("libtarvik.so.1", RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    void* blit = nullptr;
+    std::atomic<bool> found{false};
+    {
+        tarvikstub::LookupHold hold("DDI_GPU_Blit");
+        EXPECT_NE(dlsym(library, "DDI_GPU_FillRectangle"), nullptr);
+        std::thread lookup([&] {
+            blit = dlsym(library, "DDI_GPU_Blit");
+            found = true;
+        });
+        ASSERT_TRUE(hold.WaitHeld(std::chrono::seconds(10)));
+        EXPECT_FALSE(found);
+        hold.Release();
+        lookup.join();
+        EXPECT_TRUE(found);
+        EXPECT_EQ(dlsym(library, "DDI_GPU_Blit"), blit) << "the next lookup is not held";
+    }
+    EXPECT_NE(blit, nullptr);
+    EXPECT_EQ(blit, dlsym(library, "DDI_GPU_Blit"));
+    tarvikstub::LookupHold unused("DDI_GPU_Blit");
+    EXPECT_FALSE(unused.WaitHeld(std::chrono::milliseconds(0))) << "no lookup held";
+    dlclose(library);
 }
 
 TEST_F(TarvikTest, CapabilityRegionsAndScreenAnswerTheScript)
