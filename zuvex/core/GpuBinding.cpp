@@ -46,6 +46,9 @@ public:
 
 void GpuBinding::Bind()
 {
+    std::lock_guard<std::mutex> binding(binding_);
+    if (published_.load(std::memory_order_relaxed))
+        return;
     void* library = nullptr;
     {
         DlfcnLock lock;
@@ -53,13 +56,17 @@ void GpuBinding::Bind()
     }
     if (library == nullptr)
         return;
-    DlfcnLock lock;
-    for (size_t i = 0; i < kNames.size(); ++i)
-        entries_[i].store(dlsym(library, kNames[i]), std::memory_order_release);
+    {
+        DlfcnLock lock;
+        for (size_t i = 0; i < kNames.size(); ++i)
+            entries_[i] = dlsym(library, kNames[i]);
+    }
+    published_.store(true, std::memory_order_release);
 }
 
 bool GpuBinding::Ensure(Entry need)
 {
+    // Not published yet: bind, or wait for the thread that is binding and see what it published.
     if (!Has(need) && !Bound())
         Bind();
     return Has(need);

@@ -1,12 +1,17 @@
 // The GPU driver interface, bound by name from the GPU RPC library at run time. Each part of the
 // driver (driver, drawing engine, layers, screen) keeps a table of its own and binds it on first
 // need; the library is never closed.
+//
+// DirectFB reaches the parts from several threads. A table is published whole: until every name
+// has been looked up nothing of it is seen, and a thread that needs the table while another binds
+// it waits for that binding and then sees all of it.
 #ifndef ZUVEX_GPU_BINDING_H
 #define ZUVEX_GPU_BINDING_H
 
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "ddi_gpu.h"
 
@@ -45,13 +50,19 @@ public:
     static constexpr const char* kLibrary = "libtarvik.so.1";
     static const std::array<const char*, kEntryCount> kNames;
 
-    // Opens the library and looks every name up, under the dynamic-loader mutex. A missing library
-    // or name leaves its entries null.
+    GpuBinding() = default;
+    GpuBinding(const GpuBinding&) = delete;
+    GpuBinding& operator=(const GpuBinding&) = delete;
+
+    // Opens the library and looks every name up, under the dynamic-loader mutex, then publishes
+    // the table; a missing name leaves its entry null. Without the library nothing is published
+    // and the next need tries again. Once published, the table stays as it is: the library is
+    // never closed, so binding again would find the same entries.
     void Bind();
 
     // True once the table holds anything (its DDI_GPU_Initialize entry is there).
     bool Bound() const { return Has(Initialize); }
-    bool Has(Entry entry) const { return entries_[entry].load(std::memory_order_acquire) != nullptr; }
+    bool Has(Entry entry) const { return Published(entry) != nullptr; }
 
     // Binds when `need` is missing and the table is still empty; true when `need` is there then.
     bool Ensure(Entry need);
@@ -60,7 +71,15 @@ public:
     template <Entry E> auto Fn() const;
 
 private:
-    std::array<std::atomic<void*>, kEntryCount> entries_{};
+    // The published entry (null before publication).
+    void* Published(Entry entry) const
+    {
+        return published_.load(std::memory_order_acquire) ? entries_[entry] : nullptr;
+    }
+
+    std::mutex binding_;                        // one binding at a time; a thread that needs the table meanwhile waits
+    std::array<void*, kEntryCount> entries_{};  // written before publication, read-only after
+    std::atomic<bool> published_{false};        // set (release) once entries_ is complete
 };
 
 template <GpuBinding::Entry> struct GpuFunction;
@@ -85,7 +104,7 @@ ZUVEX_GPU_FUNCTION(SyncGraphic, DDI_GPU_SyncGraphic);
 template <GpuBinding::Entry E> auto GpuBinding::Fn() const
 {
     using Type = typename GpuFunction<E>::Type;
-    void* address = entries_[E].load(std::memory_order_acquire);
+    void* address = Published(E);
     Type function = nullptr;
     static_assert(sizeof function == sizeof address, "function and object pointers differ in size");
     std::memcpy(&function, &address, sizeof function);
