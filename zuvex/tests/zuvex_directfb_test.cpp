@@ -146,10 +146,19 @@ void ExpectSame(const Twin& t)
                                          << int(*diff.first) << ", software " << int(*diff.second);
 }
 
+// The GPU calls of the test's own drawing. DirectFB also works on its own threads (its layer
+// contexts are cleared, flipped and copied from its dispatch thread when a test releases a layer)
+// and that work may land in any later test: only the test's thread counts.
+std::vector<tarvikstub::Call> OwnCalls()
+{
+    return tarvikstub::CallsOfThisThread();
+}
+
 size_t GpuCalls(const std::string& name)
 {
-    std::vector<std::string> names = tarvikstub::CallNames();
-    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+    std::vector<tarvikstub::Call> calls = OwnCalls();
+    return static_cast<size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const tarvikstub::Call& c) { return c.name == name; }));
 }
 
 std::string FormatName(DFBSurfacePixelFormat format)
@@ -426,7 +435,7 @@ TEST_F(DirectFBTest, ChangedPaletteReachesTheGpu)
     EXPECT_EQ(GpuCalls("DDI_GPU_Blit"), 2u);
     EXPECT_EQ(GpuCalls("DDI_GPU_SetSurfacePalette"), 2u);
     // The GPU holds the new palette for the source surface.
-    std::vector<tarvikstub::Call> calls = tarvikstub::Calls();
+    std::vector<tarvikstub::Call> calls = OwnCalls();
     auto sent =
         std::find_if(calls.rbegin(), calls.rend(), [](const auto& c) { return c.name == "DDI_GPU_SetSurfacePalette"; });
     ASSERT_NE(sent, calls.rend());
@@ -518,7 +527,7 @@ TEST_F(LayerTest, FlipShowsTheBufferDirectFBDrewInto)
     surface->FillRectangle(surface, 0, 0, 1280, 720);
     ASSERT_EQ(surface->Flip(surface, nullptr, DSFLIP_NONE), DFB_OK);
 
-    std::vector<tarvikstub::Call> calls = tarvikstub::Calls();
+    std::vector<tarvikstub::Call> calls = OwnCalls();
     auto fill =
         std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.name == "DDI_GPU_FillRectangle"; });
     auto flip =
