@@ -105,6 +105,11 @@ bool Empty(const Rect& r)
     return static_cast<int64_t>(r.w) * r.h <= 0;
 }
 
+bool Fits(const SurfaceSize& size)
+{
+    return FitsDescriptor(size.pitch, size.width, size.height);
+}
+
 }  // namespace
 
 uint32_t Invalidate(uint32_t valid, uint32_t modified, uint32_t all)
@@ -187,6 +192,12 @@ std::array<uint32_t, 9> BlitWords(const DeviceState& s)
     };
 }
 
+bool FitsDescriptor(uint32_t pitch, uint32_t width, uint32_t height)
+{
+    constexpr uint32_t kMost = UINT16_MAX;
+    return pitch <= kMost && width <= kMost && height <= kMost;
+}
+
 DDI_GPU_SURFACE_T Descriptor(const CachedSurface& surface)
 {
     DDI_GPU_SURFACE_T d{};
@@ -205,6 +216,8 @@ uint32_t Engine::Check(const CheckInput& in, uint32_t accel)
     const DDI_GPU_CAPABILITY_T& caps = state_.capability;
     if ((accel & ~caps.accelerationMask) != 0 || !OneOf(in.destination, kDestinationFormats))
         return 0;
+    if (!Fits(in.destinationSize))
+        return 0;
 
     if ((accel & ~0xFFFFu) == 0) {
         if ((in.drawingFlags & ~caps.drawingFlags) != 0)
@@ -218,7 +231,7 @@ uint32_t Engine::Check(const CheckInput& in, uint32_t accel)
         return 0;
     const bool source = (OneOf(in.source, kDirectSourceFormats) && in.destination != DSPF_LUT8) ||
         OneOf(in.source, kAlphaOrIndexSourceFormats);
-    if (!source)
+    if (!source || !Fits(in.sourceSize))
         return 0;
     if ((in.blittingFlags & kBlendingBlitFlags) != 0 && !BlendAccepted(in.srcBlend, in.dstBlend))
         return 0;
@@ -238,6 +251,10 @@ void Engine::Release(uint32_t validBit, uint8_t& inUse, uint32_t* value)
 bool Engine::Validate(const SurfaceInput& in, CachedSurface& cached, bool destination, const StateSource& host)
 {
     cached = {in.offset, in.pitch, in.width, in.height, GpuFormat(in.format)};
+    // The check has refused what cannot fit by its size; the pitch of the lock may still be
+    // padded past the descriptor's field. Left unvalidated, the operations go to the host.
+    if (!FitsDescriptor(in.pitch, in.width, in.height))
+        return false;
     if (in.format != DSPF_LUT8 || !in.paletteChanged || in.palette == nullptr)
         return true;
     // Without the palette call the GPU cannot draw this surface right: it stays unvalidated, and

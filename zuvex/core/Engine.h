@@ -104,6 +104,18 @@ struct Rect {
     int32_t x, y, w, h;
 };
 
+// A surface's size before it is locked: its pitch is then known only to be at least the bytes of
+// one line of pixels.
+struct SurfaceSize {
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;
+};
+
+// True when the GPU's surface descriptor can carry the surface: its pitch, width and height fit
+// the descriptor's 16-bit fields. A surface that does not is left to the host.
+bool FitsDescriptor(uint32_t pitch, uint32_t width, uint32_t height);
+
 // What zuvexCheckState looks at.
 struct CheckInput {
     DFBSurfacePixelFormat destination;
@@ -114,6 +126,8 @@ struct CheckInput {
     uint32_t dstBlend;
     bool hasMask;
     DFBSurfacePixelFormat maskFormat;
+    SurfaceSize destinationSize;
+    SurfaceSize sourceSize;
 };
 
 // A surface of the state as the host describes it.

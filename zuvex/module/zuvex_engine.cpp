@@ -27,6 +27,16 @@ Rect RectOf(const DFBRectangle* r)
     return {r->x, r->y, r->w, r->h};
 }
 
+// Before the lock the pitch is at least one line of pixels.
+SurfaceSize SizeOf(const CoreSurface* surface)
+{
+    if (surface == nullptr)
+        return {};
+    const CoreSurfaceConfig& c = surface->config;
+    return {static_cast<uint32_t>(c.size.w), static_cast<uint32_t>(c.size.h),
+        static_cast<uint32_t>(DFB_BYTES_PER_LINE(c.format, c.size.w))};
+}
+
 SurfaceInput SurfaceOf(CoreSurface* surface, const CoreSurfaceBufferLock& lock)
 {
     CorePalette* palette = surface->palette;
@@ -84,6 +94,8 @@ void zuvexCheckState(void* driver_data, void* device_data, CardState* state, DFB
     in.dstBlend = state->dst_blend;
     in.hasMask = state->source_mask != nullptr;
     in.maskFormat = in.hasMask ? state->source_mask->config.format : DSPF_UNKNOWN;
+    in.destinationSize = SizeOf(state->destination);
+    in.sourceSize = SizeOf(state->source);
     state->accel = static_cast<DFBAccelerationMask>(state->accel | EngineOf(device_data).Check(in, accel));
 }
 

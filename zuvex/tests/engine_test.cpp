@@ -91,7 +91,7 @@ TEST_F(EngineTest, CheckStateAcceptsWhatTheGpuCanDo)
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         CheckInput in{c.destination, c.source, c.drawingFlags, c.blittingFlags, c.srcBlend, c.dstBlend,
-            c.mask != DSPF_UNKNOWN, c.mask};
+            c.mask != DSPF_UNKNOWN, c.mask, {}, {}};
         EXPECT_EQ(engine_.Check(in, c.accel), c.accelerated);
     }
 }
@@ -99,10 +99,87 @@ TEST_F(EngineTest, CheckStateAcceptsWhatTheGpuCanDo)
 TEST_F(EngineTest, CheckStateAddsTheGpusFunctionsOfTheGroup)
 {
     state_.capability.accelerationMask = DFXL_FILLRECTANGLE | DFXL_DRAWRECTANGLE | DFXL_BLIT | DFXL_TEXTRIANGLES;
-    CheckInput in{DSPF_ARGB, DSPF_ARGB, 0, 0, 0, 0, false, DSPF_UNKNOWN};
+    CheckInput in{DSPF_ARGB, DSPF_ARGB, 0, 0, 0, 0, false, DSPF_UNKNOWN, {}, {}};
     EXPECT_EQ(engine_.Check(in, DFXL_FILLRECTANGLE), static_cast<uint32_t>(DFXL_FILLRECTANGLE | DFXL_DRAWRECTANGLE));
     EXPECT_EQ(engine_.Check(in, DFXL_BLIT), static_cast<uint32_t>(DFXL_BLIT | DFXL_TEXTRIANGLES));
     EXPECT_TRUE(gpu_.Bound()) << "the drawing part bound the GPU interface on its first check";
+}
+
+// The GPU's surface descriptor has 16-bit pitch, width and height: a surface beyond any of them is
+// left to DirectFB, whichever side of the operation it is on.
+TEST_F(EngineTest, CheckStateRefusesSurfacesTheDescriptorCannotCarry)
+{
+    const uint32_t fill = DFXL_FILLRECTANGLE, blit = DFXL_BLIT, stretch = DFXL_STRETCHBLIT;
+    const uint32_t blits = 0x30000;
+    const SurfaceSize small{64, 48, 256}, widest{16383, 4, 65532}, wide{16384, 4, 65536}, wider{16385, 4, 65540};
+    struct Case {
+        const char* name;
+        uint32_t accel;
+        SurfaceSize destination;
+        SurfaceSize source;
+        uint32_t accelerated;
+    };
+    const Case cases[] = {
+        {"fill, pitch 65532", fill, widest, {}, 0x1},
+        {"fill, pitch 65536", fill, wide, {}, 0},
+        {"fill, pitch 65540", fill, wider, {}, 0},
+        {"fill, 65535 lines", fill, {16, 65535, 64}, {}, 0x1},
+        {"fill, 65536 lines", fill, {16, 65536, 64}, {}, 0},
+        {"fill, 65536 pixels wide", fill, {65536, 1, 0}, {}, 0},
+        {"blit, pitch 65532 either side", blit, widest, widest, blits},
+        {"blit from pitch 65540", blit, small, wider, 0},
+        {"blit into pitch 65540", blit, wider, small, 0},
+        {"stretch from 65536 lines", stretch, small, {16, 65536, 64}, 0},
+        {"stretch into pitch 65536", stretch, wide, small, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckInput in{DSPF_ARGB, DSPF_ARGB, 0, 0, 0, 0, false, DSPF_UNKNOWN, c.destination, c.source};
+        EXPECT_EQ(engine_.Check(in, c.accel), c.accelerated);
+    }
+}
+
+// The pitch of the lock may come out past 16 bits although the check let the surface's size pass:
+// no call then carries a cut value, and the operation is left to DirectFB.
+TEST_F(EngineTest, ASurfaceLockedPastTheDescriptorIsLeftToDirectFB)
+{
+    struct Case {
+        const char* name;
+        SurfaceInput destination;
+        SurfaceInput source;
+    };
+    const SurfaceInput fits{0x1000, 400, 100, 100, DSPF_ARGB, nullptr, 0, false};
+    const Case cases[] = {
+        {"destination pitch 65540", {0x1000, 65540, 16385, 4, DSPF_ARGB, nullptr, 0, false}, fits},
+        {"destination 65536 lines", {0x1000, 64, 16, 65536, DSPF_ARGB, nullptr, 0, false}, fits},
+        {"source pitch 65536", fits, {0x20000, 65536, 16384, 4, DSPF_ARGB, nullptr, 0, false}},
+        {"source 65536 pixels wide", fits, {0x20000, 65536, 65536, 1, DSPF_A8, nullptr, 0, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvikstub::Reset();
+        state_.valid = 0;
+        in_.destination = c.destination;
+        in_.source = c.source;
+        SetAll(DFXL_FILLRECTANGLE);
+        SetAll(DFXL_BLIT);
+        const bool destinationFits = c.destination.pitch == fits.pitch;
+        EXPECT_EQ(engine_.Fill({0, 0, 8, 8}), destinationFits);
+        EXPECT_FALSE(engine_.Blit({0, 0, 8, 8}, 0, 0));
+        EXPECT_FALSE(engine_.StretchBlit({0, 0, 8, 8}, {0, 0, 16, 16}));
+        EXPECT_EQ(CallsNamed("DDI_GPU_FillRectangle").size(), destinationFits ? 1u : 0u);
+        EXPECT_TRUE(CallsNamed("DDI_GPU_Blit").empty());
+        EXPECT_TRUE(CallsNamed("DDI_GPU_StretchBlit").empty());
+    }
+
+    // A LUT8 surface past the descriptor does not send its palette either.
+    tarvikstub::Reset();
+    state_.valid = 0;
+    std::vector<DFBColor> palette(4, DFBColor{0x80, 0x11, 0x22, 0x33});
+    in_.destination = {0x4000, 65536, 65536, 2, DSPF_LUT8, palette.data(), 4, true};
+    SetAll(DFXL_FILLRECTANGLE);
+    EXPECT_FALSE(engine_.Fill({0, 0, 8, 8}));
+    EXPECT_TRUE(tarvikstub::Calls().empty());
 }
 
 TEST(Invalidation, ModifiedFlagsClearTheirCachedValues)

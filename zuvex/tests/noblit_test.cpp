@@ -45,7 +45,7 @@ TEST_F(NoBlitTest, TheLibraryLacksTheEntries)
 
 TEST_F(NoBlitTest, BlitsAreLeftToDirectFB)
 {
-    CheckInput in{DSPF_ARGB, DSPF_ARGB, 0, 0, 0, 0, false, DSPF_UNKNOWN};
+    CheckInput in{DSPF_ARGB, DSPF_ARGB, 0, 0, 0, 0, false, DSPF_UNKNOWN, {}, {}};
     EXPECT_EQ(engine_.Check(in, DFXL_BLIT), 0x30000u) << "the check looks at the fill entry only";
     ASSERT_TRUE(Set(DFXL_BLIT));
     EXPECT_FALSE(engine_.Blit({0, 0, 8, 8}, 0, 0));

@@ -456,6 +456,37 @@ TEST_F(DirectFBTest, AFailingGpuCallIsDrawnBySoftware)
     EXPECT_EQ(GpuCalls("DDI_GPU_Blit"), 1u);
 }
 
+// The GPU's surface descriptor carries 16-bit pitches; DirectFB 1.7 makes video surfaces 16,384
+// pixels wide and wider (16,385 ARGB pixels are a pitch of 65,540 bytes), which DirectFB then
+// draws itself, on either side of a blit. No GPU call carries a cut pitch.
+TEST_F(DirectFBTest, SurfacesPastTheGpuDescriptorAreLeftToSoftware)
+{
+    for (int width : {16384, 16385}) {
+        SCOPED_TRACE(width);
+        tarvikstub::Reset();
+        Twin big = MakeTwin(width, 4, DSPF_ARGB, 51);
+        Twin small = MakeTwin(8, 4, DSPF_ARGB, 52);
+        const int x = width - 6, y = 0;
+        big.Both([&](IDirectFBSurface* s, bool) {
+            s->SetColor(s, 0x12, 0x34, 0x56, 0xFF);
+            s->FillRectangle(s, x, y, 4, 3);
+        });
+        DFBRectangle corner = {x, y, 8, 4};
+        small.Both(
+            [&](IDirectFBSurface* d, bool gpu) { d->Blit(d, gpu ? big.gpu.get() : big.soft.get(), &corner, 0, 0); });
+        big.Both([&](IDirectFBSurface* d, bool gpu) {
+            d->Blit(d, gpu ? small.gpu.get() : small.soft.get(), nullptr, x - 2, y + 1);
+            DFBRectangle to = {x - 2, y, 6, 4};
+            d->StretchBlit(d, gpu ? small.gpu.get() : small.soft.get(), nullptr, &to);
+        });
+        ExpectSame(big);
+        ExpectSame(small);
+        EXPECT_EQ(GpuCalls("DDI_GPU_FillRectangle"), 0u);
+        EXPECT_EQ(GpuCalls("DDI_GPU_Blit"), 0u);
+        EXPECT_EQ(GpuCalls("DDI_GPU_StretchBlit"), 0u);
+    }
+}
+
 class LayerTest : public DirectFBTest {
 protected:
     IDirectFBDisplayLayer* Layer(DFBDisplayLayerID id)
