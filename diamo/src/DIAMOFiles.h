@@ -23,6 +23,28 @@ inline std::string FilePath(const char* path)
     return FileRoot() + path;
 }
 
+// The folder of one of the plug-in's files, held open so that the file is reached by its name in
+// that very folder. A folder that is a symbolic link, or that belongs to a user other than the
+// process's own or root, is not used: whoever controls it could swap the file for a link, a FIFO or
+// another folder at any moment ("/tmp/DIAMO" lies in world-writable "/tmp").
+class FileFolder {
+public:
+    explicit FileFolder(const char* path);  // a file's path, as the constants above give it
+    ~FileFolder();
+    FileFolder(const FileFolder&) = delete;
+    FileFolder& operator=(const FileFolder&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Error() const { return error_; }  // why the folder is not open (an errno value)
+    int Fd() const { return fd_; }
+    const char* Name() const { return name_.c_str(); }  // the file's name in the folder
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    std::string name_;
+};
+
 }  // namespace diamo
 
 #endif  // DIAMO_FILES_H

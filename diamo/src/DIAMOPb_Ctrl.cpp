@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "DIAMOClock.h"
 #include "DIAMOFiles.h"
@@ -594,29 +595,62 @@ int DIAMOPb_Ctrl::AEStringToInt(const AEString& text)
     return static_cast<int>(value);
 }
 
-void DIAMOPb_Ctrl::save_File(const char* path, AEString text)
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t left)
 {
-    int fd = ::open(diamo::FilePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const char* data = text.CString();
-    size_t left = std::strlen(data);
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         data += n;
         left -= static_cast<size_t>(n);
     }
-    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+// The text goes into a fresh file of the owner alone (mode 0600), which then takes the old file's
+// name in one step: a reader that opened the old file, whatever its mode, never sees the new text,
+// and the file holds either the old or the whole new text. Anything at the name but a regular file
+// (a FIFO, a link, a folder) is left as it is and nothing is written.
+void DIAMOPb_Ctrl::save_File(const char* path, AEString text)
+{
+    diamo::FileFolder folder(path);
+    if (!folder.IsOpen())
+        return;
+    struct stat st;
+    bool absent = ::fstatat(folder.Fd(), folder.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    if (absent ? errno != ENOENT : !S_ISREG(st.st_mode))
+        return;
+    static std::atomic<unsigned> serial{0};
+    std::string fresh;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        fresh = std::string(".") + folder.Name() + "." + std::to_string(::getpid()) + "." + std::to_string(serial++);
+        fd = ::openat(folder.Fd(), fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return;
+    }
+    if (fd < 0)
+        return;
+    const char* data = text.CString();
+    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data, std::strlen(data));
+    written = ::close(fd) == 0 && written;
+    if (!written || ::renameat(folder.Fd(), fresh.c_str(), folder.Fd(), folder.Name()) != 0)
+        ::unlinkat(folder.Fd(), fresh.c_str(), 0);
 }
 
 void DIAMOPb_Ctrl::read_File(const char* path, char*& out)
 {
     out = nullptr;
-    int fd = ::open(diamo::FilePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    diamo::FileFolder folder(path);
+    if (!folder.IsOpen())
+        return;
+    int fd = ::openat(folder.Fd(), folder.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
@@ -646,11 +680,12 @@ void DIAMOPb_Ctrl::read_File(const char* path, char*& out)
 
 int DIAMOPb_Ctrl::remove_File(const char* path)
 {
-    if (::unlink(diamo::FilePath(path).c_str()) == 0) {
+    diamo::FileFolder folder(path);
+    if (folder.IsOpen() && ::unlinkat(folder.Fd(), folder.Name(), 0) == 0) {
         DIAMOEDK_log("remove %s success\n", path);
         return 1;
     }
-    int error = errno;
+    int error = folder.IsOpen() ? errno : folder.Error();
     DIAMOEDK_log("remove file fail\n");
     DIAMOEDK_log("%s\n", std::strerror(error));
     return 0;

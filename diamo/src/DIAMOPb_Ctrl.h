@@ -120,7 +120,8 @@ public:
     // Decimal digits of the text, left to right, unchecked, modulo 2^32.
     static int AEStringToInt(const AEString& text);
 
-    // Files: written and read whole, never through a symbolic link.
+    // Files: written and read whole, only as regular files in their own folder (DIAMOFiles.h);
+    // never through a symbolic link, a FIFO or a folder.
     void save_File(const char* path, AEString text);
     void read_File(const char* path, char*& out);  // out: malloc'ed, NUL-terminated, or null
     int remove_File(const char* path);

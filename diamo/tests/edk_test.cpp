@@ -1,11 +1,18 @@
 // The extension class as a movie calls it: the method table, device queries, files and the
 // media-control states.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "Base64Text.h"
 #include "DIAMOEDK.h"
@@ -159,6 +166,161 @@ TEST_F(EdkTest, FilesAreNeverReachedThroughASymbolicLink)
     EXPECT_EQ(FileText(victim), "keep");
     EXPECT_EQ(Call("DIAMO_getResumeFile"), "\"\"");
     EXPECT_EQ(FileText(Path(diamo::kResumeTimeFile)), "120");
+}
+
+// What a FIFO at a file's path received during one call.
+struct FifoOutcome {
+    bool held = false;     // the call waited for a reader of the FIFO
+    std::string received;  // what the call wrote into it
+};
+
+// Makes a FIFO at path and runs call (on this thread, the runtime's). With reader, the FIFO has a
+// reader from the start. Without, a call still waiting after the bound is freed by a reader
+// opened then.
+FifoOutcome WithFifo(const fs::path& path, bool reader, const std::function<void()>& call)
+{
+    FifoOutcome outcome;
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    int fd = reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) {
+            outcome.held = true;
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+    });
+    call();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
+    watchdog.join();
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        outcome.received.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0)
+        ::close(fd);
+    return outcome;
+}
+
+TEST_F(EdkTest, AFifoAtAFilePathNeitherHoldsTheCallNorReceivesTheText)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    const struct {
+        const char* file;
+        const char* getter;
+        std::function<void()> write;
+    } cases[] = {
+        {diamo::kPasscodeFile, "getPasscode", [&] { Call("setPasscode", {rt.Str("123")}); }},
+        {diamo::kSessionKeyFile, "getSessionKey", [&] { Call("setSessionKey", {rt.Str("session-key")}); }},
+        {diamo::kResumeFile, "DIAMO_getResumeFile", [&] { MediaControl(5, "", "resume-file", "120"); }},
+        {diamo::kResumeTimeFile, "DIAMO_getResumeTime", [&] { MediaControl(5, "", "resume-file", "120"); }},
+    };
+    for (const auto& c : cases) {
+        for (bool reader : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (reader ? ", with a reader" : ", without a reader"));
+            fs::remove(Path(c.file));  // a file that an earlier case wrote
+            FifoOutcome outcome = WithFifo(Path(c.file), reader, c.write);
+            EXPECT_FALSE(outcome.held);
+            EXPECT_EQ(outcome.received, "");
+            EXPECT_TRUE(fs::is_fifo(Path(c.file)));  // left as it is
+            EXPECT_EQ(Call(c.getter), "\"\"");
+            fs::remove(Path(c.file));
+        }
+    }
+    // The other file of the resume pair is written all the same.
+    EXPECT_EQ(FileText(Path(diamo::kResumeFile)), "resume-file");
+}
+
+TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFreshFile)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    const struct {
+        const char* file;
+        const char* setter;
+        fs::perms mode;
+    } cases[] = {
+        {diamo::kPasscodeFile, "setPasscode", fs::perms(0644)},
+        {diamo::kSessionKeyFile, "setSessionKey", fs::perms(0666)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(Path(c.file)) << "old";
+        fs::permissions(Path(c.file), c.mode);
+        // A reader that opened the file while everyone could.
+        int early = ::open(Path(c.file).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(early, 0);
+        Call(c.setter, {rt.Str("new")});
+        EXPECT_EQ(fs::status(Path(c.file)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(FileText(Path(c.file)), "new");
+        char seen[8] = {};
+        EXPECT_EQ(::pread(early, seen, sizeof seen - 1, 0), 3);
+        EXPECT_STREQ(seen, "old");
+        ::close(early);
+    }
+}
+
+// What a folder planted in place of the plug-in's own holds before and after the movie works on
+// its files: the plug-in reads, writes and removes nothing there.
+class PlantedFolderTest : public EdkTest {
+protected:
+    static constexpr const char* kFiles[] = {
+        diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile};
+
+    void ExpectUnused(const std::vector<fs::path>& folders)
+    {
+        Runtime& rt = Runtime::Get();
+        BeginMovie();
+        for (const char* getter : {"getPasscode", "getSessionKey", "DIAMO_getResumeFile", "DIAMO_getResumeTime"})
+            EXPECT_EQ(Call(getter), "\"\"") << getter;
+        Call("setPasscode", {rt.Str("123")});
+        Call("setSessionKey", {rt.Str("session-key")});
+        MediaControl(5, "", "resume-file", "120");
+        Call("deActivate");
+        for (const char* file : kFiles)
+            EXPECT_EQ(FileText(Path(file)), "planted") << file;
+        for (const fs::path& folder : folders) {
+            auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+            EXPECT_EQ(entries, 2) << folder;
+        }
+    }
+
+    static void Plant(const char* file) { std::ofstream(fs::path(diamo::FilePath(file))) << "planted"; }
+};
+
+TEST_F(PlantedFolderTest, FoldersThatAreSymbolicLinksAreNotFollowed)
+{
+    std::vector<fs::path> targets;
+    for (const char* folder : {"/tmp/DIAMO", "/mnt/data/diamo"}) {
+        fs::path target = root_ / "elsewhere" / fs::path(folder).filename();
+        fs::create_directories(target);
+        fs::remove_all(Path(folder));
+        fs::create_directory_symlink(target, Path(folder));
+        targets.push_back(target);
+    }
+    for (const char* file : kFiles)
+        Plant(file);
+    ExpectUnused(targets);
+}
+
+TEST_F(PlantedFolderTest, FoldersOfAnotherUserAreNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    for (const char* file : kFiles)
+        Plant(file);
+    std::vector<fs::path> folders;
+    for (const char* folder : {"/tmp/DIAMO", "/mnt/data/diamo"}) {
+        ASSERT_EQ(::chown(Path(folder).c_str(), 4242, 4242), 0);
+        folders.push_back(Path(folder));
+    }
+    ExpectUnused(folders);
 }
 
 TEST_F(EdkTest, DeActivateRemovesTheFourFilesInOrder)
