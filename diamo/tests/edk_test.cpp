@@ -237,6 +237,21 @@ TEST_F(EdkTest, AFifoAtAFilePathNeitherHoldsTheCallNorReceivesTheText)
     EXPECT_EQ(FileText(Path(diamo::kResumeFile)), "resume-file");
 }
 
+TEST_F(EdkTest, AFolderAtAFilePathIsNeitherReadNorReplaced)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile})
+        fs::create_directory(Path(file));
+    Call("setPasscode", {rt.Str("123")});
+    Call("setSessionKey", {rt.Str("session-key")});
+    MediaControl(5, "", "resume-file", "120");
+    for (const char* getter : {"getPasscode", "getSessionKey", "DIAMO_getResumeFile", "DIAMO_getResumeTime"})
+        EXPECT_EQ(Call(getter), "\"\"") << getter;
+    for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile})
+        EXPECT_TRUE(fs::is_directory(Path(file))) << file;
+}
+
 TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFreshFile)
 {
     Runtime& rt = Runtime::Get();
