@@ -103,12 +103,15 @@ const char* StatusText(int status)
 
 // ---- Answers typed on standard input ----
 
-enum class Answer { Read, TooLong, End };
+enum class Answer { Read, Dropped, End };
 
 const size_t kAnswerMax = 255;  // characters of one answer line
 
 // Prompts and reads one answer line, cut at its line end; a line that is only a line end is read
-// again. A longer line is read to its end and dropped whole.
+// again. A line that cannot be a file name is read to its end and dropped whole: one longer than
+// 255 characters, or one holding a NUL byte (as a C string it would end there and name another
+// file). A last line that the input ends before its line end counts as not typed: it may have been
+// cut short of the name meant.
 Answer Ask(const char* prompt, char (&answer)[kAnswerMax + 1])
 {
     std::printf("%s", prompt);
@@ -116,22 +119,28 @@ Answer Ask(const char* prompt, char (&answer)[kAnswerMax + 1])
     for (;;) {
         size_t length = 0;
         bool tooLong = false;
+        bool nul = false;
         int c;
         while ((c = std::getchar()) != EOF && c != '\n') {
+            nul = nul || c == '\0';
             if (length < kAnswerMax)
                 answer[length++] = static_cast<char>(c);
             else
                 tooLong = true;
         }
         answer[length] = '\0';
+        if (c == EOF)
+            return Answer::End;
         if (tooLong) {
             std::printf("\ninput too long (at most %zu characters)\n", kAnswerMax);
-            return Answer::TooLong;
+            return Answer::Dropped;
+        }
+        if (nul) {
+            std::printf("\ninput holds a NUL character\n");
+            return Answer::Dropped;
         }
         if (length > 0)
             return Answer::Read;
-        if (c == EOF)
-            return Answer::End;
     }
 }
 

@@ -331,6 +331,51 @@ TEST_F(ConsoleTest, AnOverLongAnswerIsDroppedWholeWithoutAHostCall)
     EXPECT_FALSE(fs::exists(longest));
 }
 
+TEST_F(ConsoleTest, AnAnswerHoldingANulByteIsDroppedWholeWithoutAHostCall)
+{
+    const std::string victim = (dir_ / "victim").string(), keep = (dir_ / "keep").string();
+    const std::string source = (dir_ / "source").string();
+    std::ofstream(victim) << "victim";
+    std::ofstream(keep) << "kept";
+    std::ofstream(source) << "content";
+    const std::string nul(1, '\0');
+    const std::string dropped = "\ninput holds a NUL character\n";
+    const std::string prompts = "input source file : input destination file : ";
+
+    // As C strings, these answers would name "victim", "keep" and "source".
+    Check({"delete", {}, "d\n" + victim + nul + ".bak\ne\n",
+        {"## D key => delete file !!\ninput source file : " + dropped, kExit}, {}});
+    Check({"copy destination", {}, "c\n" + source + "\n" + keep + nul + ".copy\ne\n",
+        {"## C key => copy file !!\n" + prompts + dropped, kExit}, {}});
+    Check({"move source", {}, "f\n" + source + nul + ".old\ne\n",
+        {"## F key => move file !!\ninput source file : " + dropped, kExit}, {}});
+    Check({"a NUL alone", {}, "d\n" + nul + "\ne\n",
+        {"## D key => delete file !!\ninput source file : " + dropped, kExit}, {}});
+    EXPECT_EQ(ReadFile(victim), "victim");
+    EXPECT_EQ(ReadFile(keep), "kept");
+    EXPECT_EQ(ReadFile(source), "content");
+}
+
+TEST_F(ConsoleTest, ALastAnswerWithoutALineEndIsNotUsed)
+{
+    const std::string victim = (dir_ / "victim").string(), keep = (dir_ / "keep").string();
+    std::ofstream(victim) << "victim";
+    std::ofstream(keep) << "kept";
+    const std::string prompts = "input source file : input destination file : ";
+
+    // The input ends within the line: it may have been cut short of the name meant.
+    const Case cases[] = {
+        {"delete", {}, "d\n" + victim, {"## D key => delete file !!\ninput source file : "}, {}},
+        {"copy destination", {}, "c\n" + victim + "\n" + keep, {"## C key => copy file !!\n" + prompts}, {}},
+        {"move source", {}, "f\n" + victim, {"## F key => move file !!\ninput source file : "}, {}},
+        {"after empty lines", {}, "d\n\n\n" + victim, {"## D key => delete file !!\ninput source file : "}, {}},
+    };
+    for (const Case& c : cases)
+        Check(c);
+    EXPECT_EQ(ReadFile(victim), "victim");
+    EXPECT_EQ(ReadFile(keep), "kept");
+}
+
 TEST_F(ConsoleTest, SetNetworkWritesOnlyAfterAGoodReadAndRestoresTheRecordAsFirstRead)
 {
     const std::vector<std::string> allCalls = {"HOA_IO_GetNetworkSettings 1", "HOA_IO_SetNetworkSettings 1 127.0.0.99",
