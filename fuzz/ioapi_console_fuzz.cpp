@@ -1,10 +1,11 @@
 // The console test's input lines: the input is what is typed at the console, to its end.
 //
 // Properties: the console stops at the end of its input, reading at least one character per
-// round; every file it hands to the add-on host is the rest of an input line (the menu reads
-// single characters, so an answer may start within a line), cut at a NUL byte where the C string
-// ends, of at most 255 characters. The stand-in host answers the file calls without touching any
-// file.
+// round; every file it hands to the add-on host is the whole rest of an input line that ends with
+// a line end (the menu reads single characters, so an answer may start within a line), of at most
+// 255 characters: a line holding a NUL byte, whose C string would end early, and a last line that
+// the input ends before its line end never reach the host. The stand-in host answers the file
+// calls without touching any file.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -44,16 +45,11 @@ void RunConsole(const uint8_t* data, size_t size)
     std::fclose(typed);
 }
 
-// Whether text is the end of one of the lines, or a piece of one that a NUL byte ends.
+// Whether text is the end of one of the lines.
 bool IsLineTail(const std::string& text, const std::vector<std::string_view>& lines)
 {
     return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
-        for (size_t at = line.find(text); at != std::string_view::npos; at = line.find(text, at + 1)) {
-            size_t end = at + text.size();
-            if (end == line.size() || line[end] == '\0')
-                return true;
-        }
-        return false;
+        return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
     });
 }
 
@@ -73,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!hestostub::Calls().empty())
         g_hostCalls.Hit();
 
-    const std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
+    // The lines that end with a line end: the piece after the last line end has none.
+    std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
+    lines.pop_back();
     for (const hestostub::Call& call : hestostub::Calls()) {
         for (const auto& fileCall : kFileCalls) {
             if (call.name != fileCall.name)
@@ -81,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (size_t i = 0; i < fileCall.paths; ++i) {
                 const std::string& path = call.args.at(i);
                 Require(path.size() <= kAnswerMax, call.Line() + ": a path of at most 255 characters");
-                Require(IsLineTail(path, lines), call.Line() + ": a path that is the rest of an input line");
+                Require(
+                    IsLineTail(path, lines), call.Line() + ": a path that is the whole rest of a finished input line");
             }
         }
     }
