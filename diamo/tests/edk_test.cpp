@@ -26,6 +26,18 @@ namespace fs = std::filesystem;
 
 const std::string kDescriptor = Base64("http://127.0.0.1/game.m3u8|" + Base64("0123456789ABCDEF") + "|a=1");
 
+// The plug-in's four files, the method that reads each and the text WriteEveryFile gives it.
+const struct {
+    const char* file;
+    const char* getter;
+    const char* text;
+} kFiles[] = {
+    {diamo::kPasscodeFile, "getPasscode", "123"},
+    {diamo::kSessionKeyFile, "getSessionKey", "session-key"},
+    {diamo::kResumeFile, "DIAMO_getResumeFile", "resume-file"},
+    {diamo::kResumeTimeFile, "DIAMO_getResumeTime", "120"},
+};
+
 class EdkTest : public DiamoTest {
 protected:
     void SetUp() override
@@ -64,6 +76,15 @@ protected:
     }
 
     fs::path Path(const char* devicePath) const { return fs::path(diamo::FilePath(devicePath)); }
+
+    // Writes the texts of kFiles through the methods that write them.
+    void WriteEveryFile()
+    {
+        Runtime& rt = Runtime::Get();
+        Call("setPasscode", {rt.Str("123")});
+        Call("setSessionKey", {rt.Str("session-key")});
+        MediaControl(5, "", "resume-file", "120");
+    }
 
     ae::stagecraft::StageWindow* window_ = nullptr;
     ae::stagecraft::ASObject* edk_ = nullptr;
@@ -209,47 +230,36 @@ FifoOutcome WithFifo(const fs::path& path, bool reader, const std::function<void
 
 TEST_F(EdkTest, AFifoAtAFilePathNeitherHoldsTheCallNorReceivesTheText)
 {
-    Runtime& rt = Runtime::Get();
     BeginMovie();
-    const struct {
-        const char* file;
-        const char* getter;
-        std::function<void()> write;
-    } cases[] = {
-        {diamo::kPasscodeFile, "getPasscode", [&] { Call("setPasscode", {rt.Str("123")}); }},
-        {diamo::kSessionKeyFile, "getSessionKey", [&] { Call("setSessionKey", {rt.Str("session-key")}); }},
-        {diamo::kResumeFile, "DIAMO_getResumeFile", [&] { MediaControl(5, "", "resume-file", "120"); }},
-        {diamo::kResumeTimeFile, "DIAMO_getResumeTime", [&] { MediaControl(5, "", "resume-file", "120"); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& fifo : kFiles) {
         for (bool reader : {false, true}) {
-            SCOPED_TRACE(std::string(c.file) + (reader ? ", with a reader" : ", without a reader"));
-            fs::remove(Path(c.file));  // a file that an earlier case wrote
-            FifoOutcome outcome = WithFifo(Path(c.file), reader, c.write);
+            SCOPED_TRACE(std::string(fifo.file) + (reader ? ", with a reader" : ", without a reader"));
+            for (const auto& f : kFiles)
+                fs::remove(Path(f.file));
+            FifoOutcome outcome = WithFifo(Path(fifo.file), reader, [&] { WriteEveryFile(); });
             EXPECT_FALSE(outcome.held);
             EXPECT_EQ(outcome.received, "");
-            EXPECT_TRUE(fs::is_fifo(Path(c.file)));  // left as it is
-            EXPECT_EQ(Call(c.getter), "\"\"");
-            fs::remove(Path(c.file));
+            EXPECT_TRUE(fs::is_fifo(Path(fifo.file)));  // left as it is
+            EXPECT_EQ(Call(fifo.getter), "\"\"");
+            for (const auto& f : kFiles) {
+                if (f.file != fifo.file) {
+                    EXPECT_EQ(FileText(Path(f.file)), f.text) << f.file;  // written all the same
+                }
+            }
         }
     }
-    // The other file of the resume pair is written all the same.
-    EXPECT_EQ(FileText(Path(diamo::kResumeFile)), "resume-file");
 }
 
 TEST_F(EdkTest, AFolderAtAFilePathIsNeitherReadNorReplaced)
 {
-    Runtime& rt = Runtime::Get();
     BeginMovie();
-    for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile})
-        fs::create_directory(Path(file));
-    Call("setPasscode", {rt.Str("123")});
-    Call("setSessionKey", {rt.Str("session-key")});
-    MediaControl(5, "", "resume-file", "120");
-    for (const char* getter : {"getPasscode", "getSessionKey", "DIAMO_getResumeFile", "DIAMO_getResumeTime"})
-        EXPECT_EQ(Call(getter), "\"\"") << getter;
-    for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile})
-        EXPECT_TRUE(fs::is_directory(Path(file))) << file;
+    for (const auto& f : kFiles)
+        fs::create_directory(Path(f.file));
+    WriteEveryFile();
+    for (const auto& f : kFiles) {
+        EXPECT_EQ(Call(f.getter), "\"\"") << f.getter;
+        EXPECT_TRUE(fs::is_directory(Path(f.file))) << f.file;
+    }
 }
 
 TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFreshFile)
@@ -285,28 +295,26 @@ TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFre
 // its files: the plug-in reads, writes and removes nothing there.
 class PlantedFolderTest : public EdkTest {
 protected:
-    static constexpr const char* kFiles[] = {
-        diamo::kPasscodeFile, diamo::kSessionKeyFile, diamo::kResumeFile, diamo::kResumeTimeFile};
-
     void ExpectUnused(const std::vector<fs::path>& folders)
     {
-        Runtime& rt = Runtime::Get();
         BeginMovie();
-        for (const char* getter : {"getPasscode", "getSessionKey", "DIAMO_getResumeFile", "DIAMO_getResumeTime"})
-            EXPECT_EQ(Call(getter), "\"\"") << getter;
-        Call("setPasscode", {rt.Str("123")});
-        Call("setSessionKey", {rt.Str("session-key")});
-        MediaControl(5, "", "resume-file", "120");
+        for (const auto& f : kFiles)
+            EXPECT_EQ(Call(f.getter), "\"\"") << f.getter;
+        WriteEveryFile();
         Call("deActivate");
-        for (const char* file : kFiles)
-            EXPECT_EQ(FileText(Path(file)), "planted") << file;
+        for (const auto& f : kFiles)
+            EXPECT_EQ(FileText(Path(f.file)), "planted") << f.file;
         for (const fs::path& folder : folders) {
             auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
             EXPECT_EQ(entries, 2) << folder;
         }
     }
 
-    static void Plant(const char* file) { std::ofstream(fs::path(diamo::FilePath(file))) << "planted"; }
+    static void PlantEveryFile()
+    {
+        for (const auto& f : kFiles)
+            std::ofstream(fs::path(diamo::FilePath(f.file))) << "planted";
+    }
 };
 
 TEST_F(PlantedFolderTest, FoldersThatAreSymbolicLinksAreNotFollowed)
@@ -319,8 +327,7 @@ TEST_F(PlantedFolderTest, FoldersThatAreSymbolicLinksAreNotFollowed)
         fs::create_directory_symlink(target, Path(folder));
         targets.push_back(target);
     }
-    for (const char* file : kFiles)
-        Plant(file);
+    PlantEveryFile();
     ExpectUnused(targets);
 }
 
@@ -328,8 +335,7 @@ TEST_F(PlantedFolderTest, FoldersOfAnotherUserAreNotUsed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a folder to another user";
-    for (const char* file : kFiles)
-        Plant(file);
+    PlantEveryFile();
     std::vector<fs::path> folders;
     for (const char* folder : {"/tmp/DIAMO", "/mnt/data/diamo"}) {
         ASSERT_EQ(::chown(Path(folder).c_str(), 4242, 4242), 0);
