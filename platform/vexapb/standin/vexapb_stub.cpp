@@ -1,6 +1,7 @@
 // Stand-in media player control: records every call, copies the records it is given, answers
 // scripted results and runs each open player's events on a thread of its own (see VexaPbStub.h).
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,7 @@ struct State {
     std::vector<MediaInfo> mediaInfos;
     std::function<void(const Call&)> observer;
     int detachedThreads = 0;  // players closed from their own callback whose thread still runs
+    int lostBuffers = 0;      // push buffers still handed out when their player closed
 };
 
 State& S()
@@ -92,6 +94,21 @@ State& S()
 std::string Num(long long v)
 {
     return std::to_string(v);
+}
+
+// Threads that have asked for a push buffer and have not ended: each counts itself in on its first
+// request and out when it ends (its thread-local record is destroyed).
+std::atomic<int> g_bufferThreads{0};
+
+struct BufferThread {
+    BufferThread() { ++g_bufferThreads; }
+    ~BufferThread() { --g_bufferThreads; }
+};
+
+void CountBufferThread()
+{
+    static thread_local BufferThread counted;
+    (void)counted;
 }
 
 // Records one call and answers its result.
@@ -208,6 +225,8 @@ void ClosePlayer(std::unique_lock<std::mutex>& lock, int handle)
         return;
     std::shared_ptr<Player> p = it->second;
     S().players.erase(it);
+    S().lostBuffers +=
+        static_cast<int>(std::count(p->bufferStates.begin(), p->bufferStates.end(), BufferState::kHandedOut));
     p->closing = true;
     p->events.clear();
     p->wake.notify_all();
@@ -348,6 +367,7 @@ void Reset()
     S().pushed.clear();
     S().mediaInfos.clear();
     S().observer = nullptr;
+    S().lostBuffers = 0;
 }
 
 #define VEXAPB_SETTER(signature, assignment)                                                                           \
@@ -513,6 +533,27 @@ int PendingRequests()
     std::lock_guard<std::mutex> lock(S().m);
     Player* p = OpenPlayerLocked();
     return p != nullptr ? p->pending : 0;
+}
+
+int HandedOutBuffers()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    int n = 0;
+    for (const auto& entry : S().players)
+        n += static_cast<int>(
+            std::count(entry.second->bufferStates.begin(), entry.second->bufferStates.end(), BufferState::kHandedOut));
+    return n;
+}
+
+int LostBuffers()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().lostBuffers;
+}
+
+int LiveBufferThreads()
+{
+    return g_bufferThreads.load();
 }
 
 int OpenPlayers()
@@ -727,6 +768,7 @@ int IVexaPb_Ctrl_SetMediaInfo(int handle, const IVEXA_PB_CTRL_MEDIA_INFO_T* info
 
 int IVexaPb_Ctrl_GetBuffer(int handle, uint32_t size, void** buffer)
 {
+    vexapbstub::CountBufferThread();
     return vexapbstub::PlayerCall("IVexaPb_Ctrl_GetBuffer", handle, {Num(size)}, [&](vexapbstub::Player& p) {
         if (buffer == nullptr || !p.push)
             return vexapbstub::kFail;

@@ -26,7 +26,8 @@
 // copies the data (Pushed()) and queues the buffer in the player; while the player plays, it plays
 // the queued buffers one by one (unless automatic playing is off: ConsumeBuffers), and each freed
 // buffer answers one pending request with IVEXA_PB_CTRL_EVENT_BUFF_READY. Stop drops the queued
-// buffers and the pending requests.
+// buffers and the pending requests. A buffer handed out stays out until it is sent (a send of 0
+// bytes hands it back empty); HandedOutBuffers and LostBuffers show the ones that never came back.
 //
 // Simulated stream (URL mode): with a simulation set, a play from a stopped or new player delivers
 // the bit-rate list, the playlist information, the content information and then BUFF_READY, and a
@@ -141,6 +142,11 @@ std::vector<MediaInfo> MediaInfos();  // of the calls that took effect, in order
 std::vector<Delivery> Deliveries();
 std::vector<std::vector<uint8_t>> Pushed();  // the data of each SendData, in order
 int PendingRequests();                       // of the open player
+int HandedOutBuffers();                      // push buffers handed out and not sent yet, over all open players
+int LostBuffers();                           // push buffers still handed out when their player closed (since Reset)
+// Threads that have asked for a push buffer and have not ended yet (a reader that has been waited
+// for no longer counts).
+int LiveBufferThreads();
 int OpenPlayers();
 std::thread::id PlayerThread();  // of the open player
 

@@ -48,6 +48,7 @@ struct State {
     std::set<WVSession*> sessions;
     int nextSession = 1;
     uint64_t bytesGiven = 0;
+    uint64_t dataCalls = 0;
 };
 
 State& S()
@@ -153,6 +154,7 @@ void Reset()
         delete s;
     S().sessions.clear();
     S().bytesGiven = 0;
+    S().dataCalls = 0;
 }
 
 void SetResult(const std::string& call, WVStatus status)
@@ -188,6 +190,12 @@ uint64_t BytesGiven()
 {
     std::lock_guard<std::mutex> lock(S().m);
     return S().bytesGiven;
+}
+
+uint64_t DataCalls()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().dataCalls;
 }
 
 uint8_t StreamByte(uint64_t offset)
@@ -265,6 +273,7 @@ WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* by
     wvclientstub::Record("WV_GetData", {Num(static_cast<long long>(room)), Num(flags)});
     std::lock_guard<std::mutex> lock(S().m);
     wvclientstub::DataScript d = wvclientstub::DataLocked();
+    ++S().dataCalls;
     if (S().sessions.count(session) == 0)
         return WV_Status_Playback_Failure;
     size_t k = session->answers++;
@@ -276,7 +285,8 @@ WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* by
     wvclientstub::CopyStream(session->given, buffer, n);
     session->given += n;
     S().bytesGiven += n;
-    wvclientstub::Put(bytesRead, n);
+    bool overstated = std::find(d.overstated.begin(), d.overstated.end(), k) != d.overstated.end();
+    wvclientstub::Put(bytesRead, overstated ? room + 1 : n);
     return status;
 }
 

@@ -10,7 +10,9 @@
 // from the start, as the data script says: each answer carries at most pieceSize bytes (cut to the
 // room it is given); its status is the next one of statuses, then `then` while the stream has
 // bytes left and `end` once all `length` bytes are out. Answers 200, 2000, 2001 and 2014 carry
-// bytes, any other status none.
+// bytes, any other status none. A faulty library can be played too: the answers listed in
+// `overstated` (by their index in the session, from 0) report one byte more than the room they were
+// given (they copy no more than the room).
 //
 // The information calls answer the values of Info (unless their status is scripted to fail, when
 // they leave their out-fields alone); WV_Info_GetDuration answers the duration text.
@@ -50,6 +52,7 @@ struct DataScript {
     WVStatus then = WV_Status_OK;
     uint64_t length = std::numeric_limits<uint64_t>::max();
     WVStatus end = WV_Status_OK;
+    std::vector<size_t> overstated;
 };
 
 struct Info {
@@ -90,6 +93,7 @@ void SetInfo(const Info& info);
 std::vector<Setup> Setups();
 int OpenSessions();
 uint64_t BytesGiven();  // by WV_GetData, over all sessions
+uint64_t DataCalls();   // WV_GetData calls answered, over all sessions
 uint8_t StreamByte(uint64_t offset);
 std::vector<uint8_t> StreamBytes(uint64_t offset, size_t count);
 
