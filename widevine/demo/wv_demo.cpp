@@ -125,13 +125,17 @@ void PlayStream()
     Expect(api->Close(session) == WV_Status_OK, "Close");
     Expect(events.WaitFor(WVPlaybackAPI::WV_Event_Stopped, 2), "stopped events of the stop and the close");
 
+    // The buffer the reader held when the stop came (the stream had ended) went back empty.
     std::vector<uint8_t> pushed;
-    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+    size_t chunks = 0;
+    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed()) {
         pushed.insert(pushed.end(), chunk.begin(), chunk.end());
+        chunks += chunk.empty() ? 0 : 1;
+    }
     bool same = pushed == wvclientstub::StreamBytes(0, 6 * kChunk);
     Expect(same, "the pushed bytes are the stream's");
-    std::printf("-- the player received %zu bytes in %zu chunks, %s the stream's bytes\n", pushed.size(),
-        vexapbstub::Pushed().size(), same ? "exactly" : "NOT");
+    std::printf("-- the player received %zu bytes in %zu chunks, %s the stream's bytes\n", pushed.size(), chunks,
+        same ? "exactly" : "NOT");
     std::vector<std::string> libraryCalls = wvclientstub::Recorder().Calls();
     std::printf("-- the library was asked for data %zu times\n",
         static_cast<size_t>(std::count(libraryCalls.begin(), libraryCalls.end(), "WV_GetData")));

@@ -1,6 +1,7 @@
 // The playback API's operations, its one instance and the player's callback.
 #include "CMyWVPlaybackAPI.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace wvplayback {
 std::atomic<int> g_state{kIdle};
 std::atomic<int> g_playerHandle{kNoPlayer};
 std::atomic<int> g_pending{0};
+std::atomic<WVSession*> g_session{nullptr};  // of the open stream
 
 namespace {
 
@@ -33,7 +35,12 @@ constexpr uint32_t kPlayerMode = 1;
 constexpr uint32_t kPlayerFlags = 0;
 constexpr uint32_t kEngineParam = 3;
 
-CMyWVPlaybackAPI* g_instance = nullptr;
+// The instance handed out, null once Terminate has taken it back. The object itself is made once
+// and never freed, so a call that races with Terminate on another thread, or a callback still
+// running when Terminate returns, still finds it.
+std::mutex g_instanceMutex;  // Instance and Terminate, one at a time
+std::atomic<CMyWVPlaybackAPI*> g_instance{nullptr};
+std::mutex g_operationMutex;  // the operation lock (see Operation)
 std::atomic<bool> g_libraryInitialised{false};
 WVCredentials g_credentials;  // the caller's copy; never logged
 std::atomic<SleepFunction> g_sleep{nullptr};
@@ -55,12 +62,6 @@ IVEXA_PB_CTRL_MEDIA_INFO_T MediaInformation()
 void LogCalling(const char* operation)
 {
     std::printf("%s----> calling %s \n", kTag, operation);
-}
-
-// A URL as it may be logged: its query string carries tokens.
-std::string LoggableUrl(const std::string& url)
-{
-    return url.substr(0, url.find('?'));
 }
 
 // Player callback, on the player's thread: event 12 frees a push buffer.
@@ -144,7 +145,91 @@ void LogStreamInformation(WVSession* session)
             type, streamId, profile, level, width, height, frameRate, bitRate, aspectRatio);
 }
 
+// A stream is open (or a playback not closed): OpenURL closes it first, Terminate closes it.
+bool StreamOpen()
+{
+    return g_state.load() != kIdle || g_playerHandle.load() != kNoPlayer || g_session.load() != nullptr;
+}
+
 }  // namespace
+
+Operation::Operation() : lock_(g_operationMutex) {}
+
+Operation::~Operation()
+{
+    Finish();
+}
+
+void Operation::Finish()
+{
+    if (lock_.owns_lock())
+        lock_.unlock();
+    std::vector<WVPlaybackAPI::WVEventType> events;
+    events.swap(events_);
+    for (WVPlaybackAPI::WVEventType event : events)
+        SendEvent(event);
+}
+
+void Operation::Unlock()
+{
+    if (lock_.owns_lock())
+        lock_.unlock();
+}
+
+void SendEvent(WVPlaybackAPI::WVEventType event)
+{
+    CMyWVPlaybackAPI* instance = g_instance.load();
+    if (instance == nullptr)
+        return;
+    WVPlaybackAPI::EventCallback callback;
+    void* userData;
+    {
+        std::lock_guard<std::mutex> lock(instance->eventMutex_);
+        callback = instance->eventCallback_;
+        userData = instance->eventUserData_;
+    }
+    if (callback != nullptr)
+        callback(event, std::string(), userData);
+}
+
+void StopLocked(Operation& op)
+{
+    int state = g_state.load();
+    if (state == kIdle || state == kStopped) {
+        Log("just return");
+        return;
+    }
+    g_state = kStopping;
+    Life().StopAndWait();  // before the player drops what the reader has handed it
+    StopPlayer();
+    g_state = kStopped;
+    op.Send(WVPlaybackAPI::WV_Event_Stopped);
+}
+
+std::string LoggableUrl(const std::string& url)
+{
+    std::string rest = url.substr(0, url.find_first_of("?#"));  // query and fragment
+    std::string shown;
+    size_t scheme = rest.find("://");
+    if (scheme != std::string::npos) {
+        size_t authority = scheme + 3;
+        size_t path = std::min(rest.find('/', authority), rest.size());
+        size_t at = rest.rfind('@', path);  // user-info ends at the last '@' before the path
+        size_t host = at != std::string::npos && at >= authority ? at + 1 : authority;
+        shown = rest.substr(0, authority) + rest.substr(host, path - host);
+        rest.erase(0, path);
+    }
+    // Path parameters: from each ';' to the end of its segment.
+    for (size_t i = 0; i < rest.size();) {
+        if (rest[i] == ';') {
+            size_t next = std::min(rest.find('/', i), rest.size());
+            rest.erase(i, next - i);
+        } else {
+            ++i;
+        }
+    }
+    return shown + rest;
+}
 
 int LoadBufferReady()
 {
@@ -213,33 +298,48 @@ using namespace wvplayback;
 
 WVPlaybackAPI* WVPlaybackAPI::Instance()
 {
-    if (g_instance == nullptr) {
+    static CMyWVPlaybackAPI* const object = new CMyWVPlaybackAPI;  // never freed (see g_instance)
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_instance.load() == nullptr) {
         Log("new instance");
-        g_instance = new CMyWVPlaybackAPI;
+        g_instance = object;
     }
-    return g_instance;
+    return g_instance.load();
 }
 
 void WVPlaybackAPI::Terminate()
 {
-    if (g_instance == nullptr)
+    CMyWVPlaybackAPI* instance = g_instance.load();
+    if (instance == nullptr)
         return;
-    if (g_instance->reader_.joinable())  // the reader uses the instance: stop it first
-        g_instance->Stop(g_instance->session_);
+    // Nothing stays open behind the instance: the reader stops first, then the stream closes.
+    {
+        Operation op;
+        if (StreamOpen()) {
+            WVSession* session = g_session.load();
+            instance->CloseLocked(session, true, op);
+        }
+        op.Unlock();
+        Life().WaitForEnded();
+    }
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_instance.exchange(nullptr) == nullptr)
+        return;  // another Terminate has taken it back meanwhile
     Log("delete instance");
-    delete g_instance;
-    g_instance = nullptr;
+    std::lock_guard<std::mutex> events(instance->eventMutex_);
+    instance->eventCallback_ = nullptr;
+    instance->eventUserData_ = nullptr;
 }
 
 CMyWVPlaybackAPI::~CMyWVPlaybackAPI()
 {
     Log("~CMyWVPlaybackAPI");
-    JoinReader();  // one that ended by itself after a read error
 }
 
 WVStatus CMyWVPlaybackAPI::Initialize()
 {
     LogCalling("Initialize");
+    Operation op;
     if (g_libraryInitialised) {
         Log("already init, just return");
         return WV_Status_OK;
@@ -257,6 +357,7 @@ WVStatus CMyWVPlaybackAPI::Initialize()
 WVStatus CMyWVPlaybackAPI::ConfigureCredentials(const WVCredentials& credentials)
 {
     LogCalling("ConfigureCredentials");
+    Operation op;  // OpenURL reads the copy
     g_credentials = credentials;
     return WV_Status_OK;
 }
@@ -310,12 +411,23 @@ WVStatus CMyWVPlaybackAPI::OpenURL(WVSession*& session, const std::string& url)
 {
     LogCalling("OpenURL");
     Log("OpenURL url: %s", LoggableUrl(url).c_str());
+    Operation op;
+    if (StreamOpen()) {
+        // One stream at a time: the open one is closed first, as Close does, but the library stays
+        // started for the new one.
+        Log("a stream is open, close it first");
+        WVSession* open = g_session.load();
+        WVStatus status = CloseLocked(open, false, op);
+        if (status != WV_Status_OK)
+            return status;
+    }
     WVStatus status = WV_Setup(session, url, kTransport, g_credentials, kOutputFormat, kLibraryBufferSize);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Setup returned status %d", status);
         return status;
     }
-    session_ = session;
+    g_session = session;
+    Life().NewPlayback();
 
     WVMacrovision macrovision = WV_Macrovision_Off;
     bool hdcp = false;
@@ -347,70 +459,84 @@ WVStatus CMyWVPlaybackAPI::OpenURL(WVSession*& session, const std::string& url)
 WVStatus CMyWVPlaybackAPI::Close(WVSession*& session)
 {
     LogCalling("Close");
+    Operation op;
+    WVStatus status = CloseLocked(session, true, op);
+    op.Unlock();
+    Life().WaitForEnded();  // readers that ended on their own, before the stopped event
+    return status;
+}
+
+WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, bool terminate, Operation& op)
+{
     int state = g_state.load();
     Log("Close session %p status %d", static_cast<void*>(session), state);
-    bool opened = g_playerHandle != kNoPlayer || session_ != nullptr;
-    if (state == kIdle && !opened) {
+    if (!StreamOpen()) {
         Log("already closed status, just return");
         return WV_Status_OK;
     }
     if (IsPlayback(state))
         g_state = kStopping;
-    JoinReader();
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        if (IsPlayback(state) && g_state == kStopping)  // unless the failed reader stopped it meanwhile
-            StopPlayer();
-        ClosePlayer();
-    }
+    Life().StopAndWait();  // outside a playback no reader reads: nothing to wait for
+    if (IsPlayback(state))
+        StopPlayer();
+    ClosePlayer();
+    WVSession* closing = session;
     WVStatus status = WV_Teardown(session);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Teardown returned status %d", status);
         return status;
     }
-    WV_Terminate();
-    g_libraryInitialised = false;
-    session_ = nullptr;
+    if (terminate) {
+        WV_Terminate();
+        g_libraryInitialised = false;
+    }
+    WVSession* open = closing;
+    g_session.compare_exchange_strong(open, nullptr);  // the stream's own session (not another one)
     g_state = kIdle;
-    SendEvent(WV_Event_Stopped);
+    Life().NewPlayback();
+    op.Send(WV_Event_Stopped);
     return status;
 }
 
 WVStatus CMyWVPlaybackAPI::Play(WVSession* session, float speed, float* actualSpeed)
 {
     LogCalling("Play");
+    Operation op;
     float actual = 0;  // the stream plays at normal speed; the library's answer stays here
     WVStatus status = WV_Play(session, 1.0f, &actual, kPosition);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Play returned status %d", status);
         return status;
     }
-    int prev = g_state.load();
-    if (prev == kPaused) {
+    if (g_state.load() == kPaused) {
         Log("resume play case");  // the reader is still there
         g_state = kStarting;
     } else {
         PreparePlayer();
-        g_state = kStarting;  // before the reader starts, which leaves at once in the stopping state
-        StartReader(prev);
+        g_state = kStarting;
+        if (!Life().Reading())  // a playback whose reader failed gets a new one
+            Life().Start(eventHandler);
     }
     int ret = IVexaPb_Ctrl_Play(g_playerHandle, 0);
     if (ret != 0) {
         Log("failed to play i4_ret %d", ret);
         return kPlayerFailure;
     }
-    Advance(kStarting, kPlaying, WV_Event_Playing);
+    g_state = kPlaying;
+    op.Send(WV_Event_Playing);
     return WV_Status_OK;
 }
 
 WVStatus CMyWVPlaybackAPI::Pause(WVSession* session)
 {
     LogCalling("Pause");
-    int state = kPlaying;
-    if (!g_state.compare_exchange_strong(state, kPausing)) {
+    Operation op;
+    int state = g_state.load();
+    if (state != kPlaying) {
         Log("status:%d, just return ", state);
         return WV_Status_OK;
     }
+    g_state = kPausing;
     if (IVexaPb_Ctrl_Pause(g_playerHandle) != 0) {
         Log("set pause failed! ");
         return kPlayerFailure;
@@ -420,26 +546,16 @@ WVStatus CMyWVPlaybackAPI::Pause(WVSession* session)
         std::fprintf(stderr, "ERROR: WV_Pause returned status %d\n", status);
         return status;
     }
-    Advance(kPausing, kPaused, WV_Event_Paused);
+    g_state = kPaused;
+    op.Send(WV_Event_Paused);
     return status;
 }
 
 WVStatus CMyWVPlaybackAPI::Stop(WVSession* session)
 {
     LogCalling("Stop");
-    int state = g_state.load();
-    if (state == kIdle || state == kStopped) {
-        Log("just return");
-        return WV_Status_OK;
-    }
-    g_state = kStopping;
-    JoinReader();
-    std::lock_guard<std::mutex> lock(stopMutex_);
-    if (g_state != kStopping)  // the failed reader stopped the playback while we waited for it
-        return WV_Status_OK;
-    StopPlayer();
-    g_state = kStopped;
-    SendEvent(WV_Event_Stopped);
+    Operation op;
+    StopLocked(op);
     return WV_Status_OK;
 }
 
@@ -455,23 +571,4 @@ std::string CMyWVPlaybackAPI::GetDuration(WVSession* session, const std::string&
     std::string duration = WV_Info_GetDuration(session, format);
     Log("duration: %s", duration.c_str());
     return duration;
-}
-
-void CMyWVPlaybackAPI::Advance(int from, int to, WVEventType event)
-{
-    if (g_state.compare_exchange_strong(from, to))
-        SendEvent(event);
-}
-
-void CMyWVPlaybackAPI::SendEvent(WVEventType event)
-{
-    EventCallback callback;
-    void* userData;
-    {
-        std::lock_guard<std::mutex> lock(eventMutex_);
-        callback = eventCallback_;
-        userData = eventUserData_;
-    }
-    if (callback != nullptr)
-        callback(event, std::string(), userData);
 }

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "IVexaPb_Ctrl.h"
 #include "WVClient.h"
@@ -24,7 +22,7 @@ namespace wvplayback {
 enum State : int { kIdle = 0, kStarting = 1, kPlaying = 2, kPausing = 3, kPaused = 4, kStopping = 5, kStopped = 6 };
 
 // The reader's fixed pauses, in milliseconds: between steps, and after a "read again shortly"
-// answer of the library.
+// answer of the library or an answer with no data.
 constexpr unsigned kStepPauseMs = 1;
 constexpr unsigned kRetryPauseMs = 100;
 
@@ -32,6 +30,9 @@ constexpr unsigned kRetryPauseMs = 100;
 // sleep).
 using SleepFunction = void (*)(unsigned milliseconds);
 void SetSleepFunction(SleepFunction sleep);
+
+class Operation;
+void SendEvent(WVPlaybackAPI::WVEventType event);
 
 // Module-wide state, for tests.
 int CurrentState();
@@ -42,7 +43,7 @@ bool LibraryInitialised();
 }  // namespace wvplayback
 
 class CMyWVPlaybackAPI : WVPlaybackAPI {
-    friend class WVPlaybackAPI;  // Instance and Terminate make and delete the one instance
+    friend class WVPlaybackAPI;  // Instance and Terminate hand the one instance out and take it back
 
 public:
     WVStatus Initialize() override;
@@ -63,32 +64,17 @@ public:
     std::string GetDuration(WVSession* session, const std::string& format) override;
 
 private:
-    enum class Step { kNow, kAfterPause, kFailed };
-
     CMyWVPlaybackAPI() = default;
     ~CMyWVPlaybackAPI() override;
 
-    // The reader thread: pulls the stream from the library and pushes it into the player.
-    static void eventHandler(CMyWVPlaybackAPI* self);
-    // One push buffer: requested, filled and sent (or dropped when the playback stops meanwhile).
-    Step PushChunk(std::vector<uint8_t>& chunk);
+    // Closes the open stream (the reader, the player, then the session); under the operation lock.
+    // terminate: also ends the library's start-up, as Close does.
+    WVStatus CloseLocked(WVSession*& session, bool terminate, wvplayback::Operation& op);
 
-    void SendEvent(WVEventType event);
-    // Moves the state on and sends the event, unless the playback has left `from` meanwhile (a
-    // failed reader stops it on its own thread).
-    void Advance(int from, int to, WVEventType event);
-    // Starts the reader for a playback that has none running; prev is the state Play found.
-    void StartReader(int prev);
-    // Waits for the reader and forgets it; never on the reader itself. Only the caller's
-    // operations hold the reader's thread handle.
-    void JoinReader();
-
+    friend void wvplayback::SendEvent(WVEventType event);
     std::mutex eventMutex_;  // guards the callback and its user data
     void* eventUserData_ = nullptr;
     EventCallback eventCallback_ = nullptr;
-    std::atomic<WVSession*> session_{nullptr};  // of the open stream
-    std::thread reader_;
-    std::mutex stopMutex_;  // one stop of the player at a time (the caller's or the failed reader's)
 };
 
 #endif  // CMYWVPLAYBACKAPI_H

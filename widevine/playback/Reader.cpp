@@ -1,11 +1,11 @@
-// The reader thread: pulls the stream from the Widevine library in 128 KiB chunks and pushes each
-// full chunk into a player buffer.
+// The reader thread: pulls the stream from the Widevine library in 128 KiB chunks and pushes them
+// into player buffers; and its life cycle (see ReaderLife).
 #include <cstring>
 
 #include "CMyWVPlaybackAPI.h"
 #include "PlaybackModule.h"
 
-using namespace wvplayback;
+namespace wvplayback {
 
 namespace {
 
@@ -33,39 +33,117 @@ Answer AnswerOf(WVStatus status)
     return Answer::kError;
 }
 
+// How the filling of one chunk ended.
+enum class FillEnd {
+    kFull,   // the chunk is full
+    kDry,    // the library had no more data for now: the part read goes to the player
+    kCut,    // the reader was asked to stop
+    kError,  // a read error, or an answer of more bytes than the room given
+};
+
+struct Fill {
+    size_t filled = 0;
+    FillEnd end = FillEnd::kFull;
+};
+
+Fill FillChunk(std::vector<uint8_t>& chunk, const ReaderTicket& ticket)
+{
+    Fill fill;
+    while (fill.filled < kChunkSize) {
+        if (!ReaderLife::Reading(ticket)) {
+            fill.end = FillEnd::kCut;
+            return fill;
+        }
+        size_t room = kChunkSize - fill.filled;
+        size_t read = 0;
+        WVStatus status = WV_GetData(g_session.load(), chunk.data() + fill.filled, room, &read, 0);
+        Answer answer = AnswerOf(status);
+        if (answer == Answer::kError) {
+            Log("ERROR: WV_GetData returned status %d", status);
+            fill.end = FillEnd::kError;
+            return fill;
+        }
+        if (read > room) {  // the library overran the chunk: nothing it handed out can be trusted
+            Log("ERROR: WV_GetData returned %zu bytes for a room of %zu", read, room);
+            fill.end = FillEnd::kError;
+            return fill;
+        }
+        fill.filled += read;
+        if (answer == Answer::kRetry) {
+            Log("WARNING: WV_GetData returned status %d", status);
+            Sleep(kRetryPauseMs);
+        } else if (read == 0) {
+            if (fill.filled > 0) {
+                fill.end = FillEnd::kDry;
+                return fill;
+            }
+            Sleep(kRetryPauseMs);  // nothing at all yet: ask again after the long pause
+        } else {
+            Sleep(kStepPauseMs);
+        }
+    }
+    return fill;
+}
+
+enum class Step { kNow, kAfterPause, kFailed };
+
+// One push buffer: requested, filled and handed back to the player. Every buffer obtained goes
+// back through SendData, with whatever the chunk holds (a full chunk, the last bytes of the data,
+// or the bytes read before a stop or a read error, possibly none), so the player gets all its
+// buffers back when it stops.
+Step PushChunk(std::vector<uint8_t>& chunk, const ReaderTicket& ticket)
+{
+    int handle = g_playerHandle.load();
+    void* buffer = nullptr;
+    int ret = IVexaPb_Ctrl_GetBuffer(handle, kChunkSize, &buffer);
+    StoreBufferReady(ret);
+    if (ret == IVEXA_PB_CTRL_BUFFER_PENDING) {
+        Log("get push buffer pending ");
+        g_pending.fetch_add(1);
+        return Step::kNow;
+    }
+    if (ret != 0) {
+        Log("get push buffer failed ");
+        return Step::kFailed;
+    }
+
+    Fill fill = FillChunk(chunk, ticket);
+    if (fill.end == FillEnd::kFull || fill.end == FillEnd::kDry)
+        Log("Read:%d", static_cast<int>(fill.filled));
+    else if (fill.end == FillEnd::kCut)
+        Log("Warning, bytesRead:%d pb status%d ", static_cast<int>(fill.filled), g_state.load());
+    std::memcpy(buffer, chunk.data(), fill.filled);
+    ret = IVexaPb_Ctrl_SendData(handle, static_cast<uint32_t>(fill.filled), buffer);
+    if (ret != 0) {
+        Log("Error, send push data failed ! :%d %p", ret, buffer);
+        return Step::kFailed;
+    }
+    return fill.end == FillEnd::kError ? Step::kFailed : Step::kAfterPause;
+}
+
+// The stop of a failed reader's playback, unless that playback has ended or another one has begun
+// since (a Play in the error event's callback, or a Stop or Close meanwhile).
+void StopAfterFailure(const ReaderTicket& ticket)
+{
+    Operation op;
+    if (Life().Playback() != ticket.playback) {
+        Log("playback %llu already over, just return", static_cast<unsigned long long>(ticket.playback));
+        return;
+    }
+    StopLocked(op);
+}
+
 }  // namespace
 
-void CMyWVPlaybackAPI::StartReader(int prev)
-{
-    // From a playback state the reader of this playback is still there; otherwise one that ended
-    // (after a stop or a read error) is waited for first.
-    if (IsPlayback(prev) && reader_.joinable())
-        return;
-    JoinReader();
-    reader_ = std::thread(eventHandler, this);
-}
-
-void CMyWVPlaybackAPI::JoinReader()
-{
-    if (t_onReader)  // a stop after a read error, on the reader itself: it ends by itself
-        return;
-    if (reader_.joinable())
-        reader_.join();
-}
-
-void CMyWVPlaybackAPI::eventHandler(CMyWVPlaybackAPI* self)
+void eventHandler(std::shared_ptr<ReaderTicket> ticket)
 {
     t_onReader = true;
     StoreBufferReady(0);
     g_pending = 0;
     std::vector<uint8_t> chunk(kChunkSize);
-    for (;;) {
-        int state = g_state.load();
-        if (state == kStopping) {
-            Log("----> leave %s", __func__);
-            return;
-        }
-        if (state == kPaused) {
+    bool failed = false;
+    while (ReaderLife::Reading(*ticket)) {
+        if (g_state.load() == kPaused) {
             Sleep(kStepPauseMs);
             continue;
         }
@@ -78,61 +156,124 @@ void CMyWVPlaybackAPI::eventHandler(CMyWVPlaybackAPI* self)
             // the request is answered, ask again.
             ClearPendingResult();
         }
-        Step step = self->PushChunk(chunk);
-        if (step == Step::kFailed)
+        Step step = PushChunk(chunk, *ticket);
+        if (step == Step::kFailed) {
+            failed = true;
             break;
+        }
         if (step == Step::kAfterPause)
             Sleep(kStepPauseMs);
     }
-    self->SendEvent(WV_Event_Error);
-    self->Stop(self->session_);
-    Log("----> _exit leave %s", __func__);
+    if (failed && Life().Fail(*ticket)) {
+        SendEvent(WVPlaybackAPI::WV_Event_Error);
+        StopAfterFailure(*ticket);
+        Log("----> _exit leave %s", __func__);
+    } else {
+        Log("----> leave %s", __func__);
+    }
+    ticket->ended = true;
 }
 
-CMyWVPlaybackAPI::Step CMyWVPlaybackAPI::PushChunk(std::vector<uint8_t>& chunk)
+ReaderLife& Life()
 {
-    void* buffer = nullptr;
-    int ret = IVexaPb_Ctrl_GetBuffer(g_playerHandle, kChunkSize, &buffer);
-    StoreBufferReady(ret);
-    if (ret == IVEXA_PB_CTRL_BUFFER_PENDING) {
-        Log("get push buffer pending ");
-        g_pending.fetch_add(1);
-        return Step::kNow;
-    }
-    if (ret != 0) {
-        Log("get push buffer failed ");
-        return Step::kFailed;
-    }
-
-    size_t filled = 0;
-    while (g_state != kStopping && filled < kChunkSize) {
-        size_t read = 0;
-        WVStatus status = WV_GetData(session_, chunk.data() + filled, kChunkSize - filled, &read, 0);
-        switch (AnswerOf(status)) {
-        case Answer::kData:
-            filled += read;
-            Sleep(kStepPauseMs);
-            break;
-        case Answer::kRetry:
-            Log("WARNING: WV_GetData returned status %d", status);
-            Sleep(kRetryPauseMs);
-            filled += read;
-            break;
-        case Answer::kError:
-            Log("ERROR: WV_GetData returned status %d", status);
-            return Step::kFailed;
-        }
-    }
-    if (filled != kChunkSize) {  // cut short by a stop: dropped
-        Log("Warning, bytesRead:%d pb status%d ", static_cast<int>(filled), g_state.load());
-        return Step::kAfterPause;
-    }
-    Log("Read:%d", static_cast<int>(filled));
-    std::memcpy(buffer, chunk.data(), kChunkSize);
-    ret = IVexaPb_Ctrl_SendData(g_playerHandle, kChunkSize, buffer);
-    if (ret != 0) {
-        Log("Error, send push data failed ! :%d %p", ret, buffer);
-        return Step::kFailed;
-    }
-    return Step::kAfterPause;
+    static ReaderLife* life = new ReaderLife;  // never destroyed: a reader may run while the process exits
+    return *life;
 }
+
+bool ReaderLife::Reading()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return current_.ticket != nullptr;
+}
+
+void ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>))
+{
+    std::vector<std::thread> returned;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto it = ended_.begin(); it != ended_.end();) {
+            if (it->ticket->ended.load() && it->thread.get_id() != std::this_thread::get_id()) {
+                returned.push_back(std::move(it->thread));
+                it = ended_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        current_.ticket = std::make_shared<ReaderTicket>(++playback_);
+        current_.thread = std::thread(main, current_.ticket);
+    }
+    for (std::thread& t : returned)
+        t.join();  // they have returned: this waits for nothing
+}
+
+void ReaderLife::StopAndWait()
+{
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (current_.ticket == nullptr)
+            return;
+        current_.ticket->fate = ReaderTicket::kStop;
+        if (current_.thread.get_id() == std::this_thread::get_id()) {  // see the class comment: never
+            ended_.push_back(std::move(current_));
+            current_ = Slot{};
+            return;
+        }
+        thread = std::move(current_.thread);
+        current_ = Slot{};
+    }
+    thread.join();
+}
+
+uint64_t ReaderLife::Playback()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return playback_;
+}
+
+void ReaderLife::NewPlayback()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    ++playback_;
+}
+
+bool ReaderLife::Reading(const ReaderTicket& ticket)
+{
+    return ticket.fate.load() == ReaderTicket::kReading;
+}
+
+bool ReaderLife::Fail(ReaderTicket& ticket)
+{
+    std::lock_guard<std::mutex> lock(m_);
+    int reading = ReaderTicket::kReading;
+    if (!ticket.fate.compare_exchange_strong(reading, ReaderTicket::kFailed))
+        return false;  // asked to stop first: whoever asked waits for it and stops the player
+    // A reading reader is always the current one.
+    ended_.push_back(std::move(current_));
+    current_ = Slot{};
+    return true;
+}
+
+void ReaderLife::WaitForEnded()
+{
+    if (OnReader())
+        return;  // two ended readers must never wait for each other
+    for (;;) {
+        std::thread thread;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (ended_.empty())
+                return;
+            thread = std::move(ended_.back().thread);
+            ended_.pop_back();
+        }
+        thread.join();
+    }
+}
+
+bool ReaderLife::OnReader()
+{
+    return t_onReader;
+}
+
+}  // namespace wvplayback

@@ -42,6 +42,11 @@ void ShortSleep(unsigned milliseconds)
 {
     Pauses& p = PauseCount();
     (milliseconds == 1 ? p.step : milliseconds == 100 ? p.retry : p.other).fetch_add(1);
+    if (wvplayback::CurrentState() == wvplayback::kPaused) {
+        uint64_t reads = wvclientstub::DataCalls();
+        if (p.readsAtPausedPause.exchange(reads) == reads)
+            p.resting.fetch_add(1);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(20 * milliseconds));
 }
 
@@ -76,8 +81,37 @@ std::string StreamCapture::Text()
     return text;
 }
 
+int g_realStderr = -1;  // standard error before any capture, for the hang detector
+
+HangDetector::HangDetector(std::chrono::seconds limit)
+{
+    thread_ = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(m_);
+        if (cv_.wait_for(lock, limit, [this] { return done_; }))
+            return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string text = std::string("HANG: ") + (test != nullptr ? test->name() : "?") + " did not end within " +
+            std::to_string(limit.count()) + " s; ending the test program\n";
+        if (g_realStderr >= 0 && write(g_realStderr, text.data(), text.size()) < 0)
+            std::_Exit(3);
+        std::_Exit(3);
+    });
+}
+
+HangDetector::~HangDetector()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
 void PlaybackTest::SetUpTestSuite()
 {
+    if (g_realStderr < 0)
+        g_realStderr = dup(STDERR_FILENO);
     setenv("RTSTUB_LOG", CallLogPath().c_str(), 1);  // before any thread runs
 }
 
@@ -89,12 +123,15 @@ void PlaybackTest::TearDownTestSuite()
 
 void PlaybackTest::SetUp()
 {
+    hangDetector_ = std::make_unique<HangDetector>(std::chrono::seconds(60));
     vexapbstub::Reset();
     wvclientstub::Reset();
     std::ofstream(CallLogPath(), std::ios::trunc);
     PauseCount().step = 0;
     PauseCount().retry = 0;
     PauseCount().other = 0;
+    PauseCount().resting = 0;
+    PauseCount().readsAtPausedPause = ~uint64_t{0};
     wvplayback::SetSleepFunction(ShortSleep);
     wvclientstub::DataScript data;
     data.length = 4 * kChunk;  // then empty answers: the reader keeps reading
@@ -123,6 +160,7 @@ void PlaybackTest::SetUp()
 void PlaybackTest::TearDown()
 {
     DuringPlayerCalls(nullptr);
+    OnEventDo(nullptr);
     wvclientstub::SetResult("WV_Teardown", WV_Status_OK);
     api_->Close(session_);
     WVPlaybackAPI::Terminate();
@@ -137,6 +175,7 @@ void PlaybackTest::TearDown()
     vexapbstub::Reset();
     wvclientstub::Reset();
     wvplayback::SetSleepFunction(nullptr);
+    hangDetector_.reset();
 }
 
 WVStatus PlaybackTest::Open(const std::string& url)
@@ -218,12 +257,36 @@ void PlaybackTest::WaitFor(const std::function<bool()>& pred, const char* what)
     }
 }
 
+void PlaybackTest::HoldUntil(const std::function<bool()>& pred, const char* what)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "held a call in vain for " << what;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void PlaybackTest::OnEventDo(std::function<void(int event)> f)
+{
+    std::lock_guard<std::mutex> lock(m_);
+    onEvent_ = std::move(f);
+}
+
 void PlaybackTest::OnEvent(WVPlaybackAPI::WVEventType event, const std::string& text, void* userData)
 {
     auto* self = static_cast<PlaybackTest*>(userData);
-    std::lock_guard<std::mutex> lock(self->m_);
-    self->events_.push_back(event);
-    self->eventTexts_.push_back(text);
+    std::function<void(int)> action;
+    {
+        std::lock_guard<std::mutex> lock(self->m_);
+        self->events_.push_back(event);
+        self->eventTexts_.push_back(text);
+        action = self->onEvent_;
+    }
+    if (action)
+        action(event);
 }
 
 std::vector<int> PlaybackTest::Events()

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ struct Pauses {
     std::atomic<int> step{0};   // 1 ms
     std::atomic<int> retry{0};  // 100 ms
     std::atomic<int> other{0};
+    // Pauses taken in the paused state with no read since the previous one: the reader rests.
+    std::atomic<int> resting{0};
+    std::atomic<uint64_t> readsAtPausedPause{~uint64_t{0}};
 };
 Pauses& PauseCount();
 void ShortSleep(unsigned milliseconds);
@@ -49,6 +53,22 @@ private:
     int fd_;
     int saved_;
     FILE* file_;
+};
+
+// Ends the test program with a message when a test has not ended within its time (a hang is a
+// failure, never a test that waits forever): threads stuck in a deadlock cannot be recovered.
+class HangDetector {
+public:
+    explicit HangDetector(std::chrono::seconds limit);
+    ~HangDetector();
+    HangDetector(const HangDetector&) = delete;
+    HangDetector& operator=(const HangDetector&) = delete;
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 class PlaybackTest : public ::testing::Test {
@@ -72,6 +92,12 @@ protected:
     void PlayUntilPending();
     // Polls until pred holds (bounded: fails the test after 10 s).
     void WaitFor(const std::function<bool()>& pred, const char* what);
+    // The same for a stand-in hook or an event callback on another thread, which holds its call
+    // until pred holds (or fails the test after 10 s and lets the call go on).
+    static void HoldUntil(const std::function<bool()>& pred, const char* what);
+    // Runs f in the user's event callback, on the thread that sends the event, after the event is
+    // recorded; null removes it.
+    void OnEventDo(std::function<void(int event)> f);
     // Runs f on the calling thread at every player call, before the call takes effect (see
     // vexapbstub::SetCallObserver); null removes it.
     void DuringPlayerCalls(std::function<void(const vexapbstub::Call&)> f);
@@ -101,6 +127,8 @@ private:
     std::vector<std::string> eventTexts_;
     std::atomic<size_t> readers_{0};
     std::function<void(const vexapbstub::Call&)> duringCall_;
+    std::function<void(int)> onEvent_;
+    std::unique_ptr<class HangDetector> hangDetector_;
     std::unique_ptr<StreamCapture> console_;
     std::unique_ptr<StreamCapture> errors_;
 };

@@ -57,14 +57,24 @@ TEST_P(PieceTest, ChunksAreFilledFromPiecesAndPushedWhole)
     WaitFor([] { return vexapbstub::Pushed().size() == 3; }, "three pushed chunks");
     EXPECT_EQ(PushedStream(), wvclientstub::StreamBytes(0, 3 * kChunk));
     EXPECT_THAT(ReadRooms(GetParam().rooms.size()), ::testing::ElementsAreArray(GetParam().rooms));
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    // Three full chunks; a buffer obtained once the stream had ended goes back empty at the stop.
+    std::vector<std::string> sent;
     for (const vexapbstub::Call& c : vexapbstub::Calls()) {
-        if (c.name == "IVexaPb_Ctrl_GetBuffer" || c.name == "IVexaPb_Ctrl_SendData") {
+        if (c.name == "IVexaPb_Ctrl_GetBuffer") {
             EXPECT_EQ(c.args.at(1), "131072") << c.Line();
+        } else if (c.name == "IVexaPb_Ctrl_SendData") {
+            sent.push_back(c.args.at(1));
         }
     }
-    ASSERT_EQ(Stop(), WV_Status_OK);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 3), Each("131072"));
+    EXPECT_THAT(std::vector<std::string>(sent.begin() + 3, sent.end()), Each("0"));
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
     EXPECT_EQ(CountOf(Console(), "Read:131072"), 3u);
-    EXPECT_EQ(PauseCount().retry.load(), 0);
+    // The long pause only follows the empty answers once the stream has ended.
+    uint64_t dataReads = 3 * ((kChunk + GetParam().piece - 1) / GetParam().piece);
+    EXPECT_EQ(static_cast<uint64_t>(PauseCount().retry.load()), wvclientstub::DataCalls() - dataReads);
 }
 INSTANTIATE_TEST_SUITE_P(Pieces, PieceTest,
     ::testing::Values(PieceCase{kChunk, {kChunk, kChunk, kChunk}},
@@ -82,7 +92,8 @@ TEST_F(PlaybackTest, ReadAgainAnswerCostsTheLongPauseAndKeepsItsBytes)
     WaitFor([] { return vexapbstub::Pushed().size() == 2; }, "two pushed chunks");
     ASSERT_EQ(Stop(), WV_Status_OK);
     EXPECT_EQ(PushedStream(), wvclientstub::StreamBytes(0, 2 * kChunk));
-    EXPECT_EQ(PauseCount().retry.load(), 1);
+    // The one read-again answer, and the empty answers once the stream has ended (6 reads carry it).
+    EXPECT_EQ(static_cast<uint64_t>(PauseCount().retry.load()), 1 + wvclientstub::DataCalls() - 6);
     EXPECT_EQ(CountOf(Console(), "WARNING: WV_GetData returned status 2014"), 1u);
 }
 
@@ -141,18 +152,25 @@ TEST_F(PlaybackTest, BufferFreeEventBeforeTheRequestIsCountedDoesNotEndTheReader
     DuringPlayerCalls(nullptr);
 }
 
-TEST_F(PlaybackTest, ChunkCutShortByAStopIsDropped)
+TEST_F(PlaybackTest, ChunkCutShortByAStopGoesBackToThePlayerWithTheBytesRead)
 {
     wvclientstub::DataScript data;
-    data.pieceSize = 5000;
-    data.length = kChunk + 5000;  // then empty answers: the second chunk stays short
+    data.pieceSize = 5000;  // the first chunk takes 27 reads
     wvclientstub::SetData(data);
+    // The third read of the second chunk is held until the stop has begun.
+    std::atomic<int> reads{0};
+    wvclientstub::Recorder().SetObserver([&](const std::string& line) {
+        if (line.rfind("WV_GetData", 0) == 0 && ++reads == 30)
+            HoldUntil([] { return CurrentState() == kStopping; }, "the stop");
+    });
     DriveTo(kPlaying);
-    WaitFor([] { return wvclientstub::BytesGiven() == kChunk + 5000; }, "the whole stream");
+    WaitFor([&] { return reads >= 30; }, "the held read");
     ASSERT_EQ(Stop(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::Pushed().size(), 1u);
-    EXPECT_EQ(CallCount("IVexaPb_Ctrl_SendData"), 1u);
-    EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:5000 pb status5 "));
+    ASSERT_EQ(vexapbstub::Pushed().size(), 2u);
+    EXPECT_EQ(vexapbstub::Pushed()[1], wvclientstub::StreamBytes(kChunk, 15000));
+    EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:15000 pb status5 "));
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
+    EXPECT_EQ(reads.load(), 30) << "nothing is read after the stop";
 }
 
 TEST_F(PlaybackTest, PausedReaderReadsNothingAndGoesOnWhenPlayed)
@@ -163,18 +181,14 @@ TEST_F(PlaybackTest, PausedReaderReadsNothingAndGoesOnWhenPlayed)
     DriveTo(kPlaying);
     WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
     ASSERT_EQ(Pause(), WV_Status_OK);
-    // A chunk being filled when the pause came is completed; then nothing more is read.
-    size_t pushed = 0;
-    WaitFor(
-        [&] {
-            size_t reads = CallCount("WV_GetData");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            pushed = vexapbstub::Pushed().size();
-            return CallCount("WV_GetData") == reads;
-        },
-        "the reader to rest");
-    int pauses = PauseCount().step;
-    WaitFor([&] { return PauseCount().step > pauses + 20; }, "the reader to wait");
+    // A chunk being filled when the pause came is completed; then the reader rests: it pauses again
+    // and again in the paused state without reading.
+    WaitFor([] { return PauseCount().resting > 0; }, "the reader to rest");
+    size_t pushed = vexapbstub::Pushed().size();
+    uint64_t reads = wvclientstub::DataCalls();
+    int resting = PauseCount().resting;
+    WaitFor([&] { return PauseCount().resting > resting + 20; }, "the reader to rest on");
+    EXPECT_EQ(wvclientstub::DataCalls(), reads);
     EXPECT_EQ(vexapbstub::Pushed().size(), pushed);
     ASSERT_EQ(Play(), WV_Status_OK);
     WaitFor([&] { return vexapbstub::Pushed().size() > pushed; }, "more chunks");

@@ -69,9 +69,8 @@ class StopTable : public StateTableTest {};
 TEST_P(StopTable, StopsTheReaderAndThePlayer)
 {
     Check([this] { return Stop(); });
-    size_t requests = CallCount("IVexaPb_Ctrl_GetBuffer");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(CallCount("IVexaPb_Ctrl_GetBuffer"), requests) << "no reader runs after Stop";
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0) << "no reader runs after Stop";
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(States, StopTable,
     ::testing::Values(Row{kIdle, WV_Status_OK, kIdle, {}, {}},
@@ -237,16 +236,21 @@ TEST_F(PlaybackTest, InitializeStartsTheLibraryOncePerProcessUntilAClose)
     EXPECT_THAT(Console(), ::testing::HasSubstr("ERROR: WV_Initialize returned status 2003"));
 }
 
-TEST_F(PlaybackTest, TerminateWithAReaderRunningStopsItFirst)
+TEST_F(PlaybackTest, TerminateWithAReaderRunningStopsItFirstThenClosesTheStream)
 {
     DriveTo(kPlaying);
     WaitFor([&] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
     WVPlaybackAPI::Terminate();
-    EXPECT_EQ(CurrentState(), kStopped);
+    EXPECT_EQ(CurrentState(), kIdle);
+    EXPECT_EQ(PlayerHandle(), -1);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
     EXPECT_THAT(Events(), ElementsAre(WVPlaybackAPI::WV_Event_Playing, WVPlaybackAPI::WV_Event_Stopped));
     std::string console = Console();
     EXPECT_LT(console.find("----> leave eventHandler"), console.find("delete instance"));
-    api_ = WVPlaybackAPI::Instance();  // a new one; TearDown closes the stream with it
+    api_ = WVPlaybackAPI::Instance();  // a new one
     EXPECT_THAT(Console(), ::testing::HasSubstr("new instance"));
 }
 
