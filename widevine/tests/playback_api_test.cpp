@@ -142,6 +142,35 @@ TEST_F(PlaybackTest, ConsoleShowsTheStreamButNeitherQueryNorCredentials)
         EXPECT_THAT(logs, Not(HasSubstr(secret)));
 }
 
+// What the console shows of a URL: scheme, host, port and path; never user-info, path parameters,
+// query or fragment.
+struct UrlCase {
+    const char* url;
+    const char* shown;
+};
+
+class LoggedUrlTest : public PlaybackTest, public ::testing::WithParamInterface<UrlCase> {};
+
+TEST_P(LoggedUrlTest, ConsoleShowsSchemeHostPortAndPathOnly)
+{
+    ASSERT_EQ(Open(GetParam().url), WV_Status_OK);
+    EXPECT_THAT(Console(), HasSubstr(std::string("OpenURL url: ") + GetParam().shown + "\n"));
+    std::string logs = Console() + Errors();
+    for (const char* secret : {"us3r", "pa55", "t0ken", "s1d", "fr4g"})
+        EXPECT_THAT(logs, Not(HasSubstr(secret))) << GetParam().url;
+    ASSERT_EQ(wvclientstub::Setups().size(), 1u);
+    EXPECT_EQ(wvclientstub::Setups()[0].url, GetParam().url);  // the library gets it whole
+}
+INSTANTIATE_TEST_SUITE_P(Urls, LoggedUrlTest,
+    ::testing::Values(UrlCase{"http://127.0.0.1/movie.wvm", "http://127.0.0.1/movie.wvm"},
+        UrlCase{"http://us3r:pa55@127.0.0.1:8080/a/movie.wvm", "http://127.0.0.1:8080/a/movie.wvm"},
+        UrlCase{"http://us3r@127.0.0.1/movie.wvm?t0ken=1", "http://127.0.0.1/movie.wvm"},
+        UrlCase{"http://127.0.0.1/a;s1d=9/movie.wvm;t0ken=2", "http://127.0.0.1/a/movie.wvm"},
+        UrlCase{"https://127.0.0.1:443/movie.wvm#fr4g", "https://127.0.0.1:443/movie.wvm"},
+        UrlCase{"http://127.0.0.1/movie.wvm?a=b#fr4g;x@y", "http://127.0.0.1/movie.wvm"},
+        UrlCase{"http://us3r:pa55@127.0.0.1?t0ken=3", "http://127.0.0.1"},
+        UrlCase{"/media/movie.wvm;s1d=4#fr4g", "/media/movie.wvm"}));
+
 TEST_F(PlaybackTest, CredentialsAreKeptAsAWholeCopy)
 {
     {

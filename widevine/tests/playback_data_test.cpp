@@ -200,6 +200,7 @@ struct ErrorCase {
     const char* name;
     std::function<void()> script;
     const char* line;
+    int buffersLeft = 0;  // push buffers the player never got back (one it refused)
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os)
@@ -227,6 +228,8 @@ TEST_P(ErrorEndTest, ReaderSendsTheErrorEventAndStopsThePlayback)
     EXPECT_EQ(vexapbstub::MediaInfos().size(), 2u);  // the record, then none
     EXPECT_FALSE(vexapbstub::MediaInfos().back().raw.has_value());
 
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), GetParam().buffersLeft);
+
     EXPECT_EQ(Stop(), WV_Status_OK);  // nothing left to stop
     EXPECT_EQ(Events().size(), 3u);
 }
@@ -242,7 +245,23 @@ INSTANTIATE_TEST_SUITE_P(Causes, ErrorEndTest,
         ErrorCase{
             "buffer refused", [] { vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }, "get push buffer failed "},
         ErrorCase{"push refused", [] { vexapbstub::SetResult("IVexaPb_Ctrl_SendData", -8); },
-            "Error, send push data failed ! :-8 "}));
+            "Error, send push data failed ! :-8 ", 1},
+        // A library that answers more bytes than the room it was given has overrun the chunk.
+        ErrorCase{"more bytes than the room",
+            [] {
+                wvclientstub::DataScript data;
+                data.overstated = {1};  // the first read of the next chunk
+                wvclientstub::SetData(data);
+            },
+            "ERROR: WV_GetData returned 131073 bytes for a room of 131072"},
+        ErrorCase{"more bytes than the room left",
+            [] {
+                wvclientstub::DataScript data;
+                data.pieceSize = 40000;
+                data.overstated = {3};  // the third read of the next chunk
+                wvclientstub::SetData(data);
+            },
+            "ERROR: WV_GetData returned 51073 bytes for a room of 51072"}));
 
 TEST_F(PlaybackTest, PlayAfterAReaderErrorStartsANewReader)
 {

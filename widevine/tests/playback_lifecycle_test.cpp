@@ -1,0 +1,218 @@
+// The reader's life cycle as users drive it: operations from inside the event callback (also on
+// the reader after a read error), a second stream, a read error that overlaps a Play, stops that
+// cut chunks short, and the end of the stream's data.
+#include "PlaybackFixture.h"
+
+namespace wvtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace wvplayback;
+
+constexpr WVPlaybackAPI::WVEventType kPlaying_ = WVPlaybackAPI::WV_Event_Playing;
+constexpr WVPlaybackAPI::WVEventType kStopped_ = WVPlaybackAPI::WV_Event_Stopped;
+constexpr WVPlaybackAPI::WVEventType kError_ = WVPlaybackAPI::WV_Event_Error;
+
+// The library's next read fails (status 2010): what has been read is the whole stream.
+void NextReadFails()
+{
+    wvclientstub::DataScript data;
+    data.length = kChunk;
+    data.end = static_cast<WVStatus>(2010);
+    wvclientstub::SetData(data);
+}
+
+void EndlessData(size_t piece = kChunk)
+{
+    wvclientstub::DataScript data;
+    data.pieceSize = piece;
+    wvclientstub::SetData(data);
+}
+
+bool Has(const std::vector<int>& events, int event)
+{
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+size_t FullChunksPushed()
+{
+    size_t n = 0;
+    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+        n += chunk.size() == kChunk ? 1 : 0;
+    return n;
+}
+
+TEST_F(PlaybackTest, CloseFromTheStoppedCallbackOfAReadErrorClosesOnTheReader)
+{
+    PlayUntilPending();
+    std::atomic<bool> closed{false};
+    std::atomic<int> result{0};
+    std::atomic<bool> onReader{false};
+    std::thread::id test = std::this_thread::get_id();
+    OnEventDo([&](int event) {
+        if (event != kStopped_ || closed)
+            return;
+        onReader = std::this_thread::get_id() != test;
+        result = api_->Close(session_);
+        closed = true;
+    });
+    NextReadFails();
+    vexapbstub::ConsumeBuffers(1);
+    WaitFor([&] { return closed.load(); }, "the Close in the stopped callback");
+    EXPECT_TRUE(onReader);
+    EXPECT_EQ(result.load(), WV_Status_OK);
+    EXPECT_EQ(CurrentState(), kIdle);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_THAT(Events(), ElementsAre(kPlaying_, kError_, kStopped_, kStopped_));
+    // A Close on another thread waits for the reader that ended on its own.
+    OnEventDo(nullptr);
+    EXPECT_EQ(Close(), WV_Status_OK);
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+}
+
+TEST_F(PlaybackTest, PlayFromTheStoppedCallbackOfAReadErrorStartsANewReader)
+{
+    PlayUntilPending();
+    std::atomic<bool> played{false};
+    std::atomic<int> result{0};
+    OnEventDo([&](int event) {
+        if (event != kStopped_ || played)
+            return;
+        EndlessData();
+        result = Play();
+        played = true;
+    });
+    NextReadFails();
+    vexapbstub::ConsumeBuffers(1);
+    WaitFor([&] { return played.load(); }, "the Play in the stopped callback");
+    EXPECT_EQ(result.load(), WV_Status_OK);
+    EXPECT_EQ(CurrentState(), kPlaying);
+    vexapbstub::SetAutoConsume(true);
+    WaitFor([] { return FullChunksPushed() >= 2; }, "a chunk of the new reader");
+    EXPECT_EQ(ReaderThreads(), 2u);
+    EXPECT_THAT(Events(), ElementsAre(kPlaying_, kError_, kStopped_, kPlaying_));
+    ASSERT_EQ(Close(), WV_Status_OK);
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+}
+
+TEST_F(PlaybackTest, OpenWhileAStreamPlaysClosesItFirst)
+{
+    DriveTo(kPlaying);
+    WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
+    int first = PlayerHandle();
+    WVSession* second = nullptr;
+    ASSERT_EQ(api_->OpenURL(second, "http://127.0.0.1/second.wvm"), WV_Status_OK);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(CurrentState(), kIdle);
+    EXPECT_NE(PlayerHandle(), first);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
+    EXPECT_EQ(wvclientstub::OpenSessions(), 1);
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    EXPECT_THAT(Events(), ElementsAre(kPlaying_, kStopped_));
+    EXPECT_THAT(ControlCalls(), ::testing::IsSupersetOf({"IVexaPb_Ctrl_Close", "WV_Teardown"}));
+    EXPECT_EQ(CallCount("WV_Terminate"), 0u) << "the library stays started for the new stream";
+
+    session_ = second;
+    size_t pushed = vexapbstub::Pushed().size();
+    ASSERT_EQ(Play(), WV_Status_OK);
+    WaitFor([&] { return vexapbstub::Pushed().size() > pushed; }, "a chunk of the second stream");
+    ASSERT_EQ(Close(), WV_Status_OK);
+    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+}
+
+TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)
+{
+    PlayUntilPending();
+    // The Play begins; while it prepares the player, the reader fails and sends its error event.
+    std::atomic<bool> held{false};
+    DuringPlayerCalls([&](const vexapbstub::Call& call) {
+        if (call.name != "IVexaPb_Ctrl_SetEngineParam" || held.exchange(true))
+            return;
+        NextReadFails();
+        vexapbstub::ConsumeBuffers(1);
+        HoldUntil([this] { return Has(Events(), kError_); }, "the reader's error event");
+        EndlessData();
+    });
+    ASSERT_EQ(Play(), WV_Status_OK);
+    DuringPlayerCalls(nullptr);
+    EXPECT_EQ(CurrentState(), kPlaying);
+    vexapbstub::SetAutoConsume(true);
+    WaitFor([] { return FullChunksPushed() >= 2; }, "a chunk of a new reader");
+    EXPECT_EQ(CurrentState(), kPlaying);
+
+    // Later plays start their readers too.
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    size_t full = FullChunksPushed();
+    ASSERT_EQ(Play(), WV_Status_OK);
+    WaitFor([&] { return FullChunksPushed() > full; }, "a chunk after Stop and Play");
+    EXPECT_EQ(ReaderThreads(), 3u);
+}
+
+TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPushes)
+{
+    EndlessData(1000);
+    ASSERT_EQ(Open(), WV_Status_OK);
+    std::atomic<int> held{0};
+    std::atomic<bool> hold{true};
+    std::atomic<int> readsThisPlay{0};
+    wvclientstub::Recorder().SetObserver([&](const std::string& line) {
+        if (line.rfind("WV_GetData", 0) != 0 || ++readsThisPlay != 1 || !hold)
+            return;
+        ++held;
+        HoldUntil([] { return CurrentState() == kStopping; }, "the stop");
+    });
+    for (int play = 1; play <= 4; ++play) {
+        readsThisPlay = 0;
+        ASSERT_EQ(Play(), WV_Status_OK);
+        WaitFor([&] { return held == play; }, "the first read of the play");
+        ASSERT_EQ(Stop(), WV_Status_OK);
+        EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0) << "play " << play;
+    }
+    hold = false;
+    ASSERT_EQ(Play(), WV_Status_OK);
+    WaitFor([] { return FullChunksPushed() >= 1; }, "a chunk of the fifth play");
+    EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:1000 pb status5 "));
+}
+
+TEST_F(PlaybackTest, LastPartOfTheStreamReachesThePlayerAndTheReaderThenAsksOnlyAfterTheLongPause)
+{
+    const size_t length = 3 * kChunk + kChunk / 2;
+    wvclientstub::DataScript data;
+    data.pieceSize = 0x8000;
+    data.length = length;
+    wvclientstub::SetData(data);
+    DriveTo(kPlaying);
+    auto pushedBytes = [] {
+        size_t n = 0;
+        for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+            n += chunk.size();
+        return n;
+    };
+    WaitFor([&] { return pushedBytes() == length; }, "the whole stream in the player");
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    EXPECT_EQ(all, wvclientstub::StreamBytes(0, length));
+    EXPECT_EQ(FullChunksPushed(), 3u);  // full chunks stay as they are
+    EXPECT_THAT(Console(), HasSubstr("Read:65536"));
+
+    // After the end: each empty answer costs the long pause.
+    uint64_t reads = wvclientstub::DataCalls();
+    int retries = PauseCount().retry;
+    int steps = PauseCount().step;
+    WaitFor([&] { return PauseCount().retry >= retries + 5; }, "empty answers");
+    EXPECT_LE(wvclientstub::DataCalls() - reads, static_cast<uint64_t>(PauseCount().retry - retries) + 1);
+    EXPECT_LE(PauseCount().step - steps, 2);
+    EXPECT_EQ(CurrentState(), kPlaying);
+    ASSERT_EQ(Stop(), WV_Status_OK);
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
+}
+
+}  // namespace
+}  // namespace wvtest
