@@ -248,9 +248,12 @@ TEST_F(VexaPbStubTest, NoCallbackRunsOnceCloseHasReturned)
     int handle = OpenWithCallback();
     std::atomic<bool> closed{false};
     std::atomic<int> afterClose{0};
+    std::atomic<bool> closeSeen{false};
     std::mutex m;
     std::condition_variable cv;
     bool inside = false;
+    // The first callback runs on until Close has taken the player out of the table (and dropped
+    // its queued events): Close arrives while it runs and then waits for it.
     g_during = [&](IVEXA_PB_CTRL_EVENT_T) {
         if (closed.load())
             afterClose.fetch_add(1);
@@ -259,7 +262,10 @@ TEST_F(VexaPbStubTest, NoCallbackRunsOnceCloseHasReturned)
             inside = true;
         }
         cv.notify_all();
-        std::this_thread::sleep_for(20ms);  // Close arrives while this callback runs
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (vexapbstub::OpenPlayers() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        closeSeen = vexapbstub::OpenPlayers() == 0;
     };
     for (int i = 0; i < 5; ++i)
         vexapbstub::Fire(IVEXA_PB_CTRL_EVENT_BUFF_READY);
@@ -269,12 +275,11 @@ TEST_F(VexaPbStubTest, NoCallbackRunsOnceCloseHasReturned)
     }
     EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
     closed.store(true);
-    size_t delivered = ReceivedEvents().size();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(ReceivedEvents().size(), delivered);
-    EXPECT_LT(delivered, 5u);  // the queued ones were dropped
-    EXPECT_EQ(afterClose.load(), 0);
+    EXPECT_TRUE(closeSeen.load()) << "Close returned before the running callback";
+    // Close has waited for the player's thread: no callback can follow, and none did.
     EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(ReceivedEvents().size(), 1u);  // the queued ones were dropped
+    EXPECT_EQ(afterClose.load(), 0);
 }
 
 TEST_F(VexaPbStubTest, CallbackMayCallThePlayerAndCloseIt)
