@@ -309,21 +309,23 @@ WVPlaybackAPI* WVPlaybackAPI::Instance()
 
 void WVPlaybackAPI::Terminate()
 {
-    CMyWVPlaybackAPI* instance = g_instance.load();
-    if (instance == nullptr)
-        return;
-    // Nothing stays open behind the instance: the reader stops first, then the stream closes.
+    // Nothing stays open behind the instance: the reader stops first, then the stream closes. That
+    // holds also for a stream that another thread opened while a Terminate was taking the
+    // instance back.
     {
         Operation op;
+        if (g_instance.load() == nullptr && !StreamOpen())
+            return;
         if (StreamOpen()) {
             WVSession* session = g_session.load();
-            instance->CloseLocked(session, true, op);
+            CMyWVPlaybackAPI::CloseLocked(session, true, op);
         }
         op.Unlock();
         Life().WaitForEnded();
     }
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (g_instance.exchange(nullptr) == nullptr)
+    CMyWVPlaybackAPI* instance = g_instance.exchange(nullptr);
+    if (instance == nullptr)
         return;  // another Terminate has taken it back meanwhile
     Log("delete instance");
     std::lock_guard<std::mutex> events(instance->eventMutex_);
@@ -481,7 +483,14 @@ WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, bool terminate, Oper
         StopPlayer();
     ClosePlayer();
     WVSession* closing = session;
-    WVStatus status = WV_Teardown(session);
+    WVStatus status = WV_Status_OK;
+    if (session != nullptr || g_session.load() != nullptr) {
+        status = WV_Teardown(session);
+    } else {
+        // A playback without a stream (a Play after the close, stopped by its failed reader):
+        // there is no session to tear down.
+        Log("no session to tear down");
+    }
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Teardown returned status %d", status);
         return status;

@@ -69,7 +69,7 @@ private:
 
     // Closes the open stream (the reader, the player, then the session); under the operation lock.
     // terminate: also ends the library's start-up, as Close does.
-    WVStatus CloseLocked(WVSession*& session, bool terminate, wvplayback::Operation& op);
+    static WVStatus CloseLocked(WVSession*& session, bool terminate, wvplayback::Operation& op);
 
     friend void wvplayback::SendEvent(WVEventType event);
     std::mutex eventMutex_;  // guards the callback and its user data

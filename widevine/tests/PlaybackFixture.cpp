@@ -108,6 +108,13 @@ HangDetector::~HangDetector()
     thread_.join();
 }
 
+void PlaybackTest::PrintToTerminal(const std::string& text)
+{
+    int fd = g_realStderr >= 0 ? g_realStderr : STDERR_FILENO;
+    if (write(fd, text.data(), text.size()) < 0)
+        return;
+}
+
 void PlaybackTest::SetUpTestSuite()
 {
     if (g_realStderr < 0)
@@ -123,7 +130,7 @@ void PlaybackTest::TearDownTestSuite()
 
 void PlaybackTest::SetUp()
 {
-    hangDetector_ = std::make_unique<HangDetector>(std::chrono::seconds(60));
+    hangDetector_ = std::make_unique<HangDetector>(TimeLimit());
     vexapbstub::Reset();
     wvclientstub::Reset();
     std::ofstream(CallLogPath(), std::ios::trunc);

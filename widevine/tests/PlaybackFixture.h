@@ -77,6 +77,8 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
+    // How long a test may take before the hang detector ends the program.
+    virtual std::chrono::seconds TimeLimit() const { return std::chrono::seconds(60); }
 
     // ---- Driving ----
     WVStatus Open(const std::string& url = kUrl);
@@ -96,7 +98,7 @@ protected:
     // until pred holds (or fails the test after 10 s and lets the call go on).
     static void HoldUntil(const std::function<bool()>& pred, const char* what);
     // Runs f in the user's event callback, on the thread that sends the event, after the event is
-    // recorded; null removes it.
+    // recorded; null removes it (the fixture's callback is configured on the instance in SetUp).
     void OnEventDo(std::function<void(int event)> f);
     // Runs f on the calling thread at every player call, before the call takes effect (see
     // vexapbstub::SetCallObserver); null removes it.
@@ -111,8 +113,10 @@ protected:
     std::vector<std::string> ControlLines(size_t from = 0);
     std::vector<std::string> ControlCalls(size_t from = 0);
     size_t CallCount(const std::string& name);  // in the player's and the library's records
-    std::string Console();                      // everything printed to standard output so far
-    std::string Errors();                       // everything printed to standard error so far
+    // Writes text to the test program's own standard error, past the capture.
+    static void PrintToTerminal(const std::string& text);
+    std::string Console();  // everything printed to standard output so far
+    std::string Errors();   // everything printed to standard error so far
     // Threads that have asked the player for a push buffer (one per reader).
     size_t ReaderThreads();
 
