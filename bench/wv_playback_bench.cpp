@@ -1,7 +1,9 @@
 // The playback adapter's data path on stand-ins that answer at once: bytes pushed into the player
 // per second against the size of the pieces the Widevine library hands out, with the reader's
-// fixed pauses as shipped (and the share of the time spent in them) and with the pauses taken out
-// (what the reader itself costs).
+// fixed pauses as shipped and with the pauses taken out (what the reader itself costs). With the
+// pauses, pause_share is the share of the time spent sleeping in them, and bound_share the
+// throughput as a share of what the fixed pauses allow: the pauses asked for (at their nominal
+// length) against the time taken, so 1.0 means the reader costs nothing beside its pauses.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,9 +28,11 @@ constexpr size_t kChunk = IVEXA_PB_CTRL_PUSH_BUFFER_SIZE;
 constexpr size_t kChunksPerStream = 4;
 
 std::atomic<int64_t> g_pausedNs{0};
+std::atomic<int64_t> g_askedMs{0};
 
 void MeasuredPause(unsigned milliseconds)
 {
+    g_askedMs += milliseconds;
     Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     g_pausedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
@@ -90,6 +94,7 @@ void BM_PushedBytes(benchmark::State& state)
     QuietConsole quiet;
     wvplayback::SetSleepFunction(pauses ? MeasuredPause : NoPause);
     g_pausedNs = 0;
+    g_askedMs = 0;
     Ending ending;
     WVPlaybackAPI* api = WVPlaybackAPI::Instance();
     api->ConfigureEventCallback(Ending::OnEvent, &ending);
@@ -118,6 +123,8 @@ void BM_PushedBytes(benchmark::State& state)
     wvclientstub::Reset();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChunksPerStream * kChunk));
     state.counters["pause_share"] = static_cast<double>(g_pausedNs.load()) / elapsedNs;
+    if (pauses)
+        state.counters["bound_share"] = static_cast<double>(g_askedMs.load()) * 1e6 / elapsedNs;
 }
 BENCHMARK(BM_PushedBytes)
     ->ArgNames({"piece", "pauses"})
