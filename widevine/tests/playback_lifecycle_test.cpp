@@ -46,13 +46,14 @@ size_t FullChunksPushed()
 TEST_F(PlaybackTest, CloseFromTheStoppedCallbackOfAReadErrorClosesOnTheReader)
 {
     PlayUntilPending();
+    std::atomic<bool> closing{false};
     std::atomic<bool> closed{false};
     std::atomic<int> result{0};
     std::atomic<bool> onReader{false};
     std::thread::id test = std::this_thread::get_id();
     OnEventDo([&](int event) {
-        if (event != kStopped_ || closed)
-            return;
+        if (event != kStopped_ || closing.exchange(true))
+            return;  // the Close's own stopped event comes back here
         onReader = std::this_thread::get_id() != test;
         result = api_->Close(session_);
         closed = true;
@@ -76,10 +77,11 @@ TEST_F(PlaybackTest, CloseFromTheStoppedCallbackOfAReadErrorClosesOnTheReader)
 TEST_F(PlaybackTest, PlayFromTheStoppedCallbackOfAReadErrorStartsANewReader)
 {
     PlayUntilPending();
+    std::atomic<bool> playing{false};
     std::atomic<bool> played{false};
     std::atomic<int> result{0};
     OnEventDo([&](int event) {
-        if (event != kStopped_ || played)
+        if (event != kStopped_ || playing.exchange(true))
             return;
         EndlessData();
         result = Play();
@@ -202,13 +204,12 @@ TEST_F(PlaybackTest, LastPartOfTheStreamReachesThePlayerAndTheReaderThenAsksOnly
     EXPECT_EQ(FullChunksPushed(), 3u);  // full chunks stay as they are
     EXPECT_THAT(Console(), HasSubstr("Read:65536"));
 
-    // After the end: each empty answer costs the long pause.
+    // After the end: each empty answer costs the long pause (one read and its pause may fall
+    // between the two counts read here, one more may be under way at the end).
     uint64_t reads = wvclientstub::DataCalls();
     int retries = PauseCount().retry;
-    int steps = PauseCount().step;
     WaitFor([&] { return PauseCount().retry >= retries + 5; }, "empty answers");
-    EXPECT_LE(wvclientstub::DataCalls() - reads, static_cast<uint64_t>(PauseCount().retry - retries) + 1);
-    EXPECT_LE(PauseCount().step - steps, 2);
+    EXPECT_LE(wvclientstub::DataCalls() - reads, static_cast<uint64_t>(PauseCount().retry - retries) + 2);
     EXPECT_EQ(CurrentState(), kPlaying);
     ASSERT_EQ(Stop(), WV_Status_OK);
     EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);

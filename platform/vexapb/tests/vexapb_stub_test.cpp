@@ -336,6 +336,34 @@ TEST_F(VexaPbStubTest, PushBuffersRunOutAndPendingRequestsAreAnsweredWhenThePlay
     EXPECT_EQ(pushed[1], std::vector<uint8_t>(IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, 'b'));
 }
 
+TEST_F(VexaPbStubTest, BuffersNotSentBackShowAsHandedOutAndAsLostWhenThePlayerCloses)
+{
+    vexapbstub::SetBufferCount(3);
+    int handle = OpenWithCallback(IVEXA_PB_CTRL_SRC_PUSH);
+    void* kept = nullptr;
+    void* empty = nullptr;
+    // A thread that asks for a buffer counts until it ends (this one may have asked before).
+    const int before = vexapbstub::LiveBufferThreads();
+    std::thread asker([&] {
+        ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, &kept), 0);
+        EXPECT_EQ(vexapbstub::LiveBufferThreads(), before + 1);
+    });
+    asker.join();
+    EXPECT_EQ(vexapbstub::LiveBufferThreads(), before);
+    ASSERT_EQ(IVexaPb_Ctrl_GetBuffer(handle, IVEXA_PB_CTRL_PUSH_BUFFER_SIZE, &empty), 0);
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 2);
+    ASSERT_EQ(IVexaPb_Ctrl_SendData(handle, 0, empty), 0);  // handed back with no data
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 1);
+    ASSERT_EQ(IVexaPb_Ctrl_Stop(handle), 0);  // drops the queued one, not the one still out
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 1);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    ASSERT_EQ(IVexaPb_Ctrl_Close(handle), 0);
+    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
+    EXPECT_EQ(vexapbstub::LostBuffers(), 1);
+    vexapbstub::Reset();
+    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+}
+
 TEST_F(VexaPbStubTest, WithoutAutomaticPlayingBuffersAreFreedOnRequestAndStopDropsQueued)
 {
     vexapbstub::SetBufferCount(1);

@@ -74,6 +74,26 @@ TEST_F(WVClientStubTest, PiecesFollowTheStatusSequenceAndEndWithTheStream)
     EXPECT_EQ(wvclientstub::OpenSessions(), 1);
 }
 
+TEST_F(WVClientStubTest, OverstatedAnswersReportOneByteMoreThanTheRoomAndCopyNoMore)
+{
+    wvclientstub::DataScript d;
+    d.pieceSize = 1000;
+    d.overstated = {1};
+    wvclientstub::SetData(d);
+    WVSession* s = Open();
+    std::vector<uint8_t> buf(600, 0xEE);
+    size_t got = 0;
+    EXPECT_EQ(WV_GetData(s, buf.data(), 500, &got, 0), WV_Status_OK);
+    EXPECT_EQ(got, 500u);
+    EXPECT_EQ(WV_GetData(s, buf.data(), 500, &got, 0), WV_Status_OK);
+    EXPECT_EQ(got, 501u);       // more than the room
+    EXPECT_EQ(buf[500], 0xEE);  // nothing written past it
+    EXPECT_EQ(wvclientstub::BytesGiven(), 1000u);
+    EXPECT_EQ(wvclientstub::DataCalls(), 2u);
+    wvclientstub::Reset();
+    EXPECT_EQ(wvclientstub::DataCalls(), 0u);
+}
+
 TEST_F(WVClientStubTest, ScriptedStatusHasNoEffect)
 {
     wvclientstub::SetResult("WV_Setup", static_cast<WVStatus>(2005));
