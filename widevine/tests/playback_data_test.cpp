@@ -158,19 +158,19 @@ TEST_F(PlaybackTest, ChunkCutShortByAStopGoesBackToThePlayerWithTheBytesRead)
     data.pieceSize = 5000;  // the first chunk takes 27 reads
     wvclientstub::SetData(data);
     // The third read of the second chunk is held until the stop has begun.
-    std::atomic<int> reads{0};
-    wvclientstub::Recorder().SetObserver([&](const std::string& line) {
-        if (line.rfind("WV_GetData", 0) == 0 && ++reads == 30)
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    wvclientstub::Recorder().SetObserver([reads](const std::string& line) {
+        if (line.rfind("WV_GetData", 0) == 0 && ++*reads == 30)
             HoldUntil([] { return CurrentState() == kStopping; }, "the stop");
     });
     DriveTo(kPlaying);
-    WaitFor([&] { return reads >= 30; }, "the held read");
+    WaitFor([&] { return *reads >= 30; }, "the held read");
     ASSERT_EQ(Stop(), WV_Status_OK);
     ASSERT_EQ(vexapbstub::Pushed().size(), 2u);
     EXPECT_EQ(vexapbstub::Pushed()[1], wvclientstub::StreamBytes(kChunk, 15000));
     EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:15000 pb status5 "));
     EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
-    EXPECT_EQ(reads.load(), 30) << "nothing is read after the stop";
+    EXPECT_EQ(reads->load(), 30) << "nothing is read after the stop";
 }
 
 TEST_F(PlaybackTest, PausedReaderReadsNothingAndGoesOnWhenPlayed)

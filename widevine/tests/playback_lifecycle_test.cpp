@@ -132,9 +132,9 @@ TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)
 {
     PlayUntilPending();
     // The Play begins; while it prepares the player, the reader fails and sends its error event.
-    std::atomic<bool> held{false};
-    DuringPlayerCalls([&](const vexapbstub::Call& call) {
-        if (call.name != "IVexaPb_Ctrl_SetEngineParam" || held.exchange(true))
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    DuringPlayerCalls([this, held](const vexapbstub::Call& call) {
+        if (call.name != "IVexaPb_Ctrl_SetEngineParam" || held->exchange(true))
             return;
         NextReadFails();
         vexapbstub::ConsumeBuffers(1);
@@ -160,23 +160,27 @@ TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPush
 {
     EndlessData(1000);
     ASSERT_EQ(Open(), WV_Status_OK);
-    std::atomic<int> held{0};
-    std::atomic<bool> hold{true};
-    std::atomic<int> readsThisPlay{0};
-    wvclientstub::Recorder().SetObserver([&](const std::string& line) {
-        if (line.rfind("WV_GetData", 0) != 0 || ++readsThisPlay != 1 || !hold)
+    // The hook's state outlives the test's body: the reader reads on until TearDown closes.
+    struct Hold {
+        std::atomic<int> held{0};
+        std::atomic<bool> on{true};
+        std::atomic<int> readsThisPlay{0};
+    };
+    auto hold = std::make_shared<Hold>();
+    wvclientstub::Recorder().SetObserver([hold](const std::string& line) {
+        if (line.rfind("WV_GetData", 0) != 0 || ++hold->readsThisPlay != 1 || !hold->on)
             return;
-        ++held;
+        ++hold->held;
         HoldUntil([] { return CurrentState() == kStopping; }, "the stop");
     });
     for (int play = 1; play <= 4; ++play) {
-        readsThisPlay = 0;
+        hold->readsThisPlay = 0;
         ASSERT_EQ(Play(), WV_Status_OK);
-        WaitFor([&] { return held == play; }, "the first read of the play");
+        WaitFor([&] { return hold->held == play; }, "the first read of the play");
         ASSERT_EQ(Stop(), WV_Status_OK);
         EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0) << "play " << play;
     }
-    hold = false;
+    hold->on = false;
     ASSERT_EQ(Play(), WV_Status_OK);
     WaitFor([] { return FullChunksPushed() >= 1; }, "a chunk of the fifth play");
     EXPECT_THAT(Console(), HasSubstr("Warning, bytesRead:1000 pb status5 "));
