@@ -3,7 +3,7 @@
 // - a text becomes a StrDup copy, never null (an absent or empty source gives "");
 // - an xsd:boolean is true when not 0;
 // - an array gets a zero-filled block of tagged elements only when the source has elements;
-// - the target is zeroed and tagged already (RecordTags.h), embedded arrays included.
+// - the target is zeroed and tagged already (TagRecord, records/RKRecords.h), embedded arrays included.
 // The templates serve every record that carries the same part (a derived record, or a record whose
 // leading members are the same), so no record is reached through a cast to another type.
 #ifndef RK_CONVERT_H
