@@ -4,7 +4,7 @@
 // - the connect step for https endpoints: a tunnel through the HTTP proxy when one is set, the TLS
 //   handshake bounded to four waits of the connect time-out, then server authentication: the chain
 //   must verify against the context's trust store and the endpoint's host name must match the
-//   certificate;
+//   certificate (soap/RKTlsConnect.h);
 // - the bounds of base/RKLimits.h on every exchange: its deadline (each send and read waits at most
 //   until then), the size of its answer as received and as decoded, the length of a text value;
 // - the trace: while the areas are switched on, every message sent goes to the area "soap_sent" and
