@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "http/PlainHttp.h"
-#include "base/RKFile.h"
+#include "base/RKFileReplacement.h"
 #include "http/RKServiceHosts.h"
 #include "http/RKUrl.h"
 #include "base/RKUtilities.h"
@@ -22,6 +22,10 @@ const StatusLine kOtherStatusLines[] = {
     {"HTTP/1.1 404 Not Found\r\n", RK_WS_ERR_NOT_FOUND},
     {"HTTP/1.1 304 Not Modified\r\n", RK_WS_ERR_NOT_MODIFIED},
 };
+
+// A download's temporary file in the cache folder is named "rkws" and six characters: the cache's
+// clearing removes what an interrupted download left under that name ("rkws*").
+const char kTempFilePrefix[] = "rkws";
 
 // "/images/boxart/" folder "/" URLEncode(prefix) suffix ".jpg"
 RKString ImagePath(const RKString& prefix, RK_WS_BoxArtSize size)
@@ -47,19 +51,17 @@ bool IsPlainHeaderValue(const RKString& value)
 }  // namespace
 
 // Where the body of a download goes: a byte buffer (filled once the body is complete, so that the
-// download stays linear in the image size), or a file opened when the body begins.
+// download stays linear in the image size), or the new content of an image file.
 class BoxArtDownloader::Sink {
 public:
-    explicit Sink(RKString& buffer) : m_Buffer(&buffer), m_Path(nullptr) {}
-    explicit Sink(const char* path) : m_Buffer(nullptr), m_Path(path) {}
+    explicit Sink(RKString& buffer) : m_Buffer(&buffer), m_File(nullptr) {}
+    explicit Sink(RKFileReplacement& file) : m_Buffer(nullptr), m_File(&file) {}
 
     RK_WS_Status Open(size_t length)
     {
-        if (m_Buffer) {
+        if (m_Buffer)
             m_Bytes.reserve(length);
-            return RK_WS_OK;
-        }
-        return m_File.Open(m_Path, "wb") ? RK_WS_OK : RK_WS_ERR_IO;
+        return RK_WS_OK;
     }
     RK_WS_Status Put(const char* data, size_t n)
     {
@@ -67,24 +69,19 @@ public:
             m_Bytes.insert(m_Bytes.end(), data, data + n);
             return RK_WS_OK;
         }
-        return m_File.Write(data, static_cast<int64_t>(n)) == static_cast<int64_t>(n) ? RK_WS_OK : RK_WS_ERR_FILE;
+        return m_File->Write(data, n) ? RK_WS_OK : RK_WS_ERR_FILE;
     }
     RK_WS_Status Finish()
     {
-        if (m_Buffer) {
+        if (m_Buffer)
             m_Buffer->assign(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
-            return RK_WS_OK;
-        }
-        const bool flushed = m_File.Flush();
-        m_File.Close();
-        return flushed ? RK_WS_OK : RK_WS_ERR_FILE;
+        return RK_WS_OK;
     }
 
 private:
     RKString* m_Buffer;
-    const char* m_Path;
+    RKFileReplacement* m_File;
     std::vector<char> m_Bytes;
-    RKFile m_File;
 };
 
 BoxArtDownloader::BoxArtDownloader(soap* ctx) : m_Soap(ctx), m_ContentLength(0) {}
@@ -129,19 +126,15 @@ RK_WS_Status BoxArtDownloader::Download(
         Sink sink(target);
         return Fetch(prefix, size, ifModifiedSince, sink);
     }
-    const RKString temp = RKFile::CreateTempFileName(target.c_str());
-    if (temp.empty())
+    RKFileReplacement file;
+    if (!file.Begin(target.c_str(), kTempFilePrefix))
         return RK_WS_ERR_FILE;
-    RK_WS_Status status;
-    {
-        Sink sink(temp.c_str());
-        status = Fetch(prefix, size, ifModifiedSince, sink);
-    }
-    // The finished image replaces the target in one step; anything else leaves the target alone.
-    if (status == RK_WS_OK && !RKFile::Rename(temp.c_str(), target.c_str()))
-        status = RK_WS_ERR_FILE;
-    if (status != RK_WS_OK)
-        RKFile::Remove(temp.c_str());
+    Sink sink(file);
+    const RK_WS_Status status = Fetch(prefix, size, ifModifiedSince, sink);
+    // The finished image replaces the target in one step; anything else leaves the target alone
+    // (the replacement is dropped with its temporary file).
+    if (status == RK_WS_OK && !file.Commit())
+        return RK_WS_ERR_FILE;
     return status;
 }
 

@@ -3,7 +3,8 @@
 //
 // The image of prefix P in size S is "http://" web host "/images/boxart/" folder(S) "/"
 // URLEncode(P) suffix(S) ".jpg". A file download goes to a temporary file beside the target first
-// and replaces the target only when complete, so a failed download never changes an existing image.
+// and replaces the target only when complete, flushed to storage, in one step (RKFileReplacement),
+// so a failed download never changes an existing image.
 #ifndef RKWS_BOX_ART_DOWNLOADER_H
 #define RKWS_BOX_ART_DOWNLOADER_H
 

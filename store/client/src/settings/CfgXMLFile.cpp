@@ -2,6 +2,7 @@
 #include "settings/CfgXMLFile.h"
 
 #include "settings/SettingsFileIO.h"
+#include "base/RKFileReplacement.h"
 #include "settings/EVPCipher.h"
 #include "soap/Serializer.h"
 #include "base/RKUtilities.h"
@@ -186,5 +187,5 @@ int CfgXMLFile::Write(const RKString& key, const RKString& value, bool encipher)
     array.soap_put(&serializer, kRootElement, nullptr);
     serializer.EndPut();
     const RKString xml = serializer.GetXML();
-    return ReplaceFileContents(m_FileName.c_str(), xml.c_str(), xml.length()) ? kOk : kFileError;
+    return RKFileReplacement::ReplaceContents(m_FileName.c_str(), xml.c_str(), xml.length()) ? kOk : kFileError;
 }

@@ -2,6 +2,7 @@
 #include "RK_WS_Settings.h"
 
 #include "settings/SettingsFileIO.h"
+#include "base/RKFileReplacement.h"
 #include "settings/CfgXMLFile.h"
 #include "base/RKFile.h"
 #include "base/RKUtilities.h"
@@ -70,7 +71,7 @@ RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to)
         if (RKFile::Exist(to))
             return RK_WS_OK;
         RKString text;
-        if (!ReadWholeFile(from, text) || !ReplaceFileContents(to, text.c_str(), text.length()))
+        if (!ReadWholeFile(from, text) || !RKFileReplacement::ReplaceContents(to, text.c_str(), text.length()))
             return RK_WS_ERR_FILE;
         return RK_WS_OK;
     });
