@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "NonRegularFiles.h"
 #include "TempFolder.h"
 #include "base/RKFileReplacement.h"
@@ -164,22 +161,15 @@ TEST_F(FileReplacementTest, AFailedReplacementLeavesTheTargetAsItWasAndNoTempora
 {
     const std::string target = Path("settings.xml");
     WriteFile(target, "old");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string big(4096, 'n');
+    const std::string big(4096, 'n');
+    EXPECT_TRUE(rktest::HoldsUnderFileSizeLimit(64, [&] {
         const bool whole = RKFileReplacement::ReplaceContents(target.c_str(), big.data(), big.size());
         RKFileReplacement streamed;
         const bool begun = streamed.Begin(target.c_str(), "rkws");
         const bool written = streamed.Write(big.data(), 32) && streamed.Write(big.data(), big.size());
         const bool committed = streamed.Commit();
-        _exit(!whole && begun && !written && !committed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return !whole && begun && !written && !committed;
+    }));
     EXPECT_EQ("old", ReadFile(target));
     EXPECT_EQ(std::vector<std::string>{"settings.xml"}, Names());
 

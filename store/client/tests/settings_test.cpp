@@ -3,20 +3,18 @@
 #include "settings/EVPCipher.h"
 #include "base/RKUtilities.h"
 
+#include "FileSizeLimit.h"
 #include "NonRegularFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -332,17 +330,8 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
 {
     ASSERT_EQ(RK_WS_OK, Write("Language", "en"));
     const std::string before = ReadFile(m_File);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64, 64};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string big(4096, 'v');
-        _exit(Write("Language", big.c_str()) == RK_WS_ERR_FILE ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string big(4096, 'v');
+    EXPECT_TRUE(rktest::HoldsUnderFileSizeLimit(64, [&] { return Write("Language", big.c_str()) == RK_WS_ERR_FILE; }));
     EXPECT_EQ(before, ReadFile(m_File));
     EXPECT_EQ("en", Read("Language").value);
     EXPECT_EQ(1, std::distance(fs::directory_iterator(fs::path(m_File).parent_path()), fs::directory_iterator()));
