@@ -23,7 +23,9 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -332,6 +334,13 @@ struct TestService::Impl {
     std::atomic<bool> stop{false};
     std::atomic<int> activeFd{-1};
     std::thread thread;
+    // Options::concurrent: the connections' threads (Run's thread only) and their open sockets.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers;
+    std::set<int> openFds;  // guarded by mutex
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -346,26 +355,73 @@ struct TestService::Impl {
     void Run()
     {
         while (!stop.load()) {
+            JoinFinishedWorkers();
             if (!WaitFor(listenFd, POLLIN, stop, kTickMs))
                 continue;
             int fd = accept(listenFd, nullptr, nullptr);
             if (fd < 0)
                 continue;
-            activeFd.store(fd);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 ++connections;
+                if (options.concurrent)
+                    openFds.insert(fd);
             }
             changed.notify_all();
-            Serve(fd);
-            activeFd.store(-1);
-            close(fd);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++served;
+            if (options.concurrent) {
+                auto done = std::make_shared<std::atomic<bool>>(false);
+                workers.push_back({std::thread([this, fd, done] {
+                                       ServeAndClose(fd);
+                                       done->store(true);
+                                   }),
+                    done});
+            } else {
+                activeFd.store(fd);
+                ServeAndClose(fd);
             }
-            changed.notify_all();
         }
+        for (Worker& w : workers)
+            w.thread.join();
+        workers.clear();
+    }
+
+    void JoinFinishedWorkers()
+    {
+        for (size_t i = 0; i < workers.size();) {
+            if (!workers[i].done->load()) {
+                ++i;
+                continue;
+            }
+            workers[i].thread.join();
+            workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    void ServeAndClose(int fd)
+    {
+        Serve(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            openFds.erase(fd);
+        }
+        activeFd.store(-1);
+        close(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++served;
+        }
+        changed.notify_all();
+    }
+
+    // Unblocks the connections in progress (the destructor).
+    void ShutDownConnections()
+    {
+        const int fd = activeFd.load();
+        if (fd >= 0)
+            shutdown(fd, SHUT_RDWR);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int open : openFds)
+            shutdown(open, SHUT_RDWR);
     }
 
     // Holds a connection without answering until the client closes it or the service stops.
@@ -445,18 +501,25 @@ struct TestService::Impl {
         }
         request.body = body.substr(0, length);
         Reply reply;
+        Responder respond;
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(request);
             if (queue.empty()) {
-                if (!responder || !responder(request, reply))
-                    reply = defaultReply;
+                respond = responder;
+                reply = defaultReply;
             } else {
                 reply = queue.front();
                 queue.pop_front();
             }
         }
         changed.notify_all();
+        // Without the lock: a responder may take its time (or hold the answer back).
+        if (respond) {
+            Reply answer;
+            if (respond(request, answer))
+                reply = std::move(answer);
+        }
         if (reply.hangUp)
             return;
         if (reply.silent) {
@@ -545,9 +608,7 @@ TestService::TestService(Options options) : m_impl(new Impl)
 TestService::~TestService()
 {
     m_impl->stop.store(true);
-    int fd = m_impl->activeFd.load();
-    if (fd >= 0)
-        shutdown(fd, SHUT_RDWR);
+    m_impl->ShutDownConnections();
     m_impl->thread.join();
     close(m_impl->listenFd);
     SSL_CTX_free(m_impl->ctx);

@@ -5,7 +5,8 @@
 // TestService presents a certificate for "localhost" and 127.0.0.1 signed by that CA, or on request
 // one for another host name, or one signed by a CA the client does not know.
 //
-// Behaviour: the service accepts one connection at a time, reads one HTTP request, records it
+// Behaviour: the service accepts one connection at a time (or, with Options::concurrent, serves
+// every connection on a thread of its own), reads one HTTP request per connection, records it
 // (request line, headers in order, body) and answers with the next scripted Reply (the default
 // reply when none is queued), then closes the connection. A reply can be a canned envelope, a SOAP
 // fault, any HTTP status, a gzip or chunked body, a slow answer or no answer at all. Options make
@@ -82,6 +83,9 @@ struct Options {
     Certificate certificate = Certificate::Good;
     bool stallHandshake = false;  // accept TCP, never answer the TLS handshake
     bool proxy = false;           // expect "CONNECT host:port" first and grant it
+    // Serve each connection on a thread of its own, so that an answer held back does not hold up
+    // the others (the responder may then run on several threads at once).
+    bool concurrent = false;
 };
 
 class TestService {
@@ -115,7 +119,8 @@ public:
     // ---- Answers chosen by the request ----
     // For a service that several clients use at once in no fixed order: when no reply is queued,
     // the responder is asked first; it answers true when it filled the reply, false to leave the
-    // request to the default reply. It runs on the service's thread, one request at a time.
+    // request to the default reply. It runs on the service's thread, one request at a time (with
+    // Options::concurrent, on the connection's thread), without the service's lock.
     using Responder = std::function<bool(const Request& request, Reply& reply)>;
     void SetResponder(Responder responder);
 
