@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,6 +25,7 @@ constexpr int kTitleCount = 10;
 constexpr int kFirstTitle = 101;
 constexpr int kWaitMs = 5000;      // for a peer's next bytes
 constexpr int kAcceptTickMs = 50;  // the front's check of its stop flag
+constexpr int kHoldMs = 30000;     // the longest a held answer waits for its release
 
 std::string E(const std::string& name, const std::string& text)
 {
@@ -51,26 +55,29 @@ int IntField(const std::string& xml, const std::string& name, int fallback)
     return text.empty() ? fallback : std::atoi(text.c_str());
 }
 
-std::string Title(int id)
+// A title; a video of the user's carries the token of its account in its name.
+std::string Title(int id, const std::string& token = std::string())
 {
     const std::string n = std::to_string(id);
-    return E("TitleID", n) + E("TitleName", "Title " + n) + E("BoxArtPrefix", "RK" + n) +
-        E("TitlePosition", std::to_string(id - kFirstTitle + 1)) + E("EpisodeNumber", "0") + E("IsTvListing", "false") +
-        E("MPAARating", "PG") + "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", std::to_string(id * 10)) +
+    return E("TitleID", n) + E("TitleName", "Title " + n + (token.empty() ? "" : " for " + token)) +
+        E("BoxArtPrefix", "RK" + n) + E("TitlePosition", std::to_string(id - kFirstTitle + 1)) +
+        E("EpisodeNumber", "0") + E("IsTvListing", "false") + E("MPAARating", "PG") +
+        "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", std::to_string(id * 10)) +
         E("PurchaseType", "rent") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "HIGH_DEFINITION") +
         "</RK1:AvailableAssets>" + E("ExpireDate", "2030-01-01T00:00:00Z") + E("RentalPeriod", "48") +
         "</RK1:ProductListing></RK1:AvailableProducts>" + E("IsTHXMediaDirectorEnabled", "false");
 }
 
 // A page of the ten titles: its paging members, then its titles, each an element holding the title
-// and what more adds for the title's index.
-std::string Page(int page, int perPage, const std::string& element, std::string (*more)(int index))
+// (named for token's account when given) and what more adds for the title's index.
+std::string Page(int page, int perPage, const std::string& element, std::string (*more)(int index),
+    const std::string& token = std::string())
 {
     if (perPage <= 0)
         perPage = kTitleCount;
     std::string titles;
     for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
-        titles += "<RK1:" + element + ">" + Title(kFirstTitle + i) + more(i) + "</RK1:" + element + ">";
+        titles += "<RK1:" + element + ">" + Title(kFirstTitle + i, token) + more(i) + "</RK1:" + element + ">";
     return E("CurrentPageNumber", std::to_string(page)) + E("ItemsPerPage", std::to_string(perPage)) +
         E("TotalPages", std::to_string((kTitleCount + perPage - 1) / perPage)) +
         E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
@@ -162,7 +169,6 @@ bool SendAll(int fd, const std::string& data)
 
 struct StoreService::Impl {
     std::string caFile = rktest::TrustTestCa();  // before the service that presents its certificate
-    rktest::TestService soap;
     int frontFd = -1;
     int frontPort = 0;
     std::atomic<bool> stop{false};
@@ -170,10 +176,21 @@ struct StoreService::Impl {
     std::thread front;
 
     mutable std::mutex mutex;  // guards what follows
+    mutable std::condition_variable changed;
     std::vector<std::string> served;
     std::set<int> wishlist;
+    std::map<std::string, bool> holds;  // line -> a request is waiting
+    // Last, so that it goes first: its connections' threads use everything above.
+    rktest::TestService soap;
 
-    Impl()
+    static rktest::Options Concurrent()
+    {
+        rktest::Options options;
+        options.concurrent = true;
+        return options;
+    }
+
+    Impl() : soap(Concurrent())
     {
         soap.SetResponder([this](const rktest::Request& request, rktest::Reply& reply) {
             reply = Respond(request);
@@ -186,16 +203,29 @@ struct StoreService::Impl {
 
     ~Impl()
     {
-        stop = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();  // held answers go
         front.join();
         if (frontFd >= 0)
             close(frontFd);
     }
 
+    // Records what arrived; a request that is to be held waits here for its release.
     void Note(const std::string& what)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         served.push_back(what);
+        changed.notify_all();
+        auto hold = holds.find(what);
+        if (hold == holds.end() || hold->second)
+            return;
+        hold->second = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(kHoldMs), [&] { return stop || holds.count(what) == 0; });
+        holds.erase(what);
     }
 
     // --- the SOAP services (and the environment query, which arrives over TLS) ---
@@ -206,7 +236,10 @@ struct StoreService::Impl {
             return Web(Target(request.requestLine));
         const std::string operation = Operation(request);
         const std::string& body = request.body;
-        Note(operation == "getMyStreamingVideos" ? operation + " token=" + Field(body, "AuthToken") : operation);
+        const std::string token = Field(body, "AuthToken");
+        Note(operation == "getMyStreamingVideos"
+                ? operation + " page=" + Field(body, "CurrentPageNumber") + " token=" + token
+                : operation);
         if (operation == "getNavigation")
             return Answer(request,
                 "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "New releases") + E("Visible", "true") +
@@ -219,9 +252,11 @@ struct StoreService::Impl {
                 Std() + E("GenreID", std::to_string(IntField(body, "GenreID", 0))) +
                     Page(page, perPage, "TitleListing", [](int) { return std::string(); }));
         if (operation == "getMyStreamingVideos")
-            return Answer(request, Std() + Page(page, perPage, "TitleListingPurchased", [](int i) {
-                return E("PassID", std::to_string(900 + i));
-            }));
+            return Answer(request,
+                Std() +
+                    Page(
+                        page, perPage, "TitleListingPurchased",
+                        [](int i) { return E("PassID", std::to_string(900 + i)); }, token));
         if (operation == "getTitleListing") {
             const int id = IntField(body, "TitleID", kFirstTitle);
             bool listed;
@@ -239,7 +274,8 @@ struct StoreService::Impl {
                 Std(good ? 0 : 1) + E("AuthToken", good ? "demo-token" : "") + E("EmailAddress", "viewer@example.com") +
                     E("IsAdultVerificationEnabled", "false") + E("DeviceID", "0042") + E("DeviceName", "Living room"));
         }
-        if (operation == "addItemToWishlist" || operation == "removeItemFromWishlist") {
+        // frozen: "removeItemFromWishList" is the schema's spelling of the operation
+        if (operation == "addItemToWishlist" || operation == "removeItemFromWishList") {
             std::lock_guard<std::mutex> lock(mutex);
             const int id = IntField(body, "TitleID", 0);
             if (operation[0] == 'a')
@@ -374,12 +410,63 @@ void StoreService::SetReplyDelay(int ms)
     m_impl->delayMs = ms;
 }
 
-size_t StoreService::ServedCount(const std::string& prefix) const
+namespace {
+
+size_t CountPrefixed(const std::vector<std::string>& lines, const std::string& prefix)
 {
     size_t count = 0;
-    for (const std::string& s : Served())
+    for (const std::string& s : lines)
         count += s.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return count;
+}
+
+}  // namespace
+
+size_t StoreService::ServedCount(const std::string& prefix) const
+{
+    return CountPrefixed(Served(), prefix);
+}
+
+bool StoreService::WaitServed(const std::string& prefix, size_t count, int ms) const
+{
+    return WaitFor([&](const std::vector<std::string>& served) { return CountPrefixed(served, prefix) >= count; }, ms);
+}
+
+bool StoreService::WaitFor(const std::function<bool(const std::vector<std::string>& served)>& done, int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(m_impl->served); });
+}
+
+void StoreService::Hold(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->holds[line] = false;
+}
+
+bool StoreService::Held(const std::string& line) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    auto hold = m_impl->holds.find(line);
+    return hold != m_impl->holds.end() && hold->second;
+}
+
+bool StoreService::WaitHeld(const std::string& line, int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        auto hold = m_impl->holds.find(line);
+        return hold != m_impl->holds.end() && hold->second;
+    });
+}
+
+void StoreService::Release(const std::string& line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->holds.erase(line);
+    }
+    m_impl->changed.notify_all();
 }
 
 }  // namespace storeservice
