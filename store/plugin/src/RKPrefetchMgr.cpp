@@ -41,6 +41,15 @@ void PrefetchMgr::Update(AEArray<AEString>& waiting, int type, unsigned lastPage
     m_LastCurrentPage = 0;
 }
 
+void PrefetchMgr::Forget()
+{
+    KernelLock lock(m_Mutex);
+    m_Type = 0;
+    m_LastPage = 0;
+    m_Fetched.Clear();
+    m_LastCurrentPage = 0;
+}
+
 void PrefetchMgr::MarkPagePrefetched(unsigned page)
 {
     KernelLock lock(m_Mutex);

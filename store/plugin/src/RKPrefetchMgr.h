@@ -16,6 +16,11 @@ public:
     // when any value changed, forgets the pages fetched and empties waiting. Runtime thread.
     void Update(AEArray<AEString>& waiting, int type, unsigned lastPage, unsigned value1, unsigned value2, int value3,
         int value4, int value5);
+    // The result type of the stored query (0 when there is none).
+    int QueryType() const { return m_Type; }
+    // Forgets the query and its fetched pages, so that the next Update starts afresh (the pages
+    // may be gone from the cache). The waiting list is left alone. Takes the mutex.
+    void Forget();
     // Any thread; takes the mutex.
     void MarkPagePrefetched(unsigned page);
     // Under the mutex.

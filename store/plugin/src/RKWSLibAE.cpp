@@ -206,13 +206,26 @@ void RKWSLibAE::PagedRequestStarted()
     m_PagePrefetchRequested = true;
 }
 
+void RKWSLibAE::StopPagePrefetch()
+{
+    m_PagePrefetchStop.store(true, std::memory_order_release);
+}
+
+void RKWSLibAE::AwaitPagePrefetchEnd()
+{
+    // No page worker starts while this request is pending: the one that may run now is the last,
+    // and it stops after the page it is fetching.
+    while (m_PagePrefetchRunning.load(std::memory_order_acquire))
+        RKThread::Sleep(kPrefetchPollMs);
+    const int query = m_PrefetchMgr.QueryType();
+    if (query == RESULT_MY_VIDEOS || query == RESULT_WISHLIST_ITEMS)
+        m_PrefetchMgr.Forget();
+}
+
 void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)
 {
     if (status != RK_WS_OK || (m_CacheData & kCacheUserData) == 0 || m_CacheType != kFileCache)
         return;
-    // No page worker starts while this request is pending: the one that may run now is the last.
-    while (m_PagePrefetchRunning.load(std::memory_order_acquire))
-        RKThread::Sleep(kPrefetchPollMs);
     RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_TRACE, "%s", logLine);
     RK_WS_release(&m_UserDataHandle);
     Duplicate(m_UserDataHandle, m_Handle);

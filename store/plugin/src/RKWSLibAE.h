@@ -220,8 +220,16 @@ private:
     void PagedRequestStarted();
     // After authorizeDevice or deactivateDevice (request worker): with a file cache of user data and
     // status 0, the user-data copy is made anew from the main handle, so that it carries the new
-    // or cleared authorisation token. Waits first for a page-prefetch worker, which may use that copy.
+    // or cleared authorisation token. The page worker that may use the copy has ended before the
+    // call (AwaitPagePrefetchEnd), and none starts while the request is pending.
     void RenewUserDataHandle(RK_WS_Status status, const char* logLine);
+    // A request that may drop cached user data or change the token starts (runtime thread): the
+    // page worker fetches no further page.
+    void StopPagePrefetch();
+    // Before such a call (request worker): waits until the page worker has ended, so that nothing
+    // it fetched with the old token or before the drop reaches the cache after the call, and
+    // forgets the user-data pages it counted as fetched. The runtime thread never waits here.
+    void AwaitPagePrefetchEnd();
     bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
     // Prefetch (RKWSLibPrefetch.cpp). Page prefetch starts after a successful paged result (file
@@ -260,6 +268,7 @@ private:
     std::atomic<bool> m_ResultReady{false};  // written by the request worker last (release)
     std::atomic<bool> m_Initialized{false};  // written by the "init" worker and by "clone"
     std::atomic<bool> m_PagePrefetchRunning{false};
+    std::atomic<bool> m_PagePrefetchStop{false};  // set by StopPagePrefetch, cleared when a page worker starts
     std::atomic<bool> m_BoxArtRunning{false};
     bool m_PagePrefetchRequested = false;  // runtime thread only
     bool m_Idle = false;                   // runtime thread only

@@ -106,6 +106,9 @@ void RKWSLib::prefetch_getTitles(void* arg)
         const unsigned page = r.pages[i];
         if (page == 0 || page == static_cast<unsigned>(r.currentPage))
             break;
+        // A request that may drop user data or change the token has started: no further page.
+        if (owner.m_PagePrefetchStop.load(std::memory_order_acquire))
+            break;
         RKWSAE_TRACE(
             g_logArea, r.kind == PageKind::Titles ? "%s, page:%d begin  \n" : "%s page:%d begin \n", name, page);
         const RK_WS_Status status = FetchPage(r, &owner.PrefetchHandle(r.kind == PageKind::Titles), page, prefixes);
@@ -228,6 +231,7 @@ void RKWSLibAE::StartPagePrefetch()
     static void (*const kBodies[])(void*) = {
         &RKWSLib::prefetch_getTitles, &RKWSLib::prefetch_getMyVideos, &RKWSLib::prefetch_getWishlistItems};
     SafeDestroyThread(m_PagePrefetchThread);
+    m_PagePrefetchStop.store(false, std::memory_order_release);
     RunPrefetchThread(kPageSlot, kBodies[static_cast<int>(record->kind)], record);
 }
 

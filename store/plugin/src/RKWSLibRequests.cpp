@@ -16,6 +16,7 @@ RKLogAreas::Lookup g_logArea(&RKWSAELOG_AREA_NAME);
 
 constexpr PropertyKind kInt = PropertyKind::Int;
 constexpr PropertyKind kString = PropertyKind::String;
+constexpr bool kDropsUserData = true;
 
 // Slots of the "init" request record, in the order the properties are read.
 enum InitText {
@@ -213,7 +214,7 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
             out.flag = status == RK_WS_OK;
             return status;
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"checkBandwidth", 1, {}, RKWSLibAE::RESULT_INT,
         [](RKWSLibAE& o, const RequestRecord&, RKWSLibAE::Payload& out) {
             return RK_WS_checkBandwidth(&o.m_Handle, &out.unsignedNumber);
@@ -232,19 +233,19 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
             o.RenewUserDataHandle(status, "RKWSLib::authorizeDevice duplicate\n");
             return status;
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"deactivateDevice", 1, {}, RKWSLibAE::RESULT_STANDARD,
         [](RKWSLibAE& o, const RequestRecord&, RKWSLibAE::Payload& out) {
             const RK_WS_Status status = RK_WS_deactivateDevice(&o.m_Handle, &out.standard);
             o.RenewUserDataHandle(status, "RKWSLib::deactivateDevice duplicate\n");
             return status;
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"checkAuthToken", 1, {}, RKWSLibAE::RESULT_BOOL,
         [](RKWSLibAE& o, const RequestRecord&, RKWSLibAE::Payload& out) {
             return RK_WS_checkAuthToken(&o.m_Handle, &out.flag);
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"getMyVideos", 2,
         {{"CurrentPageNumber", kInt}, {"ItemsPerPage", kInt}, {"purchasetype", kInt}, {"typefilter", kInt},
             {"watchstatus", kInt}},
@@ -277,17 +278,17 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
         [](RKWSLibAE& o, const RequestRecord& r, RKWSLibAE::Payload& out) {
             return RK_WS_addItemToWishlist(&o.m_Handle, r.numbers[0], &out.standard);
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"removeItemFromWishlist", 2, {{"titleid", kInt}}, RKWSLibAE::RESULT_STANDARD,
         [](RKWSLibAE& o, const RequestRecord& r, RKWSLibAE::Payload& out) {
             return RK_WS_removeItemFromWishlist(&o.m_Handle, r.numbers[0], &out.standard);
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"removeAllItemsFromWishlist", 1, {}, RKWSLibAE::RESULT_STANDARD,
         [](RKWSLibAE& o, const RequestRecord&, RKWSLibAE::Payload& out) {
             return RK_WS_removeAllItemsFromWishlist(&o.m_Handle, &out.standard);
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"checkTitleInWishlist", 2, {{"titleid", kInt}}, RKWSLibAE::RESULT_BOOL,
         [](RKWSLibAE& o, const RequestRecord& r, RKWSLibAE::Payload& out) {
             return RK_WS_checkTitleInWishlist(&o.m_Handle, r.numbers[0], &out.flag);
@@ -305,7 +306,7 @@ const AsyncMethod RKWSLibRequests::kMethods[] = {
         [](RKWSLibAE& o, const RequestRecord& r, RKWSLibAE::Payload& out) {
             return RK_WS_doPurchaseSavedBilling(&o.m_Handle, r.numbers[0], r.texts[0].CString(), r.flag, &out.purchase);
         },
-        nullptr, RequestLog::Status},
+        nullptr, RequestLog::Status, kDropsUserData},
     {"checkForPurchasedTitle", 2, {{"titleid", kInt}}, RKWSLibAE::RESULT_BOOL,
         [](RKWSLibAE& o, const RequestRecord& r, RKWSLibAE::Payload& out) {
             return RK_WS_checkForPurchasedTitle(&o.m_Handle, r.numbers[0], &out.flag);
@@ -469,6 +470,8 @@ void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray&
     m_Callback = array->GetArrayElement(0)->ReadObject()->AddRef();
     if (method.started != nullptr)
         method.started(*this, *record);
+    if (method.dropsUserData)
+        StopPagePrefetch();
     m_Idle = false;
     if (!RunThread(name, &RKWSLib::Request, record)) {
         // Nothing will come back: the request leaves nothing behind.
@@ -508,6 +511,8 @@ void RKWSLib::Request(void* arg)
     RequestRecord* record = static_cast<RequestRecord*>(arg);
     RKWSLibAE& owner = *record->owner;
     const AsyncMethod& method = *record->method;
+    if (method.dropsUserData)
+        owner.AwaitPagePrefetchEnd();
     const RK_WS_Status status = method.call(owner, *record, owner.m_Result.payload);
     switch (method.log) {
     case RequestLog::Status:

@@ -46,6 +46,9 @@ struct AsyncMethod {
     // Bookkeeping and logs of the handler on the runtime thread, before the worker starts; may be null.
     void (*started)(RKWSLibAE& owner, const RequestRecord& request);
     RequestLog log;
+    // The call may drop cached user data or change the token it is fetched with: page prefetch is
+    // stopped when the request starts, and the call waits until the page worker has ended.
+    bool dropsUserData = false;
 };
 
 struct RKWSLibRequests {

@@ -2,8 +2,8 @@
 // with a file cache against the loopback stand-in of the store's web service.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "RKPrefetchMgr.h"
 #include "StoreServiceTest.h"
@@ -123,11 +123,13 @@ protected:
         StoreServiceTest::SetUp();
         Store().SetReplyDelay(0);
     }
-    std::string InitWithFileCache(ASObject* ws, int cacheData = 7)
+    std::string InitWithFileCache(
+        ASObject* ws, int cacheData = 7, const std::string& folder = std::string(), const char* token = "")
     {
         Runtime& rt = Runtime::Get();
-        return Init(
-            ws, {{"CacheType", rt.Int(2)}, {"CacheData", rt.Int(cacheData)}, {"CachePath", rt.Str(cache_.c_str())}});
+        return Init(ws,
+            {{"CacheType", rt.Int(2)}, {"CacheData", rt.Int(cacheData)},
+                {"CachePath", rt.Str(folder.empty() ? cache_.c_str() : folder.c_str())}, {"AuthToken", rt.Str(token)}});
     }
     static ASObject* TitlesPage(int page)
     {
@@ -135,19 +137,42 @@ protected:
         return rt.NewObject({{"genreid", rt.Int(1)}, {"CurrentPageNumber", rt.Int(page)}, {"ItemsPerPage", rt.Int(2)},
             {"purchasetype", rt.Int(2)}});
     }
-    // Waits (bounded) until the service has served count requests starting with prefix.
+    // A page of the user's videos, two per page: five pages.
+    static ASObject* VideosPage(int page)
+    {
+        Runtime& rt = Runtime::Get();
+        return rt.NewObject({{"CurrentPageNumber", rt.Int(page)}, {"ItemsPerPage", rt.Int(2)},
+            {"purchasetype", rt.Int(2)}, {"typefilter", rt.Int(0)}, {"watchstatus", rt.Int(3)}});
+    }
+    // Waits (bounded) until the service has served count requests starting with prefix, running
+    // the runtime meanwhile when pump is set.
     static bool WaitServed(const std::string& prefix, size_t count, bool pump = false)
     {
-        for (int i = 0; i < 1000; ++i) {
-            if (Store().ServedCount(prefix) >= count)
+        if (!pump)
+            return Store().WaitServed(prefix, count);
+        for (int i = 0; i < 2000; ++i) {
+            Runtime::Get().PumpOnce();
+            if (Store().WaitServed(prefix, count, 5))
                 return true;
-            if (pump)
-                Runtime::Get().PumpOnce();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
+    // How many requests since the first count were served with exactly that line.
+    static size_t ServedSince(size_t first, const std::string& line)
+    {
+        const std::vector<std::string> served = Store().Served();
+        return static_cast<size_t>(std::count(
+            served.begin() + static_cast<std::ptrdiff_t>(std::min(first, served.size())), served.end(), line));
+    }
     bool InCache(const std::string& name) const { return access((cache_ + "/" + name).c_str(), R_OK) == 0; }
+    // The lines of a log area that start with prefix.
+    static size_t Logged(const char* area, const std::string& prefix)
+    {
+        size_t count = 0;
+        for (const rklogstub::Line& l : rklogstub::LinesOf(area))
+            count += l.text.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return count;
+    }
 
     TempDir temp_;
     const std::string cache_ = temp_.Path();
@@ -186,63 +211,127 @@ TEST_F(PrefetchTest, WithoutAFileCacheNothingIsFetchedAhead)
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(Init(ws_, {{"CacheType", rt.Int(1)}, {"CacheData", rt.Int(7)}}), "onComplete(0,true)");
     const size_t pages = Store().ServedCount("getTitlesByNavigation");
+    const size_t images = Store().ServedCount("GET /images/boxart/");
     Request(ws_, "getTitles", TitlesPage(1));
     EXPECT_EQ(Call(ws_, "idle", {}), "0");
-    rt.PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    rt.PumpOnce();
+    // The object goes only after every worker it started has ended: what was served is all there is.
+    rt.Kill(ws_);
+    objects_.erase(std::find(objects_.begin(), objects_.end(), ws_));
     EXPECT_EQ(Store().ServedCount("getTitlesByNavigation"), pages + 1);
+    EXPECT_EQ(Store().ServedCount("GET /images/boxart/"), images);
 }
 
 TEST_F(PrefetchTest, DestroyingTheObjectWaitsForAPrefetchWorker)
 {
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(InitWithFileCache(ws_), "onComplete(0,true)");
+    rklogstub::ActivateAll(true);
     const size_t pages = Store().ServedCount("getTitlesByNavigation");
     Store().SetReplyDelay(40);
     Request(ws_, "getTitles", TitlesPage(1));
     rt.Kill(ws_);
     objects_.erase(std::find(objects_.begin(), objects_.end(), ws_));
-    const size_t afterKill = Store().ServedCount("getTitlesByNavigation");
-    EXPECT_EQ(afterKill, pages + 5) << "the worker ran to its end before the object went";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Store().ServedCount("getTitlesByNavigation"), afterKill);
-}
-
-// The user-data copy is renewed after the page worker that uses it has ended, and the next
-// prefetch of the user's videos carries the new token.
-TEST_F(PrefetchTest, AuthorisationRenewsTheUserDataCopyAfterItsPrefetch)
-{
-    Runtime& rt = Runtime::Get();
-    ASSERT_EQ(InitWithFileCache(ws_, 4), "onComplete(0,true)");
-    rklogstub::ActivateAll(true);
-    Store().SetReplyDelay(20);
-    auto videos = [&](int page) {
-        return rt.NewObject({{"CurrentPageNumber", rt.Int(page)}, {"ItemsPerPage", rt.Int(5)},
-            {"purchasetype", rt.Int(2)}, {"typefilter", rt.Int(0)}, {"watchstatus", rt.Int(3)}});
-    };
-    const size_t before = Store().ServedCount("getMyStreamingVideos");
-    ASSERT_EQ(Request(ws_, "getMyVideos", videos(1)).substr(0, 16), "onComplete(0,{Cu");
-    // The prefetch of page 2 runs while the device is authorised.
-    EXPECT_EQ(Request(ws_, "authorizeDevice", rt.NewObject({{"pin", rt.Int(1234)}})).substr(0, 28),
-        "onComplete(0,{AuthToken:\"dem");
+    EXPECT_EQ(Store().ServedCount("getTitlesByNavigation"), pages + 5)
+        << "the worker ran to its end before the object went";
+    // The worker's last line comes before the destructor's last one.
     std::vector<std::string> order;
     for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
-        if (l.text.find("prefetch_getMyVideos page:2 end") != std::string::npos ||
-            l.text == "RKWSLib::authorizeDevice duplicate")
-            order.push_back(l.text);
+        if (l.text.find("RKWSLib::prefetch_getTitles page:") == 0 || l.text == "Exiting RKWSLibAE::~RKWSLibAE")
+            order.push_back(l.text.substr(0, l.text.find(" (retcode")));
     EXPECT_EQ(order,
-        (std::vector<std::string>{
-            "RKWSLib::prefetch_getMyVideos page:2 end (retcode:0)", "RKWSLib::authorizeDevice duplicate"}));
-    ASSERT_TRUE(WaitServed("getMyStreamingVideos", before + 2));
+        (std::vector<std::string>{"RKWSLib::prefetch_getTitles page:2 end", "RKWSLib::prefetch_getTitles page:5 end",
+            "RKWSLib::prefetch_getTitles page:3 end", "RKWSLib::prefetch_getTitles page:4 end",
+            "Exiting RKWSLibAE::~RKWSLibAE"}));
+}
 
-    // A new query: its prefetch uses the renewed copy.
-    ASSERT_EQ(Request(ws_, "getMyVideos",
-                  rt.NewObject({{"CurrentPageNumber", rt.Int(1)}, {"ItemsPerPage", rt.Int(2)},
-                      {"purchasetype", rt.Int(2)}, {"typefilter", rt.Int(0)}, {"watchstatus", rt.Int(3)}}))
-                  .substr(0, 16),
-        "onComplete(0,{Cu");
-    ASSERT_TRUE(WaitServed("getMyStreamingVideos", before + 3 + 4));
-    std::vector<std::string> served = Store().Served();
-    EXPECT_EQ(served.back(), "getMyStreamingVideos token=demo-token");
+// A call that may drop cached user data or change the token starts while the page worker fetches
+// the user's videos with the old token. Page 2 of 5 is asked, so the worker asks pages 3, 1, 4 and
+// 5; the service holds page 3 until the call has started and page 5 until the call has been
+// answered, so that without a stop the worker's later pages would reach the cache after the call.
+struct DropCall {
+    const char* method;
+    std::vector<std::pair<std::string, int>> request;  // int properties; none: no request object
+    const char* function;                              // the client's log line starts with it
+    const char* tokenAfter;                            // null: the account stays
+};
+
+TEST_F(PrefetchTest, NoPageOfTheOldAccountReachesTheCacheAfterACallThatDropsUserData)
+{
+    Runtime& rt = Runtime::Get();
+    const DropCall calls[] = {
+        {"authorizeDevice", {{"pin", 1234}}, "RK_WS_authorizeDevice,", "demo-token"},
+        {"deactivateDevice", {}, "RK_WS_deactivateDevice,", ""},
+        {"checkAuthToken", {}, "RK_WS_checkAuthToken,", nullptr},
+        {"addItemToWishlist", {{"titleid", 104}}, "RK_WS_addItemToWishlist,", nullptr},
+        {"removeItemFromWishlist", {{"titleid", 104}}, "RK_WS_removeItemFromWishlist,", nullptr},
+    };
+    const std::string held3 = "getMyStreamingVideos page=3 token=token-a";
+    const std::string held5 = "getMyStreamingVideos page=5 token=token-a";
+    rklogstub::ActivateAll(true);
+    for (const DropCall& c : calls) {
+        SCOPED_TRACE(c.method);
+        TempDir folder;
+        rklogstub::ClearLines();
+        ASObject* ws = New();
+        ASSERT_EQ(InitWithFileCache(ws, 4, folder.Path(), "token-a"), "onComplete(0,true)");
+        const size_t servedBefore = Store().Served().size();
+        Store().Hold(held3);
+        Store().Hold(held5);
+        ASSERT_EQ(Request(ws, "getMyVideos", VideosPage(2)).substr(0, 16), "onComplete(0,{Cu");
+        ASSERT_TRUE(Store().WaitHeld(held3));
+
+        ASObject* request = nullptr;
+        if (!c.request.empty()) {
+            std::vector<std::pair<std::string, ASValue*>> props;
+            for (const auto& p : c.request)
+                props.push_back({p.first, rt.Int(p.second)});
+            request = rt.NewObject(props);
+        }
+        ASObject* callback = rt.NewCallback();
+        ASSERT_EQ(Call(ws, c.method, {Args(callback, request)}), "0");
+        Store().Release(held3);
+        bool released5 = false;
+        EXPECT_TRUE(rt.PumpUntil(
+            [&] {
+                if (!released5 && Store().Held(held5) && Logged("soap_proxy", c.function) > 0) {
+                    Store().Release(held5);
+                    released5 = true;
+                }
+                return rt.Calls(callback).size() >= 1;
+            },
+            std::chrono::seconds(20)));
+        Store().Release(held5);
+
+        // The worker fetched the page it was at when the call started and then no other.
+        const std::vector<std::string> served = Store().Served();
+        std::vector<std::string> oldPages;
+        for (size_t i = servedBefore; i < served.size(); ++i)
+            if (served[i].find("token=token-a") != std::string::npos)
+                oldPages.push_back(served[i]);
+        EXPECT_EQ(oldPages, (std::vector<std::string>{"getMyStreamingVideos page=2 token=token-a", held3}));
+        if (c.tokenAfter != nullptr) {
+            // The new account's pages: those fetched before the call are gone, the rest were never
+            // stored; each is asked anew with the new token, and the next prefetch carries it too.
+            auto line = [&](int page) {
+                return "getMyStreamingVideos page=" + std::to_string(page) + " token=" + c.tokenAfter;
+            };
+            const std::string owner = *c.tokenAfter != '\0' ? std::string(" for ") + c.tokenAfter : "";
+            const std::string answer5 = Request(ws, "getMyVideos", VideosPage(5));
+            EXPECT_NE(answer5.find("TitleName:\"Title 109" + owner + "\""), std::string::npos) << answer5;
+            EXPECT_EQ(ServedSince(servedBefore, line(5)), 1u);
+            // Page 5's prefetch asks 1, 4, 2 and 3 anew, with the renewed copy.
+            for (int page : {1, 4, 2, 3})
+                EXPECT_TRUE(Store().WaitFor([&](const std::vector<std::string>& all) {
+                    return std::find(all.begin() + static_cast<std::ptrdiff_t>(servedBefore), all.end(), line(page)) !=
+                        all.end();
+                })) << page;
+            const std::string answer3 = Request(ws, "getMyVideos", VideosPage(3));
+            EXPECT_NE(answer3.find("TitleName:\"Title 105" + owner + "\""), std::string::npos) << answer3;
+        }
+        rt.Kill(ws);
+        objects_.erase(std::find(objects_.begin(), objects_.end(), ws));
+    }
 }
 
 }  // namespace
