@@ -16,12 +16,18 @@ TEST_F(StoreServiceTest, AMoviesVisitToTheStore)
     TempDir temp;
     const std::string cache = temp.Path();
 
+    // The service is the program's: count what this visit adds.
+    const std::string envQuery = "GET /device/env/?d=00-11-22-33-44-55&dt=7";
+    const std::string imageQuery = "GET /images/boxart/175/RK104175.jpg";
+    const size_t envQueries = Store().ServedCount(envQuery);
+    const size_t imageQueries = Store().ServedCount(imageQuery);
+
     // The device's environment comes from the service; everything is cached in files.
     ASSERT_EQ(Init(ws_,
                   {{"EnvNum", rt.Int(3)}, {"CacheType", rt.Int(2)}, {"CacheData", rt.Int(7)},
                       {"CachePath", rt.Str(cache.c_str())}}),
         "onComplete(0,true)");
-    EXPECT_EQ(Store().ServedCount("GET /device/env/?d=00-11-22-33-44-55&dt=7"), 1u);
+    EXPECT_EQ(Store().ServedCount(envQuery), envQueries + 1);
     EXPECT_EQ(Call(ws_, "getDeviceEnv", {}), "0");
 
     EXPECT_EQ(Request(ws_, "getNavigation"),
@@ -40,7 +46,7 @@ TEST_F(StoreServiceTest, AMoviesVisitToTheStore)
         Request(ws_, "getBoxArtImage", rt.NewObject({{"boxartsize", rt.Int(1)}, {"boxartprefix", rt.Str("RK104")}})),
         "onComplete(0,\"" + image + "\")");
     EXPECT_EQ(access(image.c_str(), R_OK), 0) << "the image lies in the cache folder";
-    EXPECT_EQ(Store().ServedCount("GET /images/boxart/175/RK104175.jpg"), 1u);
+    EXPECT_EQ(Store().ServedCount(imageQuery), imageQueries + 1);
 
     EXPECT_EQ(Request(ws_, "authorizeDevice", rt.NewObject({{"pin", rt.Int(1234)}})),
         "onComplete(0,{AuthToken:\"demo-token\",EmailAddress:\"viewer@example.com\",IsAdultVerificationEnabled:false,"
