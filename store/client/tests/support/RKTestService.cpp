@@ -501,20 +501,23 @@ struct TestService::Impl {
         }
         request.body = body.substr(0, length);
         Reply reply;
-        Responder respond;
+        Responder respond;  // Options::concurrent: asked below, without the lock
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(request);
-            if (queue.empty()) {
-                respond = responder;
-                reply = defaultReply;
-            } else {
+            if (!queue.empty()) {
                 reply = queue.front();
                 queue.pop_front();
+            } else if (options.concurrent) {
+                respond = responder;
+                reply = defaultReply;
+            } else if (!responder || !responder(request, reply)) {
+                reply = defaultReply;
             }
         }
         changed.notify_all();
-        // Without the lock: a responder may take its time (or hold the answer back).
+        // A responder of a concurrent service may take its time (or hold the answer back) while
+        // the other connections are served.
         if (respond) {
             Reply answer;
             if (respond(request, answer))

@@ -120,7 +120,7 @@ public:
     // For a service that several clients use at once in no fixed order: when no reply is queued,
     // the responder is asked first; it answers true when it filled the reply, false to leave the
     // request to the default reply. It runs on the service's thread, one request at a time (with
-    // Options::concurrent, on the connection's thread), without the service's lock.
+    // Options::concurrent, on the connection's thread and without the service's lock).
     using Responder = std::function<bool(const Request& request, Reply& reply)>;
     void SetResponder(Responder responder);
 
