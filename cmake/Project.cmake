@@ -30,6 +30,20 @@ function(flashapps_warnings target)
   target_compile_options(${target} PRIVATE ${FLASHAPPS_WARNINGS} -Werror)
 endfunction()
 
+# Test code is compiled without optimisation, whatever the build type: it is most of what the
+# build compiles and little of what the tests run. The code under test (the deliverables, the
+# libraries they are made of and the stand-ins) keeps the build type's flags. The option comes
+# after the build type's own, so it is the one in force.
+set(FLASHAPPS_TEST_CODE_OPTIONS -O0)
+function(flashapps_test_code target)
+  target_compile_options(${target} PRIVATE ${FLASHAPPS_TEST_CODE_OPTIONS})
+endfunction()
+
+# Test programs are linked with gold where the toolchain has it: it links them in less than half
+# the time of the default linker (each store client test links the whole generated SOAP code).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold FLASHAPPS_TEST_LINKER_GOLD)
+
 # A GoogleTest executable registered with CTest.
 #   flashapps_test(NAME src... [RUNTIME] [THREADED] [LIBS lib...] [LABELS label...])
 # RUNTIME: the test process hosts the stand-in Flash runtime in-process (it defines and exports
@@ -42,6 +56,10 @@ function(flashapps_test name)
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   flashapps_warnings(${name})
+  flashapps_test_code(${name})
+  if(FLASHAPPS_TEST_LINKER_GOLD)
+    target_link_options(${name} PRIVATE -fuse-ld=gold)
+  endif()
   if(T_RUNTIME)
     target_link_libraries(${name} PRIVATE runtime_host)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
