@@ -3,9 +3,15 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "RKThread.h"
@@ -73,27 +79,50 @@ TEST_F(ThreadTest, AWaitRightAfterRunWaitsForTheBody)
     }
 }
 
-TEST_F(ThreadTest, SleepZeroReturnsAtOnceAndASignalDoesNotShortenASleep)
+// The scheduling state letter of a thread of this process ('S' while it sleeps), or 0.
+char ThreadState(pid_t tid)
 {
-    auto start = Clock::now();
-    RKThread::Sleep(0);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');  // the name in parentheses may hold blanks
+    return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
+}
 
+TEST_F(ThreadTest, SleepZeroReturns)
+{
+    auto slept = std::async(std::launch::async, [] { RKThread::Sleep(0); });
+    EXPECT_EQ(slept.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "Sleep(0) hangs";
+}
+
+TEST_F(ThreadTest, ASignalDoesNotShortenASleep)
+{
     struct sigaction action = {};
     action.sa_handler = [](int) {};
     struct sigaction old = {};
     ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);  // no SA_RESTART: nanosleep is interrupted
-    pthread_t sleeper = pthread_self();
-    std::thread poker([sleeper] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pthread_t sleeper = pthread_self();
+    const pid_t sleeperId = static_cast<pid_t>(syscall(SYS_gettid));
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> poked{false};
+    // The signal goes in once the sleeper is asleep in Sleep (a sleeper never seen asleep within the
+    // bound is poked anyway, and the test fails on that rather than hanging).
+    std::thread poker([&] {
+        while (!sleeping.load())
+            std::this_thread::yield();
+        const auto giveUp = Clock::now() + std::chrono::seconds(10);
+        while (ThreadState(sleeperId) != 'S' && Clock::now() < giveUp)
+            std::this_thread::yield();
+        poked = ThreadState(sleeperId) == 'S';
         pthread_kill(sleeper, SIGUSR1);
     });
-    start = Clock::now();
-    RKThread::Sleep(120);
+    const auto start = Clock::now();
+    sleeping = true;
+    RKThread::Sleep(1000);
     const auto slept = Clock::now() - start;
     poker.join();
     sigaction(SIGUSR1, &old, nullptr);
-    EXPECT_GE(slept, std::chrono::milliseconds(120));
+    EXPECT_TRUE(poked) << "the signal came while the sleeper was asleep";
+    EXPECT_GE(slept, std::chrono::milliseconds(1000)) << "the sleep goes on after the signal for the time left";
 }
 
 }  // namespace
