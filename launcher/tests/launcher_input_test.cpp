@@ -325,7 +325,11 @@ TEST_F(KeysTest, HomeUnderMultiWithAnAppIdEndsTheMovie)
     for (const Launcher& l : kBoth) {
         for (const Case& c : cases) {
             Options options;
-            options.env = {{"HESTO_RESULT", "HOA_TV_SetAVBlock=1,HOA_APP_ReleaseFocus=-1"}};
+            // The terminate key ends the run while the callback is still on its way back to the
+            // add-on host: the process deregisters (and then ends) only once the callback has
+            // returned, so that its result reaches the call log.
+            options.env = {{"HESTO_RESULT", "HOA_TV_SetAVBlock=1,HOA_APP_ReleaseFocus=-1"},
+                {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=callback key returned"}};
             options.input = {"key 67 0"};
             Outcome run = Launch(l, c.args, options);
             EXPECT_EQ(run.status, 0) << Describe(run);
