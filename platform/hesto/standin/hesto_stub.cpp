@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "HestoStub.h"
 #include "StubSupport.h"
 #include "hesto_io.h"
+#include "hesto_raw_call.h"
 #include "hesto_script.h"
 
 namespace hestostub {
@@ -28,6 +31,10 @@ namespace hestostub {
 namespace {
 
 using std::chrono::milliseconds;
+
+// Callback threads of the input file: thread 1 reads it, threads 2 to kInputThreads fire the lines
+// that thread 1 hands them.
+constexpr int kInputThreads = 8;
 
 // Device data that tests script in-process; it wins over the process-level settings.
 struct Script {
@@ -55,6 +62,13 @@ struct State {
     std::deque<std::function<void()>> jobs;
     bool threadStarted = false;
     std::thread::id threadId;
+
+    // The input file's other callback threads and the lines handed to each, by thread number
+    // (2 to kInputThreads); each one starts with the first line it is handed.
+    std::condition_variable linesHanded;
+    std::deque<std::string> handedLines[kInputThreads + 1];
+    bool inputThreadStarted[kInputThreads + 1] = {};
+    std::atomic<bool> inputAnew{false};  // Reset: the input file is read from its start again
 };
 
 State& S()
@@ -153,15 +167,16 @@ template <class T> T Pick(const std::optional<T>& inProcess, const char* variabl
 
 // ---- Callbacks ----
 
-void FireLog(const std::string& text)
+// The callbacks fired on callback thread n log "callback@n ...", those of thread 1 "callback ...".
+void FireLog(int thread, const std::string& text)
 {
-    stubsupport::CallLog("callback " + text);
+    stubsupport::CallLog((thread == 1 ? std::string("callback ") : "callback@" + Num(thread) + " ") + text);
 }
 
-// Runs one callback on the calling (callback) thread. call returns false when the callback is
-// not registered.
-int Deliver(
-    const std::string& kind, const std::string& args, const std::function<bool(const HOA_APP_CALLBACKS_T&, int&)>& call)
+// Runs one callback on the calling callback thread (thread: its number, 1 for the stand-in's own
+// thread). call returns false when the callback is not registered.
+int Deliver(int thread, const std::string& kind, const std::string& args,
+    const std::function<bool(const HOA_APP_CALLBACKS_T&, int&)>& call)
 {
     HOA_APP_CALLBACKS_T callbacks;
     bool registered;
@@ -170,20 +185,20 @@ int Deliver(
         callbacks = S().callbacks;
         registered = S().registered;
     }
-    FireLog(kind + " " + args);
+    FireLog(thread, kind + " " + args);
     int result = -1;
     if (!registered || !call(callbacks, result)) {
-        FireLog(kind + " not registered");
+        FireLog(thread, kind + " not registered");
         return -1;
     }
-    FireLog(kind + " returned " + std::to_string(result));
+    FireLog(thread, kind + " returned " + std::to_string(result));
     return result;
 }
 
-int DeliverMessage(MSG_TYPE msg, unsigned int submessage, const std::vector<uint8_t>& payload)
+int DeliverMessage(int thread, MSG_TYPE msg, unsigned int submessage, const std::vector<uint8_t>& payload)
 {
     std::string args = Num(msg) + " " + Num(submessage) + " size=" + Num(static_cast<long long>(payload.size()));
-    return Deliver("msg", args, [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
+    return Deliver(thread, "msg", args, [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
         if (cb.pfnMsgHandler == nullptr)
             return false;
         // Exactly size bytes, without a terminating NUL, as the add-on manager hands them over.
@@ -195,34 +210,37 @@ int DeliverMessage(MSG_TYPE msg, unsigned int submessage, const std::vector<uint
     });
 }
 
-int DeliverKey(unsigned int key, ADDON_KEY_COND_T condition)
+// The key condition goes over as the add-on manager hands it: any 32-bit value (hesto_raw_call.h).
+int DeliverKey(int thread, unsigned int key, uint32_t condition)
 {
-    return Deliver("key", Num(key) + " " + Num(condition), [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
+    return Deliver(thread, "key", Num(key) + " " + Num(condition), [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
         if (cb.pfnKeyEvent == nullptr)
             return false;
-        result = cb.pfnKeyEvent(key, condition);
+        result = HestoCallKey(cb.pfnKeyEvent, key, condition);
         return true;
     });
 }
 
-int DeliverPointer(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T condition)
+int DeliverPointer(int thread, int x, int y, unsigned int keyCode, uint32_t condition)
 {
     std::string args = Num(x) + " " + Num(y) + " " + Num(keyCode) + " " + Num(condition);
-    return Deliver("pointer", args, [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
+    return Deliver(thread, "pointer", args, [&](const HOA_APP_CALLBACKS_T& cb, int& result) {
         if (cb.pfnMouseEvent == nullptr)
             return false;
-        result = cb.pfnMouseEvent(x, y, keyCode, condition);
+        result = HestoCallPointer(cb.pfnMouseEvent, x, y, keyCode, condition);
         return true;
     });
 }
 
-bool ParseNumber(std::istream& in, long& value)
+// A decimal or hexadecimal (0x) number; 64 bits wide on every target, so that each 32-bit value
+// of an argument is read whole.
+bool ParseNumber(std::istream& in, long long& value)
 {
     std::string token;
     if (!(in >> token))
         return false;
     char* end = nullptr;
-    value = std::strtol(token.c_str(), &end, token.rfind("0x", 0) == 0 ? 16 : 10);
+    value = std::strtoll(token.c_str(), &end, token.rfind("0x", 0) == 0 ? 16 : 10);
     return end != nullptr && *end == '\0';
 }
 
@@ -245,14 +263,30 @@ std::optional<std::vector<uint8_t>> ParseHex(std::istream& in)
     return bytes;
 }
 
-// One line of the HESTO_INPUT file.
-void FireInputLine(const std::string& line)
+void HandToInputThread(int thread, std::string line);
+
+// The number of the callback thread that a command "@<n>" names; 0 when it names none of the
+// input file's other threads.
+int InputThreadOf(const std::string& command)
+{
+    if (command.size() < 2 || command[0] != '@' || command.find_first_not_of("0123456789", 1) != std::string::npos)
+        return 0;
+    int thread = std::atoi(command.c_str() + 1);
+    return thread >= 2 && thread <= kInputThreads ? thread : 0;
+}
+
+// One line of the HESTO_INPUT file, on callback thread `thread`.
+void FireInputLine(const std::string& line, int thread)
 {
     std::istringstream in(line);
     std::string command;
     in >> command;
-    long a = 0, b = 0, c = 0, d = 0;
-    if ((command == "msg" || command == "msgx") && ParseNumber(in, a) && ParseNumber(in, b)) {
+    long long a = 0, b = 0, c = 0, d = 0;
+    if (int other = InputThreadOf(command)) {
+        std::string rest;
+        std::getline(in, rest);
+        HandToInputThread(other, rest.substr(std::min(rest.size(), rest.find_first_not_of(' '))));
+    } else if ((command == "msg" || command == "msgx") && ParseNumber(in, a) && ParseNumber(in, b)) {
         std::vector<uint8_t> payload;
         if (command == "msg") {
             std::string rest;
@@ -263,21 +297,48 @@ void FireInputLine(const std::string& line)
         } else if (auto bytes = ParseHex(in)) {
             payload = *bytes;
         } else {
-            FireLog("input ignored: " + line);
+            FireLog(thread, "input ignored: " + line);
             return;
         }
-        DeliverMessage(static_cast<MSG_TYPE>(a), static_cast<unsigned int>(b), payload);
+        DeliverMessage(thread, static_cast<MSG_TYPE>(a), static_cast<unsigned int>(b), payload);
     } else if (command == "key" && ParseNumber(in, a) && ParseNumber(in, b)) {
-        DeliverKey(static_cast<unsigned int>(a), static_cast<ADDON_KEY_COND_T>(b));
+        DeliverKey(thread, static_cast<unsigned int>(a), static_cast<uint32_t>(b));
     } else if (command == "pointer" && ParseNumber(in, a) && ParseNumber(in, b) && ParseNumber(in, c) &&
         ParseNumber(in, d)) {
         DeliverPointer(
-            static_cast<int>(a), static_cast<int>(b), static_cast<unsigned int>(c), static_cast<ADDON_KEY_COND_T>(d));
+            thread, static_cast<int>(a), static_cast<int>(b), static_cast<unsigned int>(c), static_cast<uint32_t>(d));
     } else if (FireScriptCommand(command, in)) {
         // a note, wait or peek: done
     } else if (!command.empty()) {
-        FireLog("input ignored: " + line);
+        FireLog(thread, "input ignored: " + line);
     }
+}
+
+// One of the input file's other callback threads: fires the lines handed to it, in order.
+void InputThreadMain(int thread)
+{
+    std::unique_lock<std::mutex> lock(S().m);
+    for (;;) {
+        S().linesHanded.wait(lock, [thread] { return !S().handedLines[thread].empty(); });
+        std::string line = std::move(S().handedLines[thread].front());
+        S().handedLines[thread].pop_front();
+        lock.unlock();
+        FireInputLine(line, thread);
+        lock.lock();
+    }
+}
+
+void HandToInputThread(int thread, std::string line)
+{
+    {
+        std::lock_guard<std::mutex> lock(S().m);
+        S().handedLines[thread].push_back(std::move(line));
+        if (!S().inputThreadStarted[thread]) {
+            S().inputThreadStarted[thread] = true;
+            std::thread(InputThreadMain, thread).detach();  // runs until the process ends, as the first
+        }
+    }
+    S().linesHanded.notify_all();
 }
 
 // Reads the complete lines appended to the input file since the last poll.
@@ -288,6 +349,8 @@ public:
     {
         if (path_.empty())
             return;
+        if (S().inputAnew.exchange(false))
+            offset_ = 0;
         std::ifstream in(path_, std::ios::binary | std::ios::ate);
         if (!in)
             return;
@@ -297,7 +360,7 @@ public:
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         size_t start = 0;
         for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
-            FireInputLine(text.substr(start, nl - start));
+            FireInputLine(text.substr(start, nl - start), 1);
             start = nl + 1;
         }
         offset_ += start;
@@ -367,6 +430,7 @@ void Reset()
     S().script = Script{};
     S().callbacks = HOA_APP_CALLBACKS_T{};
     S().registered = false;
+    S().inputAnew.store(true);
     io::Reset();
 }
 
@@ -429,7 +493,7 @@ std::thread::id CallbackThread()
 
 int FireMessage(MSG_TYPE msg, unsigned int submessage, const std::vector<uint8_t>& payload)
 {
-    return OnCallbackThread([=] { return DeliverMessage(msg, submessage, payload); });
+    return OnCallbackThread([=] { return DeliverMessage(1, msg, submessage, payload); });
 }
 
 int FireMessage(MSG_TYPE msg, unsigned int submessage, const std::string& payload)
@@ -439,12 +503,12 @@ int FireMessage(MSG_TYPE msg, unsigned int submessage, const std::string& payloa
 
 int FireKey(unsigned int key, ADDON_KEY_COND_T condition)
 {
-    return OnCallbackThread([=] { return DeliverKey(key, condition); });
+    return OnCallbackThread([=] { return DeliverKey(1, key, static_cast<uint32_t>(condition)); });
 }
 
 int FirePointer(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T condition)
 {
-    return OnCallbackThread([=] { return DeliverPointer(x, y, keyCode, condition); });
+    return OnCallbackThread([=] { return DeliverPointer(1, x, y, keyCode, static_cast<uint32_t>(condition)); });
 }
 
 }  // namespace hestostub

@@ -9,7 +9,9 @@
 // sleep before it returns. Queries answer from device data that tests may set.
 //
 // The registered callbacks run on the stand-in's own callback thread, as the add-on manager
-// calls them: Fire* hands one call to that thread and waits for its result. Firing is logged as
+// calls them: Fire* hands one call to that thread and waits for its result. Callbacks fired from
+// the input file (below) may also run on further callback threads, as the add-on manager may call
+// from several threads at once. Firing is logged as
 // "callback <msg|key|pointer> <arguments>" before and "callback <kind> returned <n>" after the
 // call; a callback that is not registered (or after HOA_APP_DeregisterFromMgr) is not called,
 // the log says "callback <kind> not registered" and Fire* returns -1.
@@ -30,7 +32,14 @@
 //                                msgx <type> <submessage> <payload as hex bytes>
 //                                key <key> <condition>
 //                                pointer <x> <y> <keyCode> <condition>
-//                              Numbers are decimal, or hexadecimal with 0x.
+//                              Numbers are decimal, or hexadecimal with 0x. A condition is handed
+//                              over as the 32-bit value given, also one that names no condition
+//                              (e.g. 0x80000000), and logged as that value in decimal.
+//                              A line "@<n> <line>" (n from 2 to 8) hands the line to callback
+//                              thread n: that thread fires the lines handed to it in order, beside
+//                              the first thread, which goes on with the next line at once. Its
+//                              callbacks log "callback@<n> ..." instead of "callback ..."; its
+//                              note, wait and peek lines are as on the first thread.
 //
 // Sequencing for process-level tests (all lines of text are matched against the common call log
 // as prefixes; every wait ends after 20 s at the most, logging "wait timed out: <text>"):
@@ -62,7 +71,7 @@ namespace hestostub {
 using Call = stubkit::CallRecord;
 
 // Forgets calls, scripted results and delays and the device data set in-process, and drops the
-// registered callbacks.
+// registered callbacks; the input file is read from its start again.
 void Reset();
 
 void SetResult(const std::string& call, int result);

@@ -13,13 +13,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "HestoStub.h"
+#include "StubSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
 
 namespace fs = std::filesystem;
 
@@ -45,15 +49,35 @@ int TestMsgHandler(MSG_TYPE msg, unsigned int sub, unsigned char* data, unsigned
         std::string(reinterpret_cast<const char*>(data), size));
     return 11;
 }
+// Key 999 holds its callback thread until a callback of another thread has been received (at
+// most 30 s), so that it returns only when another thread fired beside it.
+const unsigned int kKeyAwaitingAnotherThread = 999;
+
+// A condition as the unsigned 32-bit value it is: the add-on manager may hand any value, also one
+// that names no condition, so it is read from its bytes rather than as the enumeration.
+unsigned int ConditionValue(const ADDON_KEY_COND_T& cond)
+{
+    unsigned int value;
+    std::memcpy(&value, &cond, sizeof value);
+    return value;
+}
+
 int TestKeyHandler(unsigned int key, ADDON_KEY_COND_T cond)
 {
-    Note("key " + std::to_string(key) + " " + std::to_string(cond));
+    Note("key " + std::to_string(key) + " " + std::to_string(ConditionValue(cond)));
+    if (key == kKeyAwaitingAnotherThread) {
+        std::unique_lock<std::mutex> lock(g_m);
+        g_cv.wait_for(lock, std::chrono::seconds(30), [] {
+            return std::any_of(g_received.begin(), g_received.end(),
+                [](const Received& r) { return r.thread != std::this_thread::get_id(); });
+        });
+    }
     return 1;
 }
 int TestMouseHandler(int x, int y, unsigned int code, ADDON_KEY_COND_T cond)
 {
     Note("pointer " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(code) + " " +
-        std::to_string(cond));
+        std::to_string(ConditionValue(cond)));
     return 2;
 }
 
@@ -391,6 +415,47 @@ TEST_F(HestoTest, TheInputFileFiresCallbacksInOrderOnceRegistered)
     std::lock_guard<std::mutex> lock(g_m);
     for (auto& r : g_received)
         EXPECT_EQ(r.thread, hestostub::CallbackThread());
+}
+
+TEST_F(HestoTest, InputLinesHandedToAnotherCallbackThreadFireThereBesideTheFirst)
+{
+    {
+        std::ofstream input(g_files->dir / "input");
+        // Thread 2 fires once thread 1's key 999 is running; that key returns only when a
+        // callback of another thread has come.
+        input << "@2 wait callback key 999\n"
+              << "@2 key 1 0x80000000\n"
+              << "@2 pointer -1 2 3 0xFFFFFFFF\n"
+              << "key 999 0\n"
+              << "@1 key 2 0\n"
+              << "@9 key 3 0\n"
+              << "note first done\n";
+    }
+    ASSERT_EQ(HOA_APP_RegisterToMgrEx(1, 5, 8, &kCallbacks), 0);
+    ASSERT_TRUE(WaitReceived(3));
+    ASSERT_TRUE(stubsupport::WaitForCallLogLine("note first done", std::chrono::seconds(30)));
+    ASSERT_TRUE(stubsupport::WaitForCallLogLine("callback@2 pointer returned 2", std::chrono::seconds(30)));
+
+    // Key 1 may reach its handler before key 999 does: thread 2 begins once key 999 is logged.
+    EXPECT_THAT(ReceivedTexts(), UnorderedElementsAre("key 999 0", "key 1 2147483648", "pointer -1 2 3 4294967295"));
+    std::map<std::string, std::thread::id> threadOf;
+    {
+        std::lock_guard<std::mutex> lock(g_m);
+        for (const Received& r : g_received)
+            threadOf[r.what] = r.thread;
+    }
+    EXPECT_EQ(threadOf["key 999 0"], hestostub::CallbackThread());
+    EXPECT_NE(threadOf["key 1 2147483648"], hestostub::CallbackThread());
+    EXPECT_EQ(threadOf["pointer -1 2 3 4294967295"], threadOf["key 1 2147483648"]);
+    auto log = LogLines();
+    auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    for (const char* line : {"callback key 999 0", "callback@2 key 1 2147483648", "callback@2 key returned 1",
+             "callback@2 pointer -1 2 3 4294967295", "callback key returned 1", "callback input ignored: @1 key 2 0",
+             "callback input ignored: @9 key 3 0"})
+        EXPECT_LT(at(line), static_cast<long>(log.size())) << line;
+    // Thread 1 was still in its key while thread 2 fired.
+    EXPECT_LT(at("callback key 999 0"), at("callback@2 key 1 2147483648"));
+    EXPECT_LT(at("callback@2 key 1 2147483648"), at("callback key returned 1"));
 }
 
 }  // namespace
