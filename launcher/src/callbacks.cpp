@@ -1,5 +1,5 @@
 // What the add-on manager's callbacks do alike: events and pointer release through the runtime,
-// exit-code lines, deregistration and the ends of the process.
+// exit-code lines, deregistration and the one end of the process.
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +38,29 @@ void ResetAVBlock()
 {
     if (HOA_TV_ResetAVBlock() != 0)
         Log("Error!! HOA_TV_ResetAVBlock()\n");
+}
+
+namespace {
+
+// Set by the one caller that ends the process.
+std::atomic<bool> g_ending{false};
+
+}  // namespace
+
+bool BeginEnding()
+{
+    return !g_ending.exchange(true);
+}
+
+bool Ending()
+{
+    return g_ending.load();
+}
+
+void AwaitTheEnd()
+{
+    for (;;)
+        pause();
 }
 
 void EndProcessAtOnce()

@@ -205,7 +205,8 @@ int HomeAction(const RuntimeUse& runtime)
     return 1;
 }
 
-// Exit keys 8 and 91: close the movie whose script is stuck and end the process.
+// Exit keys 8 and 91: close the movie whose script is stuck and end the process (unless its end
+// is already under way).
 int ExitAction(const RuntimeUse& runtime, uint32_t key)
 {
     IStagecraft* stagecraft = runtime.Stagecraft();
@@ -213,6 +214,8 @@ int ExitAction(const RuntimeUse& runtime, uint32_t key)
         Log("%sexit key %u: the movie's script runs, the movie handles it\n", Texts().keyTag, key);
         return 0;
     }
+    if (!BeginEnding())
+        return 0;
     Dispatch(stagecraft, g_pTovanEvent, "EVT_CLOSE_ALL_WINDOW");
     if (HOA_APP_ReleaseFocus(HOA_APP_RELEASE_FOCUS_CLOSE_ALL) != 0)
         Log("Error!! HOA_APP_ReleaseFocus()\n");
@@ -290,6 +293,8 @@ uint32_t KeyOfGesture(unsigned int code)
 
 int KeyEventCallback(unsigned int key, ADDON_KEY_COND_T condition)
 {
+    if (Ending())
+        return 0;  // the process is ending: a key that comes now does nothing
     g_StoreLastKey.store(key);
     if (condition > ADDON_KEY_GESTURE)
         return 0;
@@ -353,6 +358,8 @@ int AddonFlashProcessKeyEvent(unsigned int key, ADDON_KEY_COND_T condition)
 
 int MouseEventCallback(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T condition)
 {
+    if (Ending())
+        return 0;  // the process is ending: pointer input that comes now does nothing
     const PointerVariant& variant = kPointerVariants[kLauncher.kind];
     if (variant.logs) {
         Log("[Appstore_launcher]  MouseEventCallback ");

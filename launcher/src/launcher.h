@@ -104,8 +104,17 @@ void LogExitCode(const RuntimeUse& runtime, const char* prefix);
 // HOA_APP_DeregisterFromMgr and HOA_TV_ResetAVBlock, logging a failure.
 void DeregisterFromManager(int32_t exitCode);
 void ResetAVBlock();
-// The ends of the process from a callback: at once (console flushed, no exit handlers), or a
-// normal exit (exit handlers run). Neither tears the windows down.
+
+// The end of the process comes once, whichever threads ask for it: a callback that ends the
+// process, or the main thread once its run is over. BeginEnding is true for the one caller that
+// then ends the process (with the one deregistration); every later caller is told false and
+// leaves the end to it. From then on Ending is true and a callback that comes does nothing.
+bool BeginEnding();
+bool Ending();
+// The main thread when a callback has begun the end: waits until that callback ends the process.
+[[noreturn]] void AwaitTheEnd();
+// The ends of the process from a callback, after BeginEnding: at once (console flushed, no exit
+// handlers), or a normal exit (exit handlers run). Neither tears the windows down.
 [[noreturn]] void EndProcessAtOnce();
 [[noreturn]] void ExitProcess();
 

@@ -97,12 +97,20 @@ void PrepareWindow(StageWindow* window)
         stderr, "%s dims (%ld, %ld) \n", kLauncher.dimsTag, static_cast<long>(width), static_cast<long>(height));
 }
 
-// Creates the windows of the command line, runs them until the movies end and destroys them.
-int RunMovies(IStagecraft& stagecraft, int argc, char** argv)
+// The windows of the command line and the result of their run.
+struct Movies {
+    StageWindowSet* windows = nullptr;
+    int result = kNoRuntime;
+};
+
+// Creates the windows of the command line and runs them until the movies end.
+Movies RunMovies(IStagecraft& stagecraft, int argc, char** argv)
 {
+    Movies movies;
     StageWindowSet* windows = AE_NEW StageWindowSet(8, StageWindowSet::kGrowable);
     if (windows == nullptr)
-        return kNoRuntime;
+        return movies;
+    movies.windows = windows;
     stagecraft.m_pStageWindowNotifier = g_pNotifier;
     AEError error = stagecraft.CreateStageWindows(*windows, argc, argv, 4);
 
@@ -111,17 +119,22 @@ int RunMovies(IStagecraft& stagecraft, int argc, char** argv)
     for (uint32_t i = 0; i < windows->GetSize(); ++i)
         PrepareWindow((*windows)[i]);
 
-    int result = kNoRuntime;
     if (error == AEError_OK) {
-        result = stagecraft.RunStageWindows(*windows) ? kOk : kRunFailed;
+        movies.result = stagecraft.RunStageWindows(*windows) ? kOk : kRunFailed;
     } else if (error == AEError_Usage) {
         stagecraft.PrintUsage("stagecraft", 4, 0);
-        result = kUsage;
+        movies.result = kUsage;
     }
+    return movies;
+}
+
+void DestroyMovies(IStagecraft& stagecraft, StageWindowSet* windows)
+{
+    if (windows == nullptr)
+        return;
     g_pNotifier->WindowsClosing();  // no user event reaches a destroyed window
     stagecraft.DestroyStageWindows(*windows);
     AETypes_ScalarDelete(windows);
-    return result;
 }
 
 // Stops media that is still playing when the movies have ended.
@@ -153,7 +166,16 @@ int main(int argc, char** argv)
     ReadPlaneSize();
     Register(argc, argv);
 
-    int result = stagecraft != nullptr ? RunMovies(*stagecraft, argc, argv) : kNoRuntime;
+    Movies movies;
+    if (stagecraft != nullptr)
+        movies = RunMovies(*stagecraft, argc, argv);
+    // The movies have ended: this thread ends the process now, unless a callback has begun its end
+    // already (that callback then deregisters and ends the process, without the windows' tear-down).
+    if (!BeginEnding())
+        AwaitTheEnd();
+    if (stagecraft != nullptr)
+        DestroyMovies(*stagecraft, movies.windows);
+    int result = movies.result;
     if (kLauncher.stopsMediaAtEnd)
         StopPlayingMedia();
 

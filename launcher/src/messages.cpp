@@ -145,6 +145,16 @@ void OnExecute(const Message& m)
 
 // ---- Focus, termination, stop-loading ----
 
+// Once this thread has begun the end of the process: the exit-code line (when a prefix is given),
+// deregistration with exitCode and the end of the process at once.
+[[noreturn]] void EndAtOnce(const Message& m, const char* exitCodePrefix, int32_t exitCode)
+{
+    if (exitCodePrefix != nullptr)
+        LogExitCode(m.runtime, exitCodePrefix);
+    DeregisterFromManager(exitCode);
+    EndProcessAtOnce();
+}
+
 void OnFocusIn(const Message&)
 {
     g_focused.store(true);
@@ -155,35 +165,25 @@ void OnFocusOut(const Message& m)
     g_focused.store(false);
     if (!Variant().focusOutClosesStuckScript || m.stagecraft == nullptr || !m.stagecraft->GetScriptStruckStatus())
         return;
+    if (!BeginEnding())
+        return;
     Dispatch(m.stagecraft, g_pTovanEvent, "EVT_CLOSE_ALL_WINDOW");
     ResetAVBlock();
-    DeregisterFromManager(0);
-    EndProcessAtOnce();
+    EndAtOnce(m, nullptr, 0);
 }
 
 void OnTerminate(const Message& m)
 {
-    LogExitCode(m.runtime, Variant().terminateExitCode);
-    DeregisterFromManager(-1);
-    EndProcessAtOnce();
-}
-
-// After the close-all event: the exit-code line (with a prefix), deregistration with 0 and the
-// end of the process at once.
-[[noreturn]] void CloseAllAndEnd(const Message& m, const char* exitCodePrefix)
-{
-    if (exitCodePrefix != nullptr)
-        LogExitCode(m.runtime, exitCodePrefix);
-    DeregisterFromManager(0);
-    EndProcessAtOnce();
+    if (BeginEnding())
+        EndAtOnce(m, Variant().terminateExitCode, -1);
 }
 
 void OnStopLoading(const Message& m)
 {
-    if (m.runtime.Argc() < 3 || m.runtime.OptionIs(1, "--bg"))
+    if (m.runtime.Argc() < 3 || m.runtime.OptionIs(1, "--bg") || !BeginEnding())
         return;
     Dispatch(m.stagecraft, g_pTovanEvent, "EVT_CLOSE_ALL_WINDOW");
-    CloseAllAndEnd(m, Variant().stopLoadingExitCode);
+    EndAtOnce(m, Variant().stopLoadingExitCode, 0);
 }
 
 // ---- Host events ----
@@ -263,8 +263,9 @@ void OnHostEvent(const Message& m)
         break;
     case HostAction::kCloseAll:
         Dispatch(m.stagecraft, eventClass, event->value);
-        if (m.runtime.Argc() >= 3 && m.runtime.OptionIs(1, "-multi") && !m.runtime.OptionBegins(2, "-edk"))
-            CloseAllAndEnd(m, Variant().closeAllExitCode);
+        if (m.runtime.Argc() >= 3 && m.runtime.OptionIs(1, "-multi") && !m.runtime.OptionBegins(2, "-edk") &&
+            BeginEnding())
+            EndAtOnce(m, Variant().closeAllExitCode, 0);
         break;
     case HostAction::kPopupOn:
     case HostAction::kPopupOff:
@@ -475,6 +476,8 @@ void (*const kHandlers[])(const Message&) = {
 
 int MsgHandlerCallback(MSG_TYPE msg, unsigned int submessage, unsigned char* data, unsigned short size)
 {
+    if (Ending())
+        return 0;  // the process is ending: a message that comes now does nothing
     RuntimeUse runtime;
     // The payload comes as size bytes without an end: the handlers read a copy that ends in NUL.
     std::unique_ptr<char[]> copy(new (std::nothrow) char[size + 1u]);

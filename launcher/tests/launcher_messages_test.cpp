@@ -501,6 +501,97 @@ TEST_F(MessagesTest, FocusLossOfTheGenericLauncherClosesAMovieWhoseScriptIsStuck
     }
 }
 
+// ---- One end of the process, whichever threads ask ----
+
+// One thread begins the end of the process; a callback on a second callback thread comes while
+// that end is under way.
+struct EndingCase {
+    const char* name;
+    Launcher launcher;
+    std::vector<std::string> args;
+    std::string first;           // input on the first callback thread that begins the end
+    std::string deregistration;  // the one deregistration
+    bool exitHandlers;           // a normal exit (else an end at once)
+    std::string late;            // input on the second callback thread
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.launcher.name << ")";
+}
+
+class EndingTest : public LauncherTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingTest, TheProcessEndsOnceAndALateCallbackDoesNothing)
+{
+    const EndingCase& c = GetParam();
+    std::string lateKind = c.late.substr(0, c.late.find(' '));
+    Options options;
+    // The first end deregisters and then waits until the late callback, which begins once that
+    // deregistration is logged, has returned.
+    options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"RTSTUB_EXIT_CODE", "5"}, {"HESTO_MARK_EXIT", "1"},
+        {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=callback@2 " + lateKind + " returned"}};
+    options.input = {"@2 wait HOA_APP_DeregisterFromMgr", "@2 " + c.late, c.first};
+    Outcome run = Launch(c.launcher, c.args, options);
+    EXPECT_EQ(run.status, 0) << Describe(run);
+    EXPECT_THAT(run.Starting("HOA_APP_DeregisterFromMgr"), ElementsAre(c.deregistration)) << Describe(run);
+    EXPECT_EQ(run.Starting("exit handlers ran").size(), c.exitHandlers ? 1u : 0u) << Describe(run);
+    // The late callback did nothing: it made no call and answered 0.
+    std::vector<Fired> late = run.Fires(2);
+    ASSERT_EQ(late.size(), 1u) << Describe(run);
+    EXPECT_THAT(late[0].calls, ElementsAre()) << Describe(run);
+    EXPECT_EQ(late[0].result, 0) << Describe(run);
+    EXPECT_EQ(run.Find("wait timed out"), run.calls.size()) << Describe(run);
+}
+
+const std::vector<std::string> kStore = {"store.swf"};
+const std::vector<std::string> kMultiAppId = {"-multi", "-app_id", "store.swf"};
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndingTest,
+    ::testing::Values(EndingCase{"ExitKeyThenTheOtherExitKey", kAppstore, kStore, "key 8 0",
+                          "HOA_APP_DeregisterFromMgr 0", true, "key 91 0"},
+        EndingCase{"ExitKeyOnReleaseThenTheOtherExitKey", kGeneric, kStore, "key 91 1", "HOA_APP_DeregisterFromMgr 0",
+            true, "key 8 0"},
+        EndingCase{"ExitKeyThenTerminate", kGeneric, kStore, "key 8 0", "HOA_APP_DeregisterFromMgr 0", true, "msg 4 0"},
+        EndingCase{
+            "TerminateThenAnExitKey", kAppstore, kStore, "msg 4 0", "HOA_APP_DeregisterFromMgr -1", false, "key 8 0"},
+        EndingCase{
+            "TerminateThenTerminate", kGeneric, kStore, "msg 4 0", "HOA_APP_DeregisterFromMgr -1", false, "msg 4 0"},
+        EndingCase{"StopLoadingThenAnOrdinaryKey", kAppstore, {"store.swf", "--appstore"}, "msg 8 0",
+            "HOA_APP_DeregisterFromMgr 0", false, "key 16 0"},
+        EndingCase{"CloseAllUnderMultiThenPointerInput", kGeneric, {"-multi", "store.swf"}, "msg 5 11",
+            "HOA_APP_DeregisterFromMgr 0", false, "pointer 1 2 0 0"},
+        EndingCase{"FocusLossWithAStuckScriptThenExecute", kGeneric, kStore, "msg 2 0", "HOA_APP_DeregisterFromMgr 0",
+            false, "msg 3 0 other"},
+        EndingCase{"HomeEndsTheRunThenTerminate", kGeneric, kMultiAppId, "key 67 0", "HOA_APP_DeregisterFromMgr 5",
+            true, "msg 4 0"},
+        EndingCase{"HomeEndsTheRunThenAnExitKey", kAppstore, kMultiAppId, "key 67 0", "HOA_APP_DeregisterFromMgr 5",
+            true, "key 91 0"},
+        EndingCase{
+            "ExitKeyThenHome", kAppstore, kMultiAppId, "key 8 0", "HOA_APP_DeregisterFromMgr 0", true, "key 67 0"}),
+    [](const ::testing::TestParamInfo<EndingCase>& param) {
+        return std::string(param.param.name) + (param.param.launcher.appstore ? "_appstore" : "_generic");
+    });
+
+// A callback ends the process while the movie ends too: the main thread, whose run has returned,
+// leaves the end to the callback: it neither tears the windows down nor deregisters.
+TEST_F(LauncherTest, WhenACallbackEndsTheProcessTheMainThreadLeavesTheEndToIt)
+{
+    for (const Launcher& l : kBoth) {
+        Options options;
+        options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"},
+            {"RTSTUB_RUN_UNTIL", "HOA_APP_DeregisterFromMgr"},
+            {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=IStagecraft::RunStageWindows returns"}};
+        options.input = {"key 91 0"};
+        Outcome run = Launch(l, {"store.swf"}, options);
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        EXPECT_THAT(run.Starting("HOA_APP_DeregisterFromMgr"), ElementsAre("HOA_APP_DeregisterFromMgr 0"))
+            << Describe(run);
+        EXPECT_THAT(run.Starting("exit handlers ran"), ElementsAre("exit handlers ran")) << Describe(run);
+        EXPECT_EQ(run.Find("IStagecraft::DestroyStageWindows"), run.calls.size()) << Describe(run);
+    }
+}
+
 // ---- Without a runtime ----
 
 TEST_F(MessagesTest, WithoutARuntimeMessagesStillReportReadinessAndEndTheProcess)

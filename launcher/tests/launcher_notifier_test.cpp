@@ -124,7 +124,7 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
         options.inputOnceRunning = false;
         options.input = c.beforeTheEnd;
         // The run ends and the windows are destroyed; then the pause ends and a late event comes,
-        // while the process waits in its deregistration.
+        // while the process ends (it waits in its deregistration).
         for (const char* line :
             {"note ran", "wait IStagecraft::DestroyStageWindows", "note go", "msg 6 256 late", "note late done"})
             options.input.push_back(line);
@@ -134,7 +134,13 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
         for (const std::string& event : c.delivered)
             expected.push_back(kUserEvent + event);
         EXPECT_THAT(run.Starting(kUserEvent), ElementsAreArray(expected)) << c.what << "\n" << Describe(run);
-        EXPECT_THAT(run.out, HasSubstr("user event dropped, the windows are gone [late 4]")) << c.what;
+        // The late event did nothing: the process was ending.
+        std::vector<Fired> fires = run.Fires();
+        ASSERT_FALSE(fires.empty()) << c.what << "\n" << Describe(run);
+        EXPECT_EQ(fires.back().input, "msg 6 256 size=4") << c.what;
+        EXPECT_THAT(fires.back().calls, ElementsAre()) << c.what << "\n" << Describe(run);
+        EXPECT_EQ(fires.back().result, 0) << c.what;
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("late"))) << c.what;
         EXPECT_EQ(run.Find("wait timed out"), run.calls.size()) << c.what << "\n" << Describe(run);
     }
 }

@@ -125,20 +125,29 @@ std::vector<std::string> Outcome::Starting(const std::string& prefix) const
     return lines;
 }
 
-std::vector<Fired> Outcome::Fires() const
+std::vector<Fired> Outcome::Fires(int thread) const
 {
-    const std::regex returned(R"(callback (msg|key|pointer) (returned (-?\d+)|not registered))");
+    // The stand-in's lines of callback thread n: "callback ..." for the first, "callback@n ..."
+    // for the others.
+    const std::regex fired(R"(callback(@(\d+))? (.*))");
+    const std::regex returned(R"((msg|key|pointer) (returned (-?\d+)|not registered))");
     std::vector<Fired> fires;
     bool open = false;
     for (const std::string& line : calls) {
         std::smatch m;
-        if (std::regex_match(line, m, returned)) {
-            if (open)
-                fires.back().result = m[3].matched ? std::stoi(m[3]) : -1;
-            open = false;
-        } else if (Begins(line, "callback ")) {
-            fires.push_back(Fired{line.substr(9), {}, -1000});
-            open = true;
+        if (std::regex_match(line, m, fired)) {
+            if ((m[2].matched ? std::stoi(m[2]) : 1) != thread)
+                continue;  // another thread's callback
+            std::string what = m[3];
+            std::smatch r;
+            if (std::regex_match(what, r, returned)) {
+                if (open)
+                    fires.back().result = r[3].matched ? std::stoi(r[3]) : -1;
+                open = false;
+            } else {
+                fires.push_back(Fired{what, {}, -1000});
+                open = true;
+            }
         } else if (open && line != kStagecraftQuery) {
             fires.back().calls.push_back(line);
         }

@@ -1,7 +1,8 @@
 // Runs a launcher program as a child process against the stand-in platform and reads back what it
 // did: its exit status, its console lines and the platform calls of the stand-ins' common call log.
 // Add-on manager callbacks are fed through the add-on host stand-in's input file: each line is
-// one callback (or a note, wait or peek), fired on the stand-in's callback thread in order.
+// one callback (or a note, wait or peek), fired on the stand-in's callback thread in order; a line
+// "@<n> <line>" fires on the stand-in's callback thread n instead, beside the first.
 #ifndef LAUNCHER_RUN_H
 #define LAUNCHER_RUN_H
 
@@ -61,8 +62,8 @@ struct Outcome {
     std::vector<std::string> Between(const std::string& from, const std::string& to) const;
     // The lines that begin with prefix, in order.
     std::vector<std::string> Starting(const std::string& prefix) const;
-    // The callbacks fired from the input file, in order.
-    std::vector<Fired> Fires() const;
+    // The callbacks fired from the input file on callback thread `thread`, in order.
+    std::vector<Fired> Fires(int thread = 1) const;
 };
 
 struct Options {
