@@ -2,6 +2,7 @@
 // under the runtime's keyboard mode, a few become device actions (home, exit, timer reset, the
 // pointer's channel keys), and pointer input goes on to the movie.
 #include <cstdint>
+#include <cstring>
 
 #include "console.h"
 #include "launcher.h"
@@ -289,6 +290,17 @@ uint32_t KeyOfGesture(unsigned int code)
     return 0;
 }
 
+// The add-on manager hands a key condition over as a 32-bit value that may name no condition.
+// Read from its bytes it is that unsigned value; read as the enumeration, a value that names no
+// condition would lie outside the enumeration's range.
+uint32_t ConditionValue(const ADDON_KEY_COND_T& condition)
+{
+    static_assert(sizeof condition == sizeof(uint32_t), "a key condition is a 32-bit value");
+    uint32_t value;
+    std::memcpy(&value, &condition, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 int KeyEventCallback(unsigned int key, ADDON_KEY_COND_T condition)
@@ -296,7 +308,8 @@ int KeyEventCallback(unsigned int key, ADDON_KEY_COND_T condition)
     if (Ending())
         return 0;  // the process is ending: a key that comes now does nothing
     g_StoreLastKey.store(key);
-    if (condition > ADDON_KEY_GESTURE)
+    // Compared as the unsigned value it is, every condition that names none is above 5.
+    if (ConditionValue(condition) > ADDON_KEY_GESTURE)
         return 0;
     Log("%skey = %d \n", Texts().keyTag, static_cast<int>(key));
     return AddonFlashProcessKeyEvent(key, condition);
@@ -361,16 +374,17 @@ int MouseEventCallback(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T cond
     if (Ending())
         return 0;  // the process is ending: pointer input that comes now does nothing
     const PointerVariant& variant = kPointerVariants[kLauncher.kind];
+    uint32_t cond = ConditionValue(condition);
     if (variant.logs) {
         Log("[Appstore_launcher]  MouseEventCallback ");
-        Log("[Appstore_launcher]  MOUSE : (%d,%d) %x %d\n", x, y, keyCode, condition);
+        Log("[Appstore_launcher]  MOUSE : (%d,%d) %x %d\n", x, y, keyCode, static_cast<int>(cond));
     }
     g_pointerActive.store(true);
     RuntimeUse runtime;
     IStagecraft* stagecraft = runtime.Stagecraft();
 
     // While a popup is shown, pointer input other than swings and gestures only lifts the button.
-    if (g_popupShown.load() && condition != ADDON_KEY_SWING && condition != ADDON_KEY_GESTURE) {
+    if (g_popupShown.load() && cond != ADDON_KEY_SWING && cond != ADDON_KEY_GESTURE) {
         if (stagecraft != nullptr)
             stagecraft->DispatchMouseButtonUp(ae::stagecraft::kMouseButtonLeft, 0, 0, variant.releaseInside);
         return 0;
@@ -379,8 +393,7 @@ int MouseEventCallback(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T cond
     // The runtime takes the coordinates as their low 16 bits, unsigned.
     auto px = static_cast<uint16_t>(x);
     auto py = static_cast<uint16_t>(y);
-    auto index = static_cast<unsigned>(condition);
-    PointerAct act = index < sizeof variant.byCondition ? variant.byCondition[index] : PointerAct::kNothing;
+    PointerAct act = cond < sizeof variant.byCondition ? variant.byCondition[cond] : PointerAct::kNothing;
     switch (act) {
     case PointerAct::kPress:
         if (variant.logs)
@@ -400,7 +413,8 @@ int MouseEventCallback(int x, int y, unsigned int keyCode, ADDON_KEY_COND_T cond
         break;
     case PointerAct::kSwingLog:
         if (runtime.Kernel() != nullptr)
-            runtime.Kernel()->DebugPrintf("########### g_nSwingPower : (%d,%d) %x %d\n", x, y, keyCode, condition);
+            runtime.Kernel()->DebugPrintf(
+                "########### g_nSwingPower : (%d,%d) %x %d\n", x, y, keyCode, static_cast<int>(cond));
         break;
     case PointerAct::kGestureLog:
         Log("[Appstore_launcher - addon - key -gesture ");  // frozen: as the device logs it

@@ -227,6 +227,37 @@ TEST_F(KeysTest, ConditionsPassPressesAndReleasesAndAboveFiveOnlyStoreTheKey)
     }
 }
 
+TEST_F(KeysTest, ConditionsAreUnsignedSoThatEveryValueNamingNoConditionOnlyStoresTheKey)
+{
+    // The add-on manager hands the condition over as a 32-bit value; from 0x80000000 on it is still
+    // above 5: the home key does not run the home action, an exit key with a stuck script does not
+    // end the process, no key reaches the movie.
+    std::vector<std::string> input;
+    std::vector<Expected> expected;
+    for (const char* condition : {"7", "0x7FFFFFFF", "0x80000000", "0xFFFFFFFE", "0xFFFFFFFF"}) {
+        for (const char* key : {"67", "8", "91", "16", "4341"}) {
+            input.push_back(std::string("key ") + key + " " + condition);
+            expected.push_back({{}, 0});
+        }
+        // The pointer callback passes nothing either.
+        input.push_back(std::string("pointer 1 2 68 ") + condition);
+        expected.push_back({{}, 1});
+    }
+    input.push_back("peek g_StoreLastKey");
+    for (const Launcher& l : kBoth) {
+        Options options;
+        options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"RTSTUB_KEYBOARD_MODE", "8"}, {"HESTO_MARK_EXIT", "1"}};
+        options.input = input;
+        Outcome run = Launch(l, {"-multi", "-app_id", "store.swf"}, options);
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        ExpectFires(run, expected);
+        EXPECT_THAT(run.Starting("peek "), ElementsAre("peek g_StoreLastKey 4341"));
+        // The run ended after the input, as usual.
+        EXPECT_THAT(run.Starting("HOA_APP_DeregisterFromMgr"), ElementsAre("HOA_APP_DeregisterFromMgr 0"));
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("key = ")));
+    }
+}
+
 TEST_F(KeysTest, ChannelKeysFollowThePointerUntilAKeyIsPassed)
 {
     const std::vector<std::string> input = {"pointer 1 1 0 3", "key 0 0", "key 1 0", "key 11 0", "key 0 0", "key 2 0",
