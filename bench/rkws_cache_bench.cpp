@@ -19,7 +19,6 @@
 #include "BenchReport.h"
 #include "BenchTitles.h"
 #include "HandleTestSupport.h"
-#include "PlainHttpServer.h"
 #include "RKTestService.h"
 #include "cache/CacheMgr.h"
 #include "handle/RKHandleImpl.h"
@@ -304,7 +303,7 @@ int main(int argc, char** argv)
         return 1;
     g_folder = folder;
     // Every host refuses connections, but the staging API host (environment 0) is the loopback service.
-    rktest::PointServiceHostsAtRefusingPeers(PlainHttpServer::ClosedPort());
+    rktest::PointServiceHostsAtRefusingPeers(rktest::RefusingPort());
     setenv("RKWS_HOST_STAGING_API", Service().HostPort().c_str(), 1);
     const bool handles = MakeHandles();
     if (!handles)

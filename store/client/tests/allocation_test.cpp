@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "PlainHttpServer.h"
+#include "HandleTestSupport.h"
 #include "RKLogAreas.h"
 #include "ServiceCallTestSupport.h"
 
@@ -78,9 +78,9 @@ namespace {
 
 using namespace calltest;
 
-PlainHttpServer* web = nullptr;  // the web host: box art
+rktest::TestService* web = nullptr;  // the web host: box art
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 
 // Refuses every allocation of this thread above `bytes` while it lives.
 class RefuseAbove {
@@ -149,7 +149,8 @@ TEST(Allocation, ADownloadIntoMemoryAllocatesInProportionToTheImage)
 {
     Handle handle;
     const size_t size = 4 * 1024 * 1024;
-    web->Answer({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + std::string(size, 'j')});
+    web->Enqueue(rktest::Reply::Raw(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + std::string(size, 'j')}));
     RK_WS_Image image = {};
     t_allocated = 0;
     t_counting = true;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlainHttpServer.h"
+#include "HandleTestSupport.h"
 #include "RK_WS_Settings.h"
 #include "ServiceCallTestSupport.h"
 #include "TempFolder.h"
@@ -17,9 +17,9 @@ namespace {
 
 using namespace calltest;
 
-PlainHttpServer* web = nullptr;  // the web host: box art, server time
+rktest::TestService* web = nullptr;  // the web host: box art, server time
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 
 const int kThreads = 3;
 const int kRounds = 6;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "PlainHttpServer.h"
 #include "RKTestService.h"
 #include "RKWSConfig.h"
 #include "handle/RKHandleImpl.h"
@@ -17,8 +16,8 @@ namespace {
 
 rktest::TestService* service = nullptr;
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-    new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
 
 // The service configuration with the items (key, value).
 rktest::Reply Config(const std::vector<std::pair<std::string, std::string>>& items)
@@ -74,7 +73,7 @@ protected:
         bps = 77;
         return RK_WS_checkBandwidth(&handle_, &bps);
     }
-    PlainHttpServer server_;
+    rktest::TestService server_{rktest::PlainPeer()};
     RK_WS_Handle handle_ = {};
 };
 
@@ -82,21 +81,21 @@ TEST_F(BandwidthTest, MeasuresTheFirst204800BytesOfTheTestFile)
 {
     ConfigURL(TestURL());
     const std::string megabyte(1 << 20, 'm');
-    server_.Answer({Answer("200 OK", megabyte)});
+    server_.Enqueue(rktest::Reply::Raw({Answer("200 OK", megabyte)}));
     uint32_t bps = 0;
     ASSERT_EQ(RK_WS_OK, Check(bps));
     EXPECT_GT(bps, 0u);
     EXPECT_LE(bps, 204800u * 8000u);
     EXPECT_EQ("GET /files/test.bin HTTP/1.1\r\nHost: " + server_.HostPort() + "\r\nUser-Agent: RKWSLib\r\n\r\n",
-        server_.Requests(1).back());
+        server_.Heads(1).back());
     EXPECT_STREQ(TestURL().c_str(), handle_.instance->m_Params.BandwidthCheckURL.c_str());
 
     // The URL is kept: the configuration is not asked again.
-    server_.Answer({Answer("200 OK", std::string(5000, 's'))});
+    server_.Enqueue(rktest::Reply::Raw({Answer("200 OK", std::string(5000, 's'))}));
     const size_t asked = ConfigRequests();
     ASSERT_EQ(RK_WS_OK, Check(bps));
     EXPECT_EQ(asked, ConfigRequests());
-    EXPECT_EQ(2u, server_.Requests(2).size());
+    EXPECT_EQ(2u, server_.Heads(2).size());
 }
 
 TEST_F(BandwidthTest, TheProxyIsSetAsideForTheTestAndPutBack)
@@ -105,11 +104,11 @@ TEST_F(BandwidthTest, TheProxyIsSetAsideForTheTestAndPutBack)
     soap& ctx = handle_.instance->CatalogueContext();
     ASSERT_STREQ("proxy.invalid", ctx.proxy_host);
     handle_.instance->m_Params.BandwidthCheckURL = TestURL().c_str();
-    server_.Answer({Answer("200 OK", "abc")});
+    server_.Enqueue(rktest::Reply::Raw({Answer("200 OK", "abc")}));
     uint32_t bps = 0;
     EXPECT_EQ(RK_WS_OK, Check(bps));  // straight to the test host, not through the proxy
     EXPECT_LE(bps, 3u * 8000u);       // three bytes, at least one millisecond
-    EXPECT_EQ(1u, server_.Requests(1).size());
+    EXPECT_EQ(1u, server_.Heads(1).size());
     EXPECT_STREQ("proxy.invalid", ctx.proxy_host);
 }
 
@@ -131,13 +130,13 @@ TEST_F(BandwidthTest, AnswersThatGiveNoMeasurement)
     };
     handle_.instance->m_Params.BandwidthCheckURL = TestURL().c_str();
     for (const AnswerCase& c : cases) {
-        server_.Answer({c.reply});
+        server_.Enqueue(rktest::Reply::Raw({c.reply}));
         uint32_t bps = 0;
         EXPECT_EQ(c.status, Check(bps)) << c.name;
         EXPECT_EQ(0u, bps) << c.name;
     }
     handle_.instance->m_Params.BandwidthCheckURL =
-        ("http://127.0.0.1:" + std::to_string(PlainHttpServer::ClosedPort()) + "/file").c_str();
+        ("http://127.0.0.1:" + std::to_string(rktest::RefusingPort()) + "/file").c_str();
     uint32_t bps = 0;
     EXPECT_EQ(RK_WS_ERR_CONNECT, Check(bps));
 }
@@ -175,7 +174,7 @@ TEST_F(BandwidthTest, TheConfigurationNamesTheTestURL)
     EXPECT_EQ(RK_WS_ERR_NO_BANDWIDTH_URL, Check(bps));
 
     ConfigURL(TestURL("lower/case"), "bandwithcheckurl");
-    server_.Answer({Answer("200 OK", "abc")});
+    server_.Enqueue(rktest::Reply::Raw({Answer("200 OK", "abc")}));
     EXPECT_EQ(RK_WS_OK, Check(bps));
     EXPECT_STREQ(TestURL("lower/case").c_str(), handle_.instance->m_Params.BandwidthCheckURL.c_str());
 }

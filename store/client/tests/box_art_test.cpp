@@ -9,7 +9,6 @@
 
 #include "HandleTestSupport.h"
 #include "NonRegularFiles.h"
-#include "PlainHttpServer.h"
 #include "TempFolder.h"
 #include "boxart/BoxArtFiles.h"
 #include "handle/RKHandleImpl.h"
@@ -17,11 +16,11 @@
 
 namespace {
 
-PlainHttpServer* server = nullptr;
+rktest::TestService* server = nullptr;
 
 // The web host is read once per process: point it at the peer before the first handle.
 const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<PlainHttpServer>(&server));
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&server, nullptr, rktest::PlainPeer()));
 
 const char kLastModified[] = "Tue, 01 Mar 2011 10:00:00 GMT";
 
@@ -65,7 +64,7 @@ protected:
         p.CacheData = cacheData;
         p.CachePath = m_Dir.c_str();
         p.ProxyHost = proxyHost;
-        p.ProxyPort = PlainHttpServer::ClosedPort();
+        p.ProxyPort = rktest::RefusingPort();
         ASSERT_EQ(RK_WS_OK, RK_WS_initialize(&handle_, &p));
     }
 
@@ -124,7 +123,7 @@ protected:
     }
 
     static size_t Requests() { return server->Requests().size(); }
-    static std::string LastRequest() { return server->Requests().back(); }
+    static std::string LastRequest() { return server->Heads().back(); }
 
     RK_WS_Handle handle_ = {};
 };
@@ -146,7 +145,7 @@ TEST_F(BoxArtTest, FileCacheDownloadsOnceIntoTheNamedFile)
     };
     for (const NameCase& c : cases) {
         const std::string body = std::string("jpeg of ") + c.prefix;
-        server->Answer({Ok(body, WithLastModified(kLastModified))});
+        server->Enqueue(rktest::Reply::Raw({Ok(body, WithLastModified(kLastModified))}));
         const size_t before = Requests();
         EXPECT_EQ(Path(c.fileName), Image(c.size, c.prefix)) << c.prefix;
         ASSERT_EQ(before + 1, Requests());
@@ -181,13 +180,13 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
 {
     Init(RK_WS_CACHE_FILE);
     const std::string file = Path("R175.jpg");
-    server->Answer({Ok("first", WithLastModified(kLastModified))});
+    server->Enqueue(rktest::Reply::Raw({Ok("first", WithLastModified(kLastModified))}));
     ASSERT_EQ(file, Image(1, "R"));
 
     // Marked stale: the stored Last-Modified goes out; 304 keeps the file and clears the mark.
     MarkForRevalidation();
     EXPECT_EQ(1u, StoredRow("R", 1).needUpdate);
-    server->Answer({kNotModified});
+    server->Enqueue(rktest::Reply::Raw({kNotModified}));
     EXPECT_EQ(file, Image(1, "R"));
     EXPECT_NE(std::string::npos, LastRequest().find(std::string("If-Modified-Since: ") + kLastModified + "\r\n"));
     EXPECT_EQ("first", ReadFile(file));
@@ -199,7 +198,7 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
     // A changed image replaces the file and its row.
     MarkForRevalidation();
     const char newer[] = "Wed, 02 Mar 2011 11:00:00 GMT";
-    server->Answer({Ok("second!", WithLastModified(newer))});
+    server->Enqueue(rktest::Reply::Raw({Ok("second!", WithLastModified(newer))}));
     EXPECT_EQ(file, Image(1, "R"));
     EXPECT_EQ("second!", ReadFile(file));
     row = StoredRow("R", 1);
@@ -209,7 +208,7 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
 
     // A revalidation that fails keeps the file, the row and the mark.
     MarkForRevalidation();
-    server->Answer(PlainHttpServer::Reply{});
+    server->Enqueue(rktest::Reply::Closed());
     EXPECT_EQ(file, Image(1, "R"));
     EXPECT_EQ("second!", ReadFile(file));
     EXPECT_EQ(1u, StoredRow("R", 1).needUpdate);
@@ -219,10 +218,10 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
 TEST_F(BoxArtTest, MissingFileIsFetchedAgain)
 {
     Init(RK_WS_CACHE_FILE);
-    server->Answer({Ok("one", WithLastModified(kLastModified))});
+    server->Enqueue(rktest::Reply::Raw({Ok("one", WithLastModified(kLastModified))}));
     ASSERT_EQ(Path("M175.jpg"), Image(1, "M"));
     std::filesystem::remove(Path("M175.jpg"));
-    server->Answer({Ok("two")});
+    server->Enqueue(rktest::Reply::Raw({Ok("two")}));
     std::string bytes;
     EXPECT_EQ(RK_WS_OK, ImageData(1, "M", bytes));
     EXPECT_EQ("two", bytes);
@@ -232,7 +231,7 @@ TEST_F(BoxArtTest, MissingFileIsFetchedAgain)
 
 struct FailureCase {
     const char* name;
-    PlainHttpServer::Reply reply;
+    rktest::Reply reply;
     RK_WS_Status status;
 };
 
@@ -240,21 +239,23 @@ TEST_F(BoxArtTest, FailedDownloadsLeaveNothingBehind)
 {
     Init(RK_WS_CACHE_FILE);
     const FailureCase cases[] = {
-        {"404", {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}}, RK_WS_ERR_NOT_FOUND},
-        {"500", {{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1\r\n\r\nx"}}, RK_WS_ERR_IO},
-        {"no Content-Length", {{"HTTP/1.1 200 OK\r\nLast-Modified: x\r\n\r\nabc"}}, RK_WS_ERR_IO},
-        {"Content-Length 0", {{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}}, RK_WS_ERR_IO},
-        {"above the size cap", {{"HTTP/1.1 200 OK\r\nContent-Length: 4194305\r\n\r\nabc"}}, RK_WS_ERR_IO},
-        {"no blank line", {{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"}}, RK_WS_ERR_IO},
-        {"body cut short", {{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}}, RK_WS_ERR_IO},
-        {"head beyond 2047 bytes",
-            {{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Filler: " + std::string(2100, 'x') + "\r\n\r\nabc"}},
+        {"404", rktest::Reply::Raw({"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}), RK_WS_ERR_NOT_FOUND},
+        {"500", rktest::Reply::Raw({"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1\r\n\r\nx"}), RK_WS_ERR_IO},
+        {"no Content-Length", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nLast-Modified: x\r\n\r\nabc"}), RK_WS_ERR_IO},
+        {"Content-Length 0", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}), RK_WS_ERR_IO},
+        {"above the size cap", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 4194305\r\n\r\nabc"}),
             RK_WS_ERR_IO},
-        {"no answer", {}, RK_WS_ERR_IO},
+        {"no blank line", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"}), RK_WS_ERR_IO},
+        {"body cut short", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"}), RK_WS_ERR_IO},
+        {"head beyond 2047 bytes",
+            rktest::Reply::Raw(
+                {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Filler: " + std::string(2100, 'x') + "\r\n\r\nabc"}),
+            RK_WS_ERR_IO},
+        {"no answer", rktest::Reply::Closed(), RK_WS_ERR_IO},
     };
     for (const FailureCase& c : cases) {
-        server->Answer(c.reply);
-        server->Answer(c.reply);
+        server->Enqueue(c.reply);
+        server->Enqueue(c.reply);
         // Without a file the caller gets the web address; the data call reports the failure.
         EXPECT_EQ(WebAddress("/images/boxart/175/F175.jpg"), Image(1, "F")) << c.name;
         std::string bytes;
@@ -273,15 +274,17 @@ TEST_F(BoxArtTest, StoresExactlyContentLengthBytes)
         big[i] = static_cast<char>(i * 7);
     struct {
         const char* prefix;
-        PlainHttpServer::Reply reply;
+        rktest::Reply reply;
         std::string expected;
     } cases[] = {
-        {"extra", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcdeEXTRA BYTES"}}, "abcde"},
-        {"pieces", {{Ok(big).substr(0, 1000), Ok(big).substr(1000, 2500), Ok(big).substr(3500) + "tail"}}, big},
+        {"extra", rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcdeEXTRA BYTES"}), "abcde"},
+        {"pieces",
+            rktest::Reply::Raw({Ok(big).substr(0, 1000), Ok(big).substr(1000, 2500), Ok(big).substr(3500) + "tail"}),
+            big},
     };
     for (auto& c : cases) {
-        c.reply.beforePiece = PlainHttpServer::WhenClientReadsAgain();
-        server->Answer(c.reply);
+        c.reply.beforePiece = rktest::WhenClientReadsAgain();
+        server->Enqueue(c.reply);
         std::string bytes;
         EXPECT_EQ(RK_WS_OK, ImageData(2, c.prefix, bytes)) << c.prefix;
         EXPECT_EQ(c.expected, bytes) << c.prefix;
@@ -294,7 +297,7 @@ TEST_F(BoxArtTest, ImageThatCannotBePutInPlaceIsAFileError)
 {
     Init(RK_WS_CACHE_FILE);
     std::filesystem::create_directory(Path("D175.jpg"));
-    server->Answer({Ok("abc")});
+    server->Enqueue(rktest::Reply::Raw({Ok("abc")}));
     std::string bytes;
     EXPECT_EQ(RK_WS_ERR_FILE, ImageData(1, "D", bytes));
     EXPECT_EQ(std::vector<std::string>{"D175.jpg"}, Files());  // the temporary file is gone
@@ -328,7 +331,7 @@ TEST_F(BoxArtTest, MemoryCacheKeepsBytesAndAnswersWithTheWebAddress)
     EXPECT_EQ(WebAddress("/images/boxart/175/MEM175.jpg"), Image(1, "MEM"));
     EXPECT_EQ(before, Requests());
 
-    server->Answer({Ok("bytes", WithLastModified(kLastModified))});
+    server->Enqueue(rktest::Reply::Raw({Ok("bytes", WithLastModified(kLastModified))}));
     std::string bytes;
     ASSERT_EQ(RK_WS_OK, ImageData(1, "MEM", bytes));
     EXPECT_EQ("bytes", bytes);
@@ -342,10 +345,10 @@ TEST_F(BoxArtTest, MemoryCacheKeepsBytesAndAnswersWithTheWebAddress)
     EXPECT_EQ("bytes", bytes);
     EXPECT_EQ(before + 1, Requests());
     MarkForRevalidation();
-    server->Answer(PlainHttpServer::Reply{});
+    server->Enqueue(rktest::Reply::Closed());
     EXPECT_EQ(RK_WS_OK, ImageData(1, "MEM", bytes));
     EXPECT_EQ("bytes", bytes);
-    server->Answer({kNotModified});
+    server->Enqueue(rktest::Reply::Raw({kNotModified}));
     EXPECT_EQ(RK_WS_OK, ImageData(1, "MEM", bytes));
     EXPECT_EQ("bytes", bytes);
     EXPECT_NE(std::string::npos, LastRequest().find("If-Modified-Since: "));
@@ -357,12 +360,12 @@ TEST_F(BoxArtTest, WithoutCacheEveryDataCallDownloads)
 {
     Init(RK_WS_CACHE_NONE, 0);
     for (const char* body : {"a", "b"}) {
-        server->Answer({Ok(body)});
+        server->Enqueue(rktest::Reply::Raw({Ok(body)}));
         std::string bytes;
         EXPECT_EQ(RK_WS_OK, ImageData(3, "N", bytes));
         EXPECT_EQ(body, bytes);
     }
-    server->Answer({"HTTP/1.1 304 Not Modified\r\n\r\n"});
+    server->Enqueue(rktest::Reply::Raw({"HTTP/1.1 304 Not Modified\r\n\r\n"}));
     std::string bytes;
     EXPECT_EQ(RK_WS_ERR_NOT_MODIFIED, ImageData(3, "N", bytes));
 }
@@ -373,7 +376,7 @@ TEST_F(BoxArtTest, HttpProxyIsSetAsideForTheDownload)
     soap& ctx = handle_.instance->CatalogueContext();
     const char* proxy = ctx.proxy_host;
     ASSERT_NE(nullptr, proxy);
-    server->Answer({Ok("direct")});
+    server->Enqueue(rktest::Reply::Raw({Ok("direct")}));
     EXPECT_EQ(Path("X175.jpg"), Image(1, "X"));
     EXPECT_EQ(proxy, ctx.proxy_host);
 }

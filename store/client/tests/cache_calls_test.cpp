@@ -15,8 +15,8 @@ namespace {
 
 rktest::TestService* service = nullptr;
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-    new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
 
 // A catalogue answer: <RK1:op>Response holding <RK1:op>Result.
 rktest::Reply Answer(const std::string& op, const std::string& result)

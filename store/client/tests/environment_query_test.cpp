@@ -15,8 +15,8 @@ namespace {
 rktest::TestService* service = nullptr;
 
 // The web host is read once per process: point it at the test service before the first handle.
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-    new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
 
 rktest::Reply Answer(const std::string& body, int status = 200, const std::string& reason = "OK")
 {

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "HandleTestSupport.h"
-#include "PlainHttpServer.h"
 #include "TempFolder.h"
 #include "handle/HandleSetup.h"
 #include "handle/RKHandleImpl.h"
 
 namespace {
 
-const int kRefusingPort = PlainHttpServer::ClosedPort();
+const int kRefusingPort = rktest::RefusingPort();
 
 class RefusingHostsEnvironment : public ::testing::Environment {
 public:

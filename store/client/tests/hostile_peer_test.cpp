@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "PlainHttpServer.h"
+#include "HandleTestSupport.h"
 #include "ServiceCallTestSupport.h"
 #include "base/RKLimits.h"
 
@@ -16,9 +16,9 @@ namespace {
 
 using namespace calltest;
 
-PlainHttpServer* web = nullptr;  // the web host: box art
+rktest::TestService* web = nullptr;  // the web host: box art
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebHostPeer(&web));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 
 const uint64_t kMaxAnswer = 2 * 1024 * 1024;
 const uint64_t kMaxValue = 256 * 1024;
@@ -152,13 +152,11 @@ TEST(HostilePeer, EachAnswerEndsWithinItsBounds)
             Titles, RK_WS_ERR_EOF, kDeadlineMs},
         {"a box-art answer in pieces 30 ms apart",
             [&] {
-                PlainHttpServer::Reply reply;
-                reply.intervalMs = 30;
-                reply.pieces.push_back(
-                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n");
+                std::vector<std::string> pieces = {
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) + "\r\n\r\n"};
                 for (size_t at = 0; at < image.size(); at += 1024)
-                    reply.pieces.push_back(image.substr(at, 1024));
-                web->Answer(reply);
+                    pieces.push_back(image.substr(at, 1024));
+                web->Enqueue(rktest::Reply::Raw(pieces, 30));
             },
             ImageData, RK_WS_ERR_IO, kDeadlineMs},
     };

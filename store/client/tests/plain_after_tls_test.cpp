@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "PlainHttpServer.h"
 #include "RKTestService.h"
 #include "handle/RKHandleImpl.h"
 
 namespace {
 
 rktest::TestService* service = nullptr;  // the catalogue service (https)
-PlainHttpServer* web = nullptr;          // the web host and the bandwidth test (http)
+rktest::TestService* web = nullptr;      // the web host and the bandwidth test (http)
 
 // Base URLs on the TLS service, the web host on the plain peer.
 class Peers : public ::testing::Environment {
@@ -27,7 +26,7 @@ public:
     {
         rktest::TrustTestCa();
         service = new rktest::TestService;
-        web = new PlainHttpServer;
+        web = new rktest::TestService(rktest::PlainPeer());
         rktest::PointServiceHostsAt(service->HostPort());
         setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
     }
@@ -96,7 +95,7 @@ TEST(PlainAfterTls, EachPlainRequestUsesItsOwnConnection)
         RK_WS_release(&navigation);
         ASSERT_TRUE(service->WaitForRequests(served + 1)) << c.name;
 
-        web->Answer({Ok("image bytes")});
+        web->Enqueue(rktest::Reply::Raw({Ok("image bytes")}));
         RK_WS_Status status;
         {
             TakenDescriptors taken;  // among them the closed TLS socket's number
@@ -104,7 +103,7 @@ TEST(PlainAfterTls, EachPlainRequestUsesItsOwnConnection)
         }
         EXPECT_EQ(RK_WS_OK, status) << c.name;
         ++webRequests;
-        EXPECT_EQ(webRequests, web->Requests(webRequests).size()) << c.name;
+        EXPECT_EQ(webRequests, web->Heads(webRequests).size()) << c.name;
     }
     RK_WS_release(&handle);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "PlainHttpServer.h"
+#include "HandleTestSupport.h"
 #include "http/PlainHttp.h"
 #include "soap/RKSoapTransport.h"
 
@@ -51,14 +51,14 @@ protected:
         return http.BodyInHead(body, n) ? std::string(body, n) : "<none>";
     }
 
-    PlainHttpServer server_;
+    rktest::TestService server_{rktest::PlainPeer()};
     soap ctx_;
 };
 
 TEST_F(PlainHttpTest, HeadFieldsAndBodyFromPiecesOfAnyLength)
 {
-    server_.AnswerInPieces({"HTTP/1.1 200 O", "K\r\nX-Content-Length: 99\r\nContent-Le", "ngth: 5\r\n",
-        "Last-Modified: Tue, 01 Mar 2011\r\n\r", "\nab", "cde"});
+    server_.Enqueue(rktest::InPieces({"HTTP/1.1 200 O", "K\r\nX-Content-Length: 99\r\nContent-Le", "ngth: 5\r\n",
+        "Last-Modified: Tue, 01 Mar 2011\r\n\r", "\nab", "cde"}));
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
     EXPECT_TRUE(http.HasStatus("HTTP/1.1 200 OK\r\n"));
@@ -77,7 +77,8 @@ TEST_F(PlainHttpTest, HeadFieldsAndBodyFromPiecesOfAnyLength)
 // A body that looks like header lines is body: fields come from the head only.
 TEST_F(PlainHttpTest, FieldsInTheBodyAreNotHeaderFields)
 {
-    server_.Answer({"HTTP/1.1 200 OK\r\nX-Other: 1\r\n\r\nab\r\nContent-Length: 5\r\nLast-Modified: x\r\n\r\nhello"});
+    server_.Enqueue(rktest::Reply::Raw(
+        {"HTTP/1.1 200 OK\r\nX-Other: 1\r\n\r\nab\r\nContent-Length: 5\r\nLast-Modified: x\r\n\r\nhello"}));
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
     long long length = 0;
@@ -90,16 +91,17 @@ TEST_F(PlainHttpTest, FieldsInTheBodyAreNotHeaderFields)
 
 TEST_F(PlainHttpTest, RequestLinesGoOutAsGiven)
 {
-    server_.Answer({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+    server_.Enqueue(rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}));
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
-    EXPECT_EQ("GET /x HTTP/1.1\r\nUser-Agent: RKWSLib\r\nHost: " + server_.HostPort() + "\r\n\r\n",
-        server_.Requests(1).back());
+    EXPECT_EQ(
+        "GET /x HTTP/1.1\r\nUser-Agent: RKWSLib\r\nHost: " + server_.HostPort() + "\r\n\r\n", server_.Heads(1).back());
 }
 
 TEST_F(PlainHttpTest, TheHeadIsReadNoFurtherThanItsBuffer)
 {
-    server_.Answer({"HTTP/1.1 200 OK\r\nX-Filler: " + std::string(3000, 'f') + "\r\nContent-Length: 1\r\n\r\n1"});
+    server_.Enqueue(rktest::Reply::Raw(
+        {"HTTP/1.1 200 OK\r\nX-Filler: " + std::string(3000, 'f') + "\r\nContent-Length: 1\r\n\r\n1"}));
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
     EXPECT_TRUE(http.HasStatus("HTTP/1.1 200 OK\r\n"));
@@ -112,7 +114,8 @@ TEST_F(PlainHttpTest, TheHeadIsReadNoFurtherThanItsBuffer)
 TEST_F(PlainHttpTest, BodyBeyondTheHeadComesInReadsOfAtMost2048Bytes)
 {
     const std::string body(5000, 'b');
-    server_.AnswerInPieces({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", body.substr(0, 100), body.substr(100)});
+    server_.Enqueue(
+        rktest::InPieces({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", body.substr(0, 100), body.substr(100)}));
     PlainHttpExchange http(&ctx_);
     ASSERT_EQ(RK_WS_OK, Exchange(http));
     std::string received = Body(http);
@@ -131,10 +134,10 @@ TEST_F(PlainHttpTest, BodyBeyondTheHeadComesInReadsOfAtMost2048Bytes)
 
 TEST_F(PlainHttpTest, NothingReceivedAndRefusedConnection)
 {
-    server_.Answer({});
+    server_.Enqueue(rktest::Reply::Closed());
     PlainHttpExchange http(&ctx_);
     EXPECT_EQ(RK_WS_ERR_IO, Exchange(http));
-    const int port = PlainHttpServer::ClosedPort();
+    const int port = rktest::RefusingPort();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_EQ(RK_WS_ERR_CONNECT, http.Connect(url.c_str(), "127.0.0.1", port));
 }
@@ -143,7 +146,7 @@ TEST_F(PlainHttpTest, EveryConnectionIsClosed)
 {
     const int before = OpenDescriptors();
     for (int i = 0; i < 20; ++i) {
-        server_.Answer({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1"});
+        server_.Enqueue(rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1"}));
         PlainHttpExchange http(&ctx_);
         ASSERT_EQ(RK_WS_OK, Exchange(http));
         if (i % 2)

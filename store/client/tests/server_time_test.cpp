@@ -5,17 +5,16 @@
 #include <string>
 
 #include "HandleTestSupport.h"
-#include "PlainHttpServer.h"
 #include "RK_WS.h"
 #include "base/RKUtilities.h"
 
 namespace {
 
-PlainHttpServer* server = nullptr;
+rktest::TestService* server = nullptr;
 
 // The web host is read once per process: point it at the loopback peer before the first request.
 const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<PlainHttpServer>(&server));
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&server, nullptr, rktest::PlainPeer()));
 
 std::string Answer(const std::string& body, const std::string& status = "200 OK")
 {
@@ -49,7 +48,7 @@ TEST(ServerTime, BodiesAndTheTwelveHourClock)
         Beyond32Bits("12/31/9999 11:59:59 PM", 253402300799),
     };
     for (const TimeCase& c : cases) {
-        server->Answer({Answer(c.body)});
+        server->Enqueue(rktest::Reply::Raw({Answer(c.body)}));
         time_t utc = 0;
         EXPECT_EQ(c.status, RK_WS_getServerTime(&utc)) << c.body;
         EXPECT_EQ(c.utc, static_cast<int64_t>(utc)) << c.body;
@@ -68,10 +67,10 @@ TEST(ServerTime, ATimeBeyondTheTimeTypeIsRefused)
 
 TEST(ServerTime, SendsItsRequestToTheWebHost)
 {
-    server->Answer({Answer("3/5/2011 12:30:00 PM")});
+    server->Enqueue(rktest::Reply::Raw({Answer("3/5/2011 12:30:00 PM")}));
     time_t utc = 0;
     ASSERT_EQ(RK_WS_OK, RK_WS_getServerTime(&utc));
-    const std::vector<std::string> requests = server->Requests(1);
+    const std::vector<std::string> requests = server->Heads(1);
     EXPECT_EQ("GET /device/time/ HTTP/1.1\r\nUser-Agent: RKWSLib\r\nHost: " + server->HostPort() + "\r\n\r\n",
         requests.back());
 }
@@ -80,8 +79,8 @@ TEST(ServerTime, HeadAndBodyInSeveralPieces)
 {
     const std::string whole = Answer("3/5/2011 2:07:09 PM");
     const size_t blank = whole.find("\r\n\r\n");
-    server->AnswerInPieces({whole.substr(0, 9), whole.substr(9, 20), whole.substr(29, blank + 2 - 29),
-        whole.substr(blank + 2, 2), whole.substr(blank + 4)});
+    server->Enqueue(rktest::InPieces({whole.substr(0, 9), whole.substr(9, 20), whole.substr(29, blank + 2 - 29),
+        whole.substr(blank + 2, 2), whole.substr(blank + 4)}));
     time_t utc = 0;
     EXPECT_EQ(RK_WS_OK, RK_WS_getServerTime(&utc));
     EXPECT_EQ(1299334029, utc);
@@ -107,7 +106,7 @@ TEST(ServerTime, AnswersThatAreRefused)
         {"nothing", "", RK_WS_ERR_IO},
     };
     for (const FailureCase& c : cases) {
-        server->Answer({c.reply});
+        server->Enqueue(rktest::Reply::Raw({c.reply}));
         time_t utc = 0;
         EXPECT_EQ(c.status, RK_WS_getServerTime(&utc)) << c.name;
         EXPECT_EQ(-1, utc) << c.name;

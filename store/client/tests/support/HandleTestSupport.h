@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "RKTestService.h"
 #include "RK_WS.h"
+#include "soap/RKSoapTransport.h"
 
 namespace rktest {
 
@@ -22,20 +30,34 @@ inline void PointServiceHostsAt(const std::string& hostPort)
         setenv(name, hostPort.c_str(), 1);
 }
 
-// One peer (the HTTPS test service or a plain HTTP server) for a whole test program, with every
-// service host pointed at it. Before the peer starts, trust(), when given, runs (e.g. TrustTestCa).
+// Options of a plain HTTP peer.
+inline Options PlainPeer()
+{
+    Options options;
+    options.transport = Transport::Plain;
+    return options;
+}
+
+// One loopback peer for a whole test program, made with the options given, with the service hosts
+// named (all of them when none are) pointed at it. Before the peer starts, trust(), when given,
+// runs (e.g. TrustTestCa).
 //   rktest::TestService* service = nullptr;
 //   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-//       new rktest::PeerEnvironment<rktest::TestService>(&service, rktest::TrustTestCa));
-template <class Server> class PeerEnvironment : public ::testing::Environment {
+//       new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
+class PeerEnvironment : public ::testing::Environment {
 public:
-    explicit PeerEnvironment(Server** peer, std::string (*trust)() = nullptr) : peer_(peer), trust_(trust) {}
+    explicit PeerEnvironment(TestService** peer, std::string (*trust)() = nullptr, Options options = Options(),
+        std::vector<const char*> hosts = std::vector<const char*>(std::begin(kHostVariables), std::end(kHostVariables)))
+        : peer_(peer), trust_(trust), options_(options), hosts_(std::move(hosts))
+    {
+    }
     void SetUp() override
     {
         if (trust_ != nullptr)
             trust_();
-        *peer_ = new Server;
-        PointServiceHostsAt((*peer_)->HostPort());
+        *peer_ = new TestService(options_);
+        for (const char* name : hosts_)
+            setenv(name, (*peer_)->HostPort().c_str(), 1);
     }
     void TearDown() override
     {
@@ -44,9 +66,39 @@ public:
     }
 
 private:
-    Server** peer_;
+    TestService** peer_;
     std::string (*trust_)();
+    Options options_;
+    std::vector<const char*> hosts_;
 };
+
+// A plain HTTP peer as the service's web host (box art, server time) for a whole test program; the
+// other hosts are left as they are.
+//   rktest::TestService* web = nullptr;
+//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
+inline PeerEnvironment* WebHostPeer(TestService** peer)
+{
+    return new PeerEnvironment(peer, nullptr, PlainPeer(), {"RKWS_HOST_PRODUCTION"});
+}
+
+// A beforePiece that waits (at most 10 s per piece) until the client has begun another read of a
+// context with the client's transport, so that each piece meets a client that waits for it.
+inline std::function<void(size_t)> WhenClientReadsAgain()
+{
+    const unsigned long base = RKSoapTransport::ReadsStarted();
+    return [base](size_t index) {
+        for (int i = 0; i < 10000 && RKSoapTransport::ReadsStarted() < base + index + 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+}
+
+// Raw pieces that each meet a client waiting for them.
+inline Reply InPieces(std::vector<std::string> pieces)
+{
+    Reply reply = Reply::Raw(std::move(pieces));
+    reply.beforePiece = WhenClientReadsAgain();
+    return reply;
+}
 
 // Five distinct loopback hosts that refuse every connection on port, so that the five base URLs
 // can be told apart and no request leaves the machine: 127.0.0.1 to 127.0.0.5.

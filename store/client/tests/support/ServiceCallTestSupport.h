@@ -8,11 +8,7 @@
 #ifndef RKWS_TESTS_SERVICE_CALL_TEST_SUPPORT_H
 #define RKWS_TESTS_SERVICE_CALL_TEST_SUPPORT_H
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,23 +36,6 @@ const int kTcpError = 28;  // the toolkit's error for a connection that could no
 
 // ---- The test service and the refusing peer -------------------------------------------------
 
-// A loopback port bound for the whole program but never listening: every connection is refused.
-inline int RefusingPort()
-{
-    static const int port = [] {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return 1;  // port 1 on loopback refuses as well
-        return static_cast<int>(ntohs(address.sin_port));
-    }();
-    return port;
-}
-
 inline rktest::TestService& Service()
 {
     struct Setup {
@@ -64,7 +43,7 @@ inline rktest::TestService& Service()
         {
             rktest::TrustTestCa();
             setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
-            setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(RefusingPort())).c_str(), 1);
+            setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(rktest::RefusingPort())).c_str(), 1);
         }
         rktest::TestService service;
     };

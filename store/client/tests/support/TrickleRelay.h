@@ -6,76 +6,48 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "RKTestService.h"
+
 class TrickleRelay {
 public:
     TrickleRelay(int targetPort, size_t pieceBytes, int intervalMs)
-        : target_(targetPort), piece_(pieceBytes), interval_(intervalMs)
+        : target_(targetPort), piece_(pieceBytes), interval_(intervalMs),
+          listener_([this](int client, const std::atomic<bool>& stop) { Serve(client, stop); })
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 4);
-        thread_ = std::thread([this] { Serve(); });
     }
-    ~TrickleRelay()
-    {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-    TrickleRelay(const TrickleRelay&) = delete;
-    TrickleRelay& operator=(const TrickleRelay&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
 
 private:
-    static sockaddr_in Loopback(int port)
+    void Serve(int client, const std::atomic<bool>& stop)
     {
+        const int service = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        return address;
-    }
-
-    void Serve()
-    {
-        while (!stop_) {
-            pollfd p = {listener_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int service = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in address = Loopback(target_);
-            if (client >= 0 && service >= 0 &&
-                connect(service, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-                Relay(client, service);
-            close(client);
+        address.sin_port = htons(static_cast<uint16_t>(target_));
+        if (service >= 0 && connect(service, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            Relay(client, service, stop);
+        if (service >= 0)
             close(service);
-        }
     }
 
     // Until either side closes, or 20 s at most.
-    void Relay(int client, int service)
+    void Relay(int client, int service, const std::atomic<bool>& stop)
     {
-        int one = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         char buf[16384];
-        while (!stop_ && std::chrono::steady_clock::now() < end) {
+        while (!stop && std::chrono::steady_clock::now() < end) {
             pollfd p[2] = {{client, POLLIN, 0}, {service, POLLIN, 0}};
             if (poll(p, 2, 50) <= 0)
                 continue;
@@ -99,13 +71,10 @@ private:
         }
     }
 
-    int target_;
-    size_t piece_;
-    int interval_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    const int target_;
+    const size_t piece_;
+    const int interval_;
+    rktest::LoopbackListener listener_;  // last: its thread uses the members above
 };
 
 #endif  // RKWS_TESTS_TRICKLE_RELAY_H

@@ -1,11 +1,5 @@
 #include "StoreService.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,9 +17,7 @@ namespace {
 
 constexpr int kTitleCount = 10;
 constexpr int kFirstTitle = 101;
-constexpr int kWaitMs = 5000;      // for a peer's next bytes
-constexpr int kAcceptTickMs = 50;  // the front's check of its stop flag
-constexpr int kHoldMs = 30000;     // the longest a held answer waits for its release
+constexpr int kHoldMs = 30000;  // the longest a held answer waits for its release
 
 std::string E(const std::string& name, const std::string& text)
 {
@@ -129,51 +121,12 @@ std::string Target(const std::string& requestLine)
     return start == std::string::npos || end <= start ? std::string() : requestLine.substr(start + 1, end - start - 1);
 }
 
-bool WaitReadable(int fd, int ms)
-{
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, ms) > 0;
-}
-
-int Listen(int& port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 16) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool SendAll(int fd, const std::string& data)
-{
-    size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 struct StoreService::Impl {
     std::string caFile = rktest::TrustTestCa();  // before the service that presents its certificate
-    int frontFd = -1;
-    int frontPort = 0;
-    std::atomic<bool> stop{false};
+    bool stop = false;                           // guarded by mutex
     std::atomic<int> delayMs{0};
-    std::thread front;
 
     mutable std::mutex mutex;  // guards what follows
     mutable std::condition_variable changed;
@@ -183,22 +136,22 @@ struct StoreService::Impl {
     // Last, so that it goes first: its connections' threads use everything above.
     rktest::TestService soap;
 
-    static rktest::Options Concurrent()
+    // Every connection on a thread of its own; TLS or plain HTTP on the one port.
+    static rktest::Options ServiceOptions()
     {
         rktest::Options options;
         options.concurrent = true;
+        options.transport = rktest::Transport::Either;
         return options;
     }
 
-    Impl() : soap(Concurrent())
+    Impl() : soap(ServiceOptions())
     {
         soap.SetResponder([this](const rktest::Request& request, rktest::Reply& reply) {
             reply = Respond(request);
             reply.delayMs = delayMs;
             return true;
         });
-        frontFd = Listen(frontPort);
-        front = std::thread([this] { RunFront(); });
     }
 
     ~Impl()
@@ -208,9 +161,6 @@ struct StoreService::Impl {
             stop = true;
         }
         changed.notify_all();  // held answers go
-        front.join();
-        if (frontFd >= 0)
-            close(frontFd);
     }
 
     // Records what arrived; a request that is to be held waits here for its release.
@@ -308,73 +258,6 @@ struct StoreService::Impl {
         }
         return Plain(404, "Not Found", "");
     }
-
-    // Plain HTTP is answered here; a TLS connection (its first byte is a handshake record, 0x16)
-    // is passed through to the HTTPS service.
-    void RunFront()
-    {
-        while (!stop) {
-            if (!WaitReadable(frontFd, kAcceptTickMs))
-                continue;
-            const int fd = accept4(frontFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            unsigned char first = 0;
-            if (WaitReadable(fd, kWaitMs) && recv(fd, &first, 1, MSG_PEEK) == 1) {
-                if (first == 0x16)
-                    PassThrough(fd);
-                else
-                    ServePlain(fd);
-            }
-            close(fd);
-        }
-    }
-
-    void ServePlain(int fd)
-    {
-        std::string head;
-        char buf[2048];
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-            if (!WaitReadable(fd, kWaitMs))
-                return;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                return;
-            head.append(buf, static_cast<size_t>(n));
-        }
-        const rktest::Reply reply = Web(Target(head.substr(0, head.find("\r\n"))));
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
-        for (const auto& h : reply.extraHeaders)
-            out += h.first + ": " + h.second + "\r\n";
-        out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + reply.body;
-        SendAll(fd, out);
-        shutdown(fd, SHUT_WR);
-        while (WaitReadable(fd, 200) && recv(fd, buf, sizeof buf, 0) > 0) {}
-    }
-
-    void PassThrough(int fd)
-    {
-        const int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(soap.Port()));
-        if (connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            pollfd p[2] = {{fd, POLLIN, 0}, {upstream, POLLIN, 0}};
-            char buf[4096];
-            bool open = true;
-            while (open && !stop && poll(p, 2, kWaitMs) > 0) {
-                for (int i = 0; i < 2 && open; ++i) {
-                    if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                        continue;
-                    const ssize_t n = recv(p[i].fd, buf, sizeof buf, 0);
-                    open = n > 0 && SendAll(p[1 - i].fd, std::string(buf, static_cast<size_t>(n)));
-                }
-            }
-        }
-        close(upstream);
-    }
 };
 
 StoreService::StoreService() : m_impl(new Impl) {}
@@ -384,7 +267,7 @@ StoreService::~StoreService() = default;
 std::vector<std::string> StoreService::Environment() const
 {
     const std::string soap = m_impl->soap.HostPort();
-    const std::string web = "localhost:" + std::to_string(m_impl->frontPort);
+    const std::string& web = soap;  // the web host answers on the same port
     const char* ca = std::getenv("RKWS_EXTRA_CA_FILE");
     return {"RKWS_EXTRA_CA_FILE=" + std::string(ca != nullptr ? ca : ""), "RKWS_HOST_STAGING_API=" + soap,
         "RKWS_HOST_STAGING=" + soap, "RKWS_HOST_PRODUCTION=" + web, "RKWS_HOST_ADULT_STAGING=" + soap,

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -163,44 +164,105 @@ void SetNonBlocking(int fd)
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-bool SslReadSome(SSL* ssl, int fd, const std::atomic<bool>& stop, std::string& into)
+// A TCP socket bound to a free port of 127.0.0.1 (-1 when there is none).
+int BoundLoopbackSocket(int& port)
 {
-    char buf[4096];
-    for (;;) {
-        int n = SSL_read(ssl, buf, sizeof buf);
-        if (n > 0) {
-            into.append(buf, n);
-            return true;
-        }
-        int err = SSL_get_error(ssl, n);
-        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            return false;
-        if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
-            return false;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
     }
+    port = ntohs(address.sin_port);
+    return fd;
 }
 
-bool SslWriteAll(SSL* ssl, int fd, const std::atomic<bool>& stop, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        int n = SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done));
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
+// One connection's byte stream, over TLS when ssl is set.
+struct Connection {
+    int fd;
+    SSL* ssl;
+    const std::atomic<bool>& stop;
+
+    bool ReadSome(std::string& into)
+    {
+        char buf[4096];
+        for (;;) {
+            if (!ssl) {
+                if (!WaitFor(fd, POLLIN, stop, kIdleMs))
+                    return false;
+                const ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                if (n <= 0)
+                    return false;
+                into.append(buf, static_cast<size_t>(n));
+                return true;
+            }
+            int n = SSL_read(ssl, buf, sizeof buf);
+            if (n > 0) {
+                into.append(buf, n);
+                return true;
+            }
+            int err = SSL_get_error(ssl, n);
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return false;
+            if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
+                return false;
         }
-        int err = SSL_get_error(ssl, n);
-        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            return false;
-        if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
-            return false;
     }
-    return true;
-}
+
+    bool WriteAll(const std::string& data)
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            if (!ssl) {
+                const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+                if (n > 0) {
+                    done += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR) && WaitFor(fd, POLLOUT, stop, kIdleMs))
+                    continue;
+                return false;
+            }
+            int n = SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done));
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            int err = SSL_get_error(ssl, n);
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return false;
+            if (!WaitFor(fd, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, kIdleMs))
+                return false;
+        }
+        return true;
+    }
+
+    // The end of the answer: TLS says so; plain HTTP half-closes and waits (bounded) for the
+    // client to close, so that the answer is never cut by a reset.
+    void Finish()
+    {
+        if (ssl) {
+            SSL_shutdown(ssl);
+            return;
+        }
+        shutdown(fd, SHUT_WR);
+        std::string ignored;
+        for (int i = 0; i < 100 && ReadSome(ignored); ++i)
+            ignored.clear();
+    }
+};
 
 bool ParseRequest(const std::string& head, Request& request, size_t& contentLength, bool& chunked)
 {
     size_t pos = head.find("\r\n");
+    request.head = head + "\r\n";
     request.requestLine = head.substr(0, pos);
     contentLength = 0;
     chunked = false;
@@ -271,6 +333,16 @@ std::string Gzip(const std::string& text)
     return out;
 }
 
+int RefusingPort()
+{
+    static const int port = [] {
+        int bound = 1;  // port 1 on loopback refuses as well
+        BoundLoopbackSocket(bound);
+        return bound;
+    }();
+    return port;
+}
+
 Reply Reply::Envelope(const std::string& envelope)
 {
     Reply r;
@@ -295,6 +367,22 @@ Reply Reply::HttpError(int status, const std::string& reason)
     r.reason = reason;
     r.contentType = "text/html";
     r.body = "<html><body>" + reason + "</body></html>";
+    return r;
+}
+
+Reply Reply::Raw(std::vector<std::string> pieces, int intervalMs)
+{
+    Reply r;
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(pieces));
+    r.stream = [shared](size_t index) { return index < shared->size() ? (*shared)[index] : std::string(); };
+    r.intervalMs = intervalMs;
+    return r;
+}
+
+Reply Reply::Closed()
+{
+    Reply r;
+    r.hangUp = true;
     return r;
 }
 
@@ -324,33 +412,25 @@ std::vector<std::string> Request::HeaderNames() const
     return names;
 }
 
-// ---- The service --------------------------------------------------------------------------------
+// ---- The listener -------------------------------------------------------------------------------
 
-struct TestService::Impl {
-    Options options;
+struct LoopbackListener::Impl {
+    Serve serve;
+    bool concurrent = false;
+    std::function<void()> accepted;
+    std::function<void()> closed;
     int listenFd = -1;
     int port = 0;
-    SSL_CTX* ctx = nullptr;
     std::atomic<bool> stop{false};
-    std::atomic<int> activeFd{-1};
     std::thread thread;
-    // Options::concurrent: the connections' threads (Run's thread only) and their open sockets.
+    // The connections' threads (concurrent; Run's thread only).
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Worker> workers;
+    std::mutex mutex;
     std::set<int> openFds;  // guarded by mutex
-
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    std::deque<Reply> queue;
-    Reply defaultReply = Reply::Envelope(Soap11(""));
-    TestService::Responder responder;
-    std::vector<Request> requests;
-    std::vector<std::string> connects;
-    int connections = 0;
-    int served = 0;
 
     void Run()
     {
@@ -358,27 +438,27 @@ struct TestService::Impl {
             JoinFinishedWorkers();
             if (!WaitFor(listenFd, POLLIN, stop, kTickMs))
                 continue;
-            int fd = accept(listenFd, nullptr, nullptr);
+            const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                ++connections;
-                if (options.concurrent)
-                    openFds.insert(fd);
+                openFds.insert(fd);
             }
-            changed.notify_all();
-            if (options.concurrent) {
-                auto done = std::make_shared<std::atomic<bool>>(false);
-                workers.push_back({std::thread([this, fd, done] {
-                                       ServeAndClose(fd);
-                                       done->store(true);
-                                   }),
-                    done});
-            } else {
-                activeFd.store(fd);
+            if (accepted)
+                accepted();
+            if (!concurrent) {
                 ServeAndClose(fd);
+                continue;
             }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            workers.push_back({std::thread([this, fd, done] {
+                                   ServeAndClose(fd);
+                                   done->store(true);
+                               }),
+                done});
         }
         for (Worker& w : workers)
             w.thread.join();
@@ -399,33 +479,78 @@ struct TestService::Impl {
 
     void ServeAndClose(int fd)
     {
-        Serve(fd);
+        serve(fd, stop);
         {
             std::lock_guard<std::mutex> lock(mutex);
             openFds.erase(fd);
         }
-        activeFd.store(-1);
         close(fd);
+        if (closed)
+            closed();
+    }
+};
+
+LoopbackListener::LoopbackListener(
+    Serve serve, bool concurrent, std::function<void()> accepted, std::function<void()> closed)
+    : m_impl(new Impl)
+{
+    signal(SIGPIPE, SIG_IGN);
+    m_impl->serve = std::move(serve);
+    m_impl->concurrent = concurrent;
+    m_impl->accepted = std::move(accepted);
+    m_impl->closed = std::move(closed);
+    m_impl->listenFd = BoundLoopbackSocket(m_impl->port);
+    if (m_impl->listenFd < 0 || listen(m_impl->listenFd, 16) != 0)
+        throw std::runtime_error("loopback peer: cannot listen on 127.0.0.1");
+    m_impl->thread = std::thread([this] { m_impl->Run(); });
+}
+
+LoopbackListener::~LoopbackListener()
+{
+    m_impl->stop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        for (int open : m_impl->openFds)
+            shutdown(open, SHUT_RDWR);
+    }
+    m_impl->thread.join();
+    close(m_impl->listenFd);
+}
+
+int LoopbackListener::Port() const
+{
+    return m_impl->port;
+}
+
+// ---- The service --------------------------------------------------------------------------------
+
+struct TestService::Impl {
+    Options options;
+    SSL_CTX* ctx = nullptr;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<Reply> queue;
+    Reply defaultReply = Reply::Envelope(Soap11(""));
+    TestService::Responder responder;
+    std::vector<Request> requests;
+    std::vector<std::string> connects;
+    int connections = 0;
+    int served = 0;
+    // Last, so that it goes first: its threads use everything above.
+    std::unique_ptr<LoopbackListener> listener;
+
+    void Count(int& counter)
+    {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            ++served;
+            ++counter;
         }
         changed.notify_all();
     }
 
-    // Unblocks the connections in progress (the destructor).
-    void ShutDownConnections()
-    {
-        const int fd = activeFd.load();
-        if (fd >= 0)
-            shutdown(fd, SHUT_RDWR);
-        std::lock_guard<std::mutex> lock(mutex);
-        for (int open : openFds)
-            shutdown(open, SHUT_RDWR);
-    }
-
     // Holds a connection without answering until the client closes it or the service stops.
-    void Hold(int fd)
+    static void Hold(int fd, const std::atomic<bool>& stop)
     {
         char c;
         while (WaitFor(fd, POLLIN, stop, kIdleMs) && recv(fd, &c, 1, MSG_PEEK) > 0 && !stop.load()) {
@@ -434,7 +559,7 @@ struct TestService::Impl {
         }
     }
 
-    bool GrantTunnel(int fd)
+    bool GrantTunnel(int fd, const std::atomic<bool>& stop)
     {
         std::string head;
         char c;
@@ -452,22 +577,36 @@ struct TestService::Impl {
         return send(fd, granted, sizeof granted - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof granted - 1);
     }
 
-    void Serve(int fd)
+    // Whether the connection speaks TLS: by the options, or by its first byte (a handshake record).
+    bool SpeaksTls(int fd, const std::atomic<bool>& stop) const
     {
-        if (options.proxy && !GrantTunnel(fd))
+        if (options.transport != Transport::Either)
+            return options.transport == Transport::Tls;
+        unsigned char first = 0;
+        return WaitFor(fd, POLLIN, stop, kIdleMs) && recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16;
+    }
+
+    void Serve(int fd, const std::atomic<bool>& stop)
+    {
+        if (options.proxy && !GrantTunnel(fd, stop))
             return;
         if (options.stallHandshake)
-            return Hold(fd);
+            return Hold(fd, stop);
+        SetNonBlocking(fd);
+        if (!SpeaksTls(fd, stop)) {
+            Connection plain{fd, nullptr, stop};
+            return Exchange(plain);
+        }
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        SetNonBlocking(fd);
-        if (Handshake(ssl, fd))
-            Exchange(ssl, fd);
+        Connection tls{fd, ssl, stop};
+        if (Handshake(ssl, fd, stop))
+            Exchange(tls);
         SSL_free(ssl);
         ERR_clear_error();
     }
 
-    bool Handshake(SSL* ssl, int fd)
+    static bool Handshake(SSL* ssl, int fd, const std::atomic<bool>& stop)
     {
         for (;;) {
             int r = SSL_accept(ssl);
@@ -481,12 +620,12 @@ struct TestService::Impl {
         }
     }
 
-    void Exchange(SSL* ssl, int fd)
+    void Exchange(Connection& connection)
     {
         std::string data;
         size_t headEnd;
         while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            if (!SslReadSome(ssl, fd, stop, data))
+            if (data.size() > 65536 || !connection.ReadSome(data))
                 return;
         }
         Request request;
@@ -496,7 +635,7 @@ struct TestService::Impl {
             return;
         std::string body = data.substr(headEnd + 4);
         while (body.size() < length && !NextReplyHangsUp()) {
-            if (!SslReadSome(ssl, fd, stop, body))
+            if (!connection.ReadSome(body))
                 return;
         }
         request.body = body.substr(0, length);
@@ -527,30 +666,38 @@ struct TestService::Impl {
             return;
         if (reply.silent) {
             std::string ignored;
-            while (!stop.load() && SslReadSome(ssl, fd, stop, ignored))
+            while (!connection.stop.load() && connection.ReadSome(ignored))
                 ignored.clear();
             return;
         }
-        if (reply.stream) {
-            Stream(ssl, fd, reply);
-            return;
-        }
-        for (int waited = 0; waited < reply.delayMs && !stop.load(); waited += kTickMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
-        }
-        SslWriteAll(ssl, fd, stop, Render(reply));
-        SSL_shutdown(ssl);
+        if (reply.stream)
+            Stream(connection, reply);
+        else
+            Answer(connection, reply);
+        connection.Finish();
     }
 
-    void Stream(SSL* ssl, int fd, const Reply& reply)
+    static void Answer(Connection& connection, const Reply& reply)
+    {
+        for (int waited = 0; waited < reply.delayMs && !connection.stop.load(); waited += kTickMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+        }
+        connection.WriteAll(Render(reply));
+    }
+
+    static void Stream(Connection& connection, const Reply& reply)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.streamForMs);
-        for (size_t i = 0; !stop.load() && std::chrono::steady_clock::now() < end; ++i) {
+        for (size_t i = 0; !connection.stop.load() && std::chrono::steady_clock::now() < end; ++i) {
             const std::string piece = reply.stream(i);
-            if (piece.empty() || !SslWriteAll(ssl, fd, stop, piece))
+            if (piece.empty())
                 return;
-            if (reply.intervalMs > 0)
+            if (i > 0 && reply.intervalMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(reply.intervalMs));
+            if (i > 0 && reply.beforePiece)
+                reply.beforePiece(i);
+            if (!connection.WriteAll(piece))
+                return;
         }
     }
 
@@ -586,50 +733,43 @@ struct TestService::Impl {
 
 TestService::TestService(Options options) : m_impl(new Impl)
 {
-    signal(SIGPIPE, SIG_IGN);
     m_impl->options = options;
-    const KeyAndCert& identity = ThePki().For(options.certificate);
-    m_impl->ctx = SSL_CTX_new(TLS_server_method());
-    if (!m_impl->ctx || SSL_CTX_use_certificate(m_impl->ctx, identity.cert) != 1 ||
-        SSL_CTX_use_PrivateKey(m_impl->ctx, identity.key) != 1) {
-        throw std::runtime_error("test service: TLS context");
+    if (options.transport == Transport::Plain)
+        m_impl->defaultReply = Reply::Closed();
+    if (options.transport != Transport::Plain) {
+        const KeyAndCert& identity = ThePki().For(options.certificate);
+        m_impl->ctx = SSL_CTX_new(TLS_server_method());
+        if (!m_impl->ctx || SSL_CTX_use_certificate(m_impl->ctx, identity.cert) != 1 ||
+            SSL_CTX_use_PrivateKey(m_impl->ctx, identity.key) != 1) {
+            throw std::runtime_error("test service: TLS context");
+        }
     }
-    m_impl->listenFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_impl->listenFd < 0 || bind(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(m_impl->listenFd, 8) != 0 ||
-        getsockname(m_impl->listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        throw std::runtime_error("test service: cannot listen on 127.0.0.1");
-    }
-    m_impl->port = ntohs(addr.sin_port);
-    m_impl->thread = std::thread([this] { m_impl->Run(); });
+    Impl* impl = m_impl.get();
+    m_impl->listener.reset(
+        new LoopbackListener([impl](int fd, const std::atomic<bool>& stop) { impl->Serve(fd, stop); },
+            options.concurrent, [impl] { impl->Count(impl->connections); }, [impl] { impl->Count(impl->served); }));
 }
 
 TestService::~TestService()
 {
-    m_impl->stop.store(true);
-    m_impl->ShutDownConnections();
-    m_impl->thread.join();
-    close(m_impl->listenFd);
+    m_impl->listener.reset();
     SSL_CTX_free(m_impl->ctx);
 }
 
 int TestService::Port() const
 {
-    return m_impl->port;
+    return m_impl->listener->Port();
 }
 
 std::string TestService::HostPort() const
 {
-    return "localhost:" + std::to_string(m_impl->port);
+    const char* host = m_impl->options.transport == Transport::Plain ? "127.0.0.1:" : "localhost:";
+    return host + std::to_string(Port());
 }
 
 std::string TestService::Url(const std::string& path) const
 {
-    return "https://" + HostPort() + path;
+    return (m_impl->options.transport == Transport::Plain ? "http://" : "https://") + HostPort() + path;
 }
 
 void TestService::Enqueue(Reply reply)
@@ -654,6 +794,16 @@ std::vector<Request> TestService::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->requests;
+}
+
+std::vector<std::string> TestService::Heads(size_t atLeast) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    m_impl->changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_impl->requests.size() >= atLeast; });
+    std::vector<std::string> heads;
+    for (const Request& request : m_impl->requests)
+        heads.push_back(request.head);
+    return heads;
 }
 
 std::vector<std::string> TestService::ConnectRequests() const

@@ -1,7 +1,7 @@
 // Stand-in of the video store's web service on loopback, for the demo and for tests of the store
-// plug-in: the store's SOAP services over HTTPS (built on the service client's loopback HTTPS test
-// service, with its test CA made at run time) and the service's web host, which answers the
-// environment query over TLS and the server time and box-art images over plain HTTP on one port.
+// plug-in, on one port of the store's loopback peer (with its test CA made at run time): the
+// store's SOAP services over HTTPS and the service's web host, which answers the environment query
+// over TLS and the server time and box-art images over plain HTTP.
 //
 // Canned store: two genres; ten titles (ids 101 to 110, box-art prefixes "RK101" ...) in pages of
 // the size asked for; the user's videos are the same ten titles, and each account has its own: a

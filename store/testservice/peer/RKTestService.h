@@ -1,4 +1,5 @@
-// A small HTTPS test service on 127.0.0.1 for the service client's tests.
+// The scripted loopback peer of the store's tests, benchmarks and service stand-in: HTTPS (or plain
+// HTTP, or either, told apart by a connection's first byte) on 127.0.0.1.
 //
 // Trust: TrustTestCa() makes a test CA (once per process, at test time, in a temporary folder)
 // and names its certificate in RKWS_EXTRA_CA_FILE, the client's extra trust anchor setting. A
@@ -9,9 +10,10 @@
 // every connection on a thread of its own), reads one HTTP request per connection, records it
 // (request line, headers in order, body) and answers with the next scripted Reply (the default
 // reply when none is queued), then closes the connection. A reply can be a canned envelope, a SOAP
-// fault, any HTTP status, a gzip or chunked body, a slow answer or no answer at all. Options make
-// the service stall the TLS handshake (it accepts TCP and never speaks TLS) or act as an HTTP proxy
-// that accepts one CONNECT before the TLS connection.
+// fault, any HTTP status, a gzip or chunked body, a slow answer, no answer at all, or raw bytes
+// written in pieces with a pause or a hook between them. Options make the service stall the TLS
+// handshake (it accepts TCP and never speaks TLS) or act as an HTTP proxy that accepts one CONNECT
+// before the TLS connection.
 //
 // Every wait is bounded; the destructor stops the service and unblocks a connection in progress.
 // The service sets the process to ignore SIGPIPE, as servers do, so that a client that goes away
@@ -26,6 +28,7 @@
 #ifndef RK_TEST_SERVICE_H
 #define RK_TEST_SERVICE_H
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,6 +49,9 @@ std::string Soap12(const std::string& body, const std::string& header = "");
 // Gzip form of a text.
 std::string Gzip(const std::string& text);
 
+// A loopback port that refuses every connection: bound for the whole process, never listening.
+int RefusingPort();
+
 struct Reply {
     int status = 200;
     std::string reason = "OK";
@@ -57,18 +63,26 @@ struct Reply {
     bool silent = false;   // never answer; hold the connection until the client goes
     bool hangUp = false;   // close the connection as soon as the request head has arrived
     std::vector<std::pair<std::string, std::string>> extraHeaders;
-    // Instead of a rendered answer: the bytes stream(0), stream(1), ... written one after the other,
-    // intervalMs apart, until a piece is empty, the client goes or streamForMs have passed.
+    // Instead of a rendered answer: the bytes stream(0), stream(1), ... written one after the other
+    // until a piece is empty, the client goes or streamForMs have passed. Before each piece after
+    // the first the service waits intervalMs, then runs beforePiece (with the piece's index), e.g.
+    // to wait until the client reads again.
     std::function<std::string(size_t index)> stream;
     int intervalMs = 0;
     int streamForMs = 5000;
+    std::function<void(size_t index)> beforePiece;
 
     static Reply Envelope(const std::string& envelope);                        // 200 with the envelope
     static Reply SoapFault(const std::string& code, const std::string& text);  // 500 with a SOAP 1.1 fault
     static Reply HttpError(int status, const std::string& reason);             // status with an HTML page
+    // The pieces as they stand (the whole answer, head included); none: the connection is closed.
+    static Reply Raw(std::vector<std::string> pieces, int intervalMs = 0);
+    // The connection is closed once the request head has arrived.
+    static Reply Closed();
 };
 
 struct Request {
+    std::string head;                                          // as received, up to the blank line
     std::string requestLine;                                   // "POST /api/X.asmx HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // in the order received
     std::string body;
@@ -79,6 +93,12 @@ struct Request {
 
 enum class Certificate { Good, WrongHost, UnknownRoot };
 
+enum class Transport {
+    Tls,
+    Plain,  // plain HTTP; the default reply closes the connection
+    Either  // TLS when the connection opens with a handshake record, plain HTTP otherwise
+};
+
 struct Options {
     Certificate certificate = Certificate::Good;
     bool stallHandshake = false;  // accept TCP, never answer the TLS handshake
@@ -86,6 +106,28 @@ struct Options {
     // Serve each connection on a thread of its own, so that an answer held back does not hold up
     // the others (the responder may then run on several threads at once).
     bool concurrent = false;
+    Transport transport = Transport::Tls;
+};
+
+// A TCP listener on 127.0.0.1 and the thread that accepts on it. Each connection is handed to
+// serve, on the accepting thread (one at a time) or, when concurrent, on a thread of its own;
+// accepted runs on the accepting thread before, closed after the listener has closed the socket.
+// serve sees the stop flag; the destructor sets it, unblocks the connections in progress and joins
+// every thread.
+class LoopbackListener {
+public:
+    using Serve = std::function<void(int fd, const std::atomic<bool>& stop)>;
+    explicit LoopbackListener(Serve serve, bool concurrent = false, std::function<void()> accepted = nullptr,
+        std::function<void()> closed = nullptr);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int Port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 class TestService {
@@ -96,15 +138,17 @@ public:
     TestService& operator=(const TestService&) = delete;
 
     int Port() const;
-    // "https://localhost:PORT" + path
+    // "https://localhost:PORT" + path ("http://127.0.0.1:PORT" for plain HTTP)
     std::string Url(const std::string& path) const;
-    // "localhost:PORT"
+    // "localhost:PORT" ("127.0.0.1:PORT" for plain HTTP)
     std::string HostPort() const;
 
     void Enqueue(Reply reply);
     void SetDefaultReply(Reply reply);
 
     std::vector<Request> Requests() const;
+    // The heads of the requests so far, once at least that many have come (or after 30 s).
+    std::vector<std::string> Heads(size_t atLeast = 0) const;
     // The raw head of each CONNECT request (proxy mode).
     std::vector<std::string> ConnectRequests() const;
     // Connections accepted so far.
