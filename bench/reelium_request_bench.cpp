@@ -10,6 +10,7 @@
 
 #include "RKLogStub.h"
 #include "RKTestService.h"
+#include "StoreAnswers.h"
 #include "RKWSLibAE.h"
 #include "RuntimeStub.h"
 
@@ -27,11 +28,7 @@ rktest::TestService& Service()
     static rktest::TestService service;
     static const bool pointed = [] {
         setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
-        service.SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11(
-            "<RK1:getNavigationResponse xmlns:RK1=\"http://" RKWS_SERVICE_HOST "/api/\"><RK1:getNavigationResult>"
-            "<RK1:Genres><RK1:Genre><RK1:ID>1</RK1:ID><RK1:Name>Drama</RK1:Name><RK1:Visible>true</RK1:Visible>"
-            "<RK1:ParentId>0</RK1:ParentId></RK1:Genre></RK1:Genres></RK1:getNavigationResult>"
-            "</RK1:getNavigationResponse>")));
+        service.SetDefaultReply(rktest::Answer("getNavigation", rktest::GenresXml({{1, "Drama", true, 0}})));
         return true;
     }();
     (void)pointed;

@@ -15,6 +15,7 @@
 #include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
+#include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "RKWSLibAE.h"
 #include "RuntimeStub.h"
@@ -25,29 +26,12 @@ using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
 using rtstub::Runtime;
 
-// The service's schema namespace ("http://" service host "/api/").
-inline std::string Namespace()
-{
-    return "http://" RKWS_SERVICE_HOST "/api/";
-}
-
-inline std::string E(const std::string& name, const std::string& text)
-{
-    return "<RK1:" + name + ">" + text + "</RK1:" + name + ">";
-}
-
-// The answer of an operation whose result element holds content.
-inline rktest::Reply Answer(const std::string& operation, const std::string& content)
-{
-    return rktest::Reply::Envelope(rktest::Soap11("<RK1:" + operation + "Response xmlns:RK1=\"" + Namespace() + "\">" +
-        E(operation + "Result", content) + "</RK1:" + operation + "Response>"));
-}
+using rktest::Answer;
+using rktest::E;
 
 inline std::string Genres()
 {
-    return "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "Drama") + E("Visible", "true") + E("ParentId", "0") +
-        "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Noir") + E("Visible", "false") + E("ParentId", "1") +
-        "</RK1:Genre></RK1:Genres>";
+    return rktest::GenresXml({{1, "Drama", true, 0}, {2, "Noir", false, 1}});
 }
 const char kGenresValue[] =
     "[{ID:1,Name:\"Drama\",Visible:true,ParentID:0},{ID:2,Name:\"Noir\",Visible:false,ParentID:1}]";

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "RKTestService.h"
+#include "StoreAnswers.h"
 
 namespace storeservice {
 
@@ -19,14 +20,11 @@ constexpr int kTitleCount = 10;
 constexpr int kFirstTitle = 101;
 constexpr int kHoldMs = 30000;  // the longest a held answer waits for its release
 
-std::string E(const std::string& name, const std::string& text)
-{
-    return "<RK1:" + name + ">" + text + "</RK1:" + name + ">";
-}
+using rktest::E;
 
 std::string Std(int code = 0)
 {
-    return E("ResponseCode", std::to_string(code)) + E("ResponseMessage", code == 0 ? "OK" : "failed");
+    return rktest::Std(code, code == 0 ? "OK" : "failed");
 }
 
 // The text of the first element named name ("" when there is none).
@@ -51,13 +49,9 @@ int IntField(const std::string& xml, const std::string& name, int fallback)
 std::string Title(int id, const std::string& token = std::string())
 {
     const std::string n = std::to_string(id);
-    return E("TitleID", n) + E("TitleName", "Title " + n + (token.empty() ? "" : " for " + token)) +
-        E("BoxArtPrefix", "RK" + n) + E("TitlePosition", std::to_string(id - kFirstTitle + 1)) +
-        E("EpisodeNumber", "0") + E("IsTvListing", "false") + E("MPAARating", "PG") +
-        "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", std::to_string(id * 10)) +
-        E("PurchaseType", "rent") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "HIGH_DEFINITION") +
-        "</RK1:AvailableAssets>" + E("ExpireDate", "2030-01-01T00:00:00Z") + E("RentalPeriod", "48") +
-        "</RK1:ProductListing></RK1:AvailableProducts>" + E("IsTHXMediaDirectorEnabled", "false");
+    return rktest::TitleXml(
+        {id, "Title " + n + (token.empty() ? "" : " for " + token), "RK" + n, id - kFirstTitle + 1, 0, 0, false, "PG",
+            {id * 10, "rent", "3.99", {"HIGH_DEFINITION"}, "2030-01-01T00:00:00Z", {}, 48}, "false", "", ""});
 }
 
 // A page of the ten titles: its paging members, then its titles, each an element holding the title
@@ -69,10 +63,8 @@ std::string Page(int page, int perPage, const std::string& element, std::string 
         perPage = kTitleCount;
     std::string titles;
     for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
-        titles += "<RK1:" + element + ">" + Title(kFirstTitle + i, token) + more(i) + "</RK1:" + element + ">";
-    return E("CurrentPageNumber", std::to_string(page)) + E("ItemsPerPage", std::to_string(perPage)) +
-        E("TotalPages", std::to_string((kTitleCount + perPage - 1) / perPage)) +
-        E("TotalItems", std::to_string(kTitleCount)) + "<RK1:Titles>" + titles + "</RK1:Titles>";
+        titles += E(element, Title(kFirstTitle + i, token) + more(i));
+    return rktest::PageXml(page, perPage, (kTitleCount + perPage - 1) / perPage, kTitleCount, titles);
 }
 
 // The SOAP action without its quotes: the schema namespace followed by the operation.
@@ -90,9 +82,7 @@ rktest::Reply Answer(const rktest::Request& request, const std::string& content)
     const std::string action = Action(request);
     const size_t slash = action.rfind('/');
     const std::string ns = action.substr(0, slash + 1);
-    const std::string operation = action.substr(slash + 1);
-    return rktest::Reply::Envelope(rktest::Soap11("<RK1:" + operation + "Response xmlns:RK1=\"" + ns + "\">" +
-        E(operation + "Result", content) + "</RK1:" + operation + "Response>"));
+    return rktest::Answer(action.substr(slash + 1), content, ns);
 }
 
 rktest::Reply Plain(
@@ -191,10 +181,7 @@ struct StoreService::Impl {
                 ? operation + " page=" + Field(body, "CurrentPageNumber") + " token=" + token
                 : operation);
         if (operation == "getNavigation")
-            return Answer(request,
-                "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "New releases") + E("Visible", "true") +
-                    E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Drama") +
-                    E("Visible", "true") + E("ParentId", "0") + "</RK1:Genre></RK1:Genres>");
+            return Answer(request, rktest::GenresXml({{1, "New releases", true, 0}, {2, "Drama", true, 0}}));
         const int page = IntField(body, "CurrentPageNumber", 1);
         const int perPage = IntField(body, "ItemsPerPage", kTitleCount);
         if (operation == "getTitlesByNavigation")

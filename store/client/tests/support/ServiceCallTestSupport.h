@@ -20,6 +20,7 @@
 #include "HandleTestSupport.h"
 #include "RKLogStub.h"
 #include "RKTestService.h"
+#include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "RK_Log.h"
 #include "RK_WS.h"
@@ -29,7 +30,7 @@
 
 namespace calltest {
 
-const std::string kNs = "http://" RKWS_SERVICE_HOST "/api/";
+const std::string kNs = rktest::ApiNamespace();
 const char kCatalogue[] = "/api/RealTimeBrowse.asmx";
 const char kStreaming[] = "/api/StreamAPI.asmx";
 const int kTcpError = 28;  // the toolkit's error for a connection that could not be made
@@ -64,50 +65,26 @@ inline rktest::Request LastRequest()
 
 // ---- Answers ----------------------------------------------------------------------------------
 
-inline std::string E(const std::string& name, const std::string& text)
-{
-    return "<RK1:" + name + ">" + text + "</RK1:" + name + ">";
-}
+using rktest::Answer;
+using rktest::E;
+using rktest::NoResult;
+using rktest::ResponseElement;
 
 // ResponseCode and ResponseMessage ("message <code>").
 inline std::string Std(int code)
 {
-    return E("ResponseCode", std::to_string(code)) + E("ResponseMessage", "message " + std::to_string(code));
-}
-
-inline std::string ResponseElement(const std::string& operation, const std::string& content)
-{
-    return "<RK1:" + operation + "Response xmlns:RK1=\"" + kNs + "\">" + content + "</RK1:" + operation + "Response>";
-}
-
-// The operation's answer with the given content of its result element.
-inline rktest::Reply Answer(const std::string& operation, const std::string& result)
-{
-    return rktest::Reply::Envelope(rktest::Soap11(ResponseElement(operation, E(operation + "Result", result))));
-}
-
-// The operation's answer without a result element.
-inline rktest::Reply NoResult(const std::string& operation)
-{
-    return rktest::Reply::Envelope(rktest::Soap11(ResponseElement(operation, "")));
+    return rktest::Std(code, "message " + std::to_string(code));
 }
 
 // One title (the members of RK1:TitleListing) with a bonus asset and a product whose expiry date
 // carries a zone offset that crosses midnight.
 inline std::string TitleXml(int titleID)
 {
-    return E("TitleID", std::to_string(titleID)) + E("TitleName", "Title " + std::to_string(titleID)) +
-        E("BoxArtPrefix", "box" + std::to_string(titleID)) + E("TitlePosition", "3") + E("EpisodeNumber", "4") +
-        "<RK1:BonusAssets><RK1:BonusAsset BonusAssetID=\"900\" Profile=\"HIGH_DEFINITION\" "
-        "BonusType=\"Trailer\"/></RK1:BonusAssets>" +
-        E("IsTvListing", "true") + "<RK1:AvailableProducts><RK1:ProductListing>" + E("SkuID", "77") +
-        E("PurchaseType", "buy") + E("Price", "3.99") + "<RK1:AvailableAssets>" + E("FileProfile", "STANDARD") +
-        E("FileProfile", "HIGH_DEFINITION") + "</RK1:AvailableAssets>" + E("ExpireDate", "2011-05-01T01:20:30+02:00") +
-        "<RK1:AvailableAudioProfiles><RK1:AudioFile>" + E("AssetAudioID", "31") +
-        E("FileLocation", "http://cdn.example/a.mp4") + E("ContainsVideo", "true") +
-        E("AudioAssetProfile", "DTS_Express_51") + "</RK1:AudioFile></RK1:AvailableAudioProfiles>" +
-        E("RentalPeriod", "48") + "</RK1:ProductListing></RK1:AvailableProducts>" +
-        E("IsTHXMediaDirectorEnabled", "true") + E("LoyaltyPointsForBuy", "12");
+    const std::string id = std::to_string(titleID);
+    return rktest::TitleXml({titleID, "Title " + id, "box" + id, 3, 4, 900, true, "",
+        {77, "buy", "3.99", {"STANDARD", "HIGH_DEFINITION"}, "2011-05-01T01:20:30+02:00",
+            {{31, "http://cdn.example/a.mp4", true, "DTS_Express_51"}}, 48},
+        "true", "", "12"});
 }
 
 // What TitleXml holds, in a record with the title-listing members.
