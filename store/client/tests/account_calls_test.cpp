@@ -434,35 +434,7 @@ template <class Record> RK_WS_Status Call(const std::function<RK_WS_Status(Recor
 
 // ---- Requests, records, statuses, log lines -------------------------------------------------------
 
-TEST(AccountCalls, EachCallSendsItsRequestAndFillsItsRecord)
-{
-    Handle handle;
-    for (const CallCase& c : Cases())
-        ExpectAnswered(handle.get(), c, 0);
-}
-
-TEST(AccountCalls, ResponseCodeOfTheAnswerMapsPerCall)
-{
-    Handle handle;
-    for (const CallCase& c : Cases())
-        ExpectAnswered(handle.get(), c, 3);
-}
-
-TEST(AccountCalls, AnswerWithoutResultGivesZeroAndAnEmptyRecord)
-{
-    Handle handle;
-    ExpectAnswersWithoutResultLeaveTheRecordEmpty(handle.get(), Cases());
-}
-
-TEST(AccountCalls, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)
-{
-    ExpectNoInstanceGivesInvalidParameter(Cases());
-}
-
-TEST(AccountCalls, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)
-{
-    ExpectRefusedConnectionGivesConnectError(Cases());
-}
+RKWS_CALL_TABLE_TESTS(AccountCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM)
 
 TEST(AccountCalls, ResponseCodesMapByTheCallsTable)
 {

@@ -354,35 +354,7 @@ HandleOptions MemoryCache(unsigned cacheData)
 
 // ---- Requests, records, statuses, log lines -------------------------------------------------------
 
-TEST(CatalogueCalls, EachCallSendsItsRequestAndFillsItsRecord)
-{
-    Handle handle;
-    for (const CallCase& c : Cases())
-        ExpectAnswered(handle.get(), c, 0);
-}
-
-TEST(CatalogueCalls, ResponseCodeOfTheAnswerMapsPerCall)
-{
-    Handle handle;
-    for (const CallCase& c : Cases())
-        ExpectAnswered(handle.get(), c, 3);
-}
-
-TEST(CatalogueCalls, AnswerWithoutResultGivesZeroAndAnEmptyRecord)
-{
-    Handle handle;
-    ExpectAnswersWithoutResultLeaveTheRecordEmpty(handle.get(), Cases());
-}
-
-TEST(CatalogueCalls, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)
-{
-    ExpectNoInstanceGivesInvalidParameter(Cases());
-}
-
-TEST(CatalogueCalls, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)
-{
-    ExpectRefusedConnectionGivesConnectError(Cases());
-}
+RKWS_CALL_TABLE_TESTS(CatalogueCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM)
 
 TEST(CatalogueCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
 {

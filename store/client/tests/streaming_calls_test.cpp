@@ -211,45 +211,8 @@ std::vector<CallCase> Cases()
     };
 }
 
-HandleOptions WithAccessType(int accessType)
-{
-    HandleOptions options;
-    options.accessType = accessType;
-    return options;
-}
-
-TEST(StreamingCalls, EachCallSendsItsRequestToTheStreamingServiceWhateverTheAccessType)
-{
-    for (int accessType : {RK_WS_ACCESS_STREAM, RK_WS_ACCESS_DOWNLOAD}) {
-        SCOPED_TRACE("access type " + std::to_string(accessType));
-        Handle handle(WithAccessType(accessType));
-        for (const CallCase& c : Cases())
-            ExpectAnswered(handle.get(), c, 0);
-    }
-}
-
-TEST(StreamingCalls, ResponseCodeOfTheAnswerMapsPerCall)
-{
-    Handle handle;
-    for (const CallCase& c : Cases())
-        ExpectAnswered(handle.get(), c, 3);
-}
-
-TEST(StreamingCalls, AnswerWithoutResultGivesZeroAndAnEmptyRecord)
-{
-    Handle handle;
-    ExpectAnswersWithoutResultLeaveTheRecordEmpty(handle.get(), Cases());
-}
-
-TEST(StreamingCalls, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)
-{
-    ExpectNoInstanceGivesInvalidParameter(Cases());
-}
-
-TEST(StreamingCalls, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)
-{
-    ExpectRefusedConnectionGivesConnectError(Cases());
-}
+RKWS_CALL_TABLE_TESTS(StreamingCalls, Cases, EachCallSendsItsRequestToTheStreamingServiceWhateverTheAccessType,
+    RK_WS_ACCESS_STREAM, RK_WS_ACCESS_DOWNLOAD)
 
 TEST(StreamingCalls, OrderTaxCodesHaveTheirOwnStatuses)
 {

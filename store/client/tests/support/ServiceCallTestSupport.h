@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,6 +367,46 @@ inline void ExpectRefusedConnectionGivesConnectError(const std::vector<CallCase>
             c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
     }
 }
+
+// Every call of the table answered with the response code, on a handle with each access type.
+inline void ExpectEachAnswered(
+    const std::vector<CallCase>& cases, int code, std::initializer_list<int> accessTypes = {RK_WS_ACCESS_STREAM})
+{
+    for (int accessType : accessTypes) {
+        SCOPED_TRACE("access type " + std::to_string(accessType));
+        HandleOptions options;
+        options.accessType = accessType;
+        Handle handle(options);
+        for (const CallCase& c : cases)
+            ExpectAnswered(handle.get(), c, code);
+    }
+}
+
+// The checks every table of calls gets, as tests of the suite: each call sends its request and
+// fills its record (test eachCallTest, on handles with the access types given), the answer's
+// response code, an answer without result, a handle without instance and a refused connection.
+#define RKWS_CALL_TABLE_TESTS(suite, cases, eachCallTest, ...)                                                         \
+    TEST(suite, eachCallTest)                                                                                          \
+    {                                                                                                                  \
+        calltest::ExpectEachAnswered(cases(), 0, {__VA_ARGS__});                                                       \
+    }                                                                                                                  \
+    TEST(suite, ResponseCodeOfTheAnswerMapsPerCall)                                                                    \
+    {                                                                                                                  \
+        calltest::ExpectEachAnswered(cases(), 3);                                                                      \
+    }                                                                                                                  \
+    TEST(suite, AnswerWithoutResultGivesZeroAndAnEmptyRecord)                                                          \
+    {                                                                                                                  \
+        calltest::Handle handle;                                                                                       \
+        calltest::ExpectAnswersWithoutResultLeaveTheRecordEmpty(handle.get(), cases());                                \
+    }                                                                                                                  \
+    TEST(suite, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)                                              \
+    {                                                                                                                  \
+        calltest::ExpectNoInstanceGivesInvalidParameter(cases());                                                      \
+    }                                                                                                                  \
+    TEST(suite, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)                                                    \
+    {                                                                                                                  \
+        calltest::ExpectRefusedConnectionGivesConnectError(cases());                                                   \
+    }
 
 // A call with a missing or empty required argument.
 struct RefusedCase {
