@@ -21,23 +21,13 @@ void ExpectStandard(int responseCode, const char* message, int code)
 // One purchased title (RK1:TitleListingPurchased) and what it gives.
 std::string PurchasedXml(int titleID)
 {
-    return "<RK1:TitleListingPurchased>" + TitleXml(titleID) + E("EpisodeID", "5") + E("TvListingTitleID", "6") +
-        E("PurchaseType", "rent") + E("Status", "RentAgain") + E("RentalPeriod", "48h") + E("PassID", "9") +
-        E("PlayStatus", "paused") + E("StartTimeSeconds", "120") + "</RK1:TitleListingPurchased>";
+    return E("TitleListingPurchased", recordtest::Xml(recordtest::PurchasedMembers<RK_WS_MyVideo>(titleID)));
 }
 
 void ExpectPurchased(const RK_WS_MyVideo& v, int titleID)
 {
     EXPECT_EQ(*v.typeTag, RK_WS_TAG_MY_VIDEO);
-    ExpectTitle(v, titleID);
-    EXPECT_EQ(v.EpisodeID, 5);
-    EXPECT_EQ(v.TvListingTitleID, 6);
-    EXPECT_EQ(v.PurchaseType, 0);
-    EXPECT_EQ(v.Status, 1);
-    EXPECT_STREQ(v.RentalPeriod, "48h");
-    EXPECT_EQ(v.PassID, 9);
-    EXPECT_EQ(v.PlayStatus, 2);
-    EXPECT_EQ(v.StartTimeSeconds, 120);
+    recordtest::Expect(recordtest::PurchasedMembers<RK_WS_MyVideo>(titleID), v);
 }
 
 std::string VideosPageXml(int code)

@@ -41,20 +41,12 @@ void ExpectTitlesPage(const RK_WS_TitlesResponse& r, int code)
 
 std::string ListingXml(int titleID, int code, bool inWishlist = true)
 {
-    return TitleXml(titleID) + Std(code) + E("Synopsys", "A heist.") + E("UserRating", "4") +
-        E("Directors", "M. Mann") + E("IsAvailInUserWishList", inWishlist ? "true" : "false") +
-        E("RatingReason", "violence");
+    return recordtest::Xml(recordtest::ListingMembers(titleID, code, inWishlist));
 }
 
 void ExpectListing(const RK_WS_TitleListingResponse& r, int titleID, int code)
 {
-    ExpectTitle(r, titleID);
-    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-    EXPECT_STREQ(r.Synopsis, "A heist.");
-    EXPECT_EQ(r.UserRating, 4);
-    EXPECT_STREQ(r.Directors, "M. Mann");
-    EXPECT_STREQ(r.Actors, "");
-    EXPECT_STREQ(r.RatingReason, "violence");
+    recordtest::Expect(recordtest::ListingMembers(titleID, code), r);
 }
 
 TagFields TitlesTags(const RK_WS_TitlesResponse& r)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RK_WS.h"
+#include "RecordTables.h"
 #include "base/RKUtilities.h"
 #include "soapH.h"
 #include "calls/RKConvert.h"
@@ -34,63 +35,6 @@ protected:
         return p;
     }
 
-    RK1__TitleListingResponse* FullListing()
-    {
-        RK1__TitleListingResponse* t = soap_new_RK1__TitleListingResponse(&ctx);
-        t->TitleID = 501;
-        t->TitleName = Dup("Heat");
-        t->BoxArtPrefix = Dup("heat_");
-        t->TitlePosition = 3;
-        t->EpisodeNumber = 4;
-        t->IsTvListing = true_;
-        t->MPAARating = nullptr;  // absent
-        t->IsTHXMediaDirectorEnabled = true_;
-        t->CHVRSRating = Dup("");
-        t->LoyaltyPointsForBuy = Dup("12");
-        t->ResponseCode = 0;
-        t->ResponseMessage = Dup("ok");
-        t->Synopsys = Dup("A heist.");
-        t->UserRating = 4;
-        t->Directors = Dup("M. Mann");
-        t->IsAvailInUserWishList = true_;
-
-        t->BonusAssets = soap_new_RK1__ArrayOfBonusAsset(&ctx);
-        t->BonusAssets->__sizeBonusAsset = 2;
-        t->BonusAssets->BonusAsset = static_cast<RK1__BonusAsset**>(soap_malloc(&ctx, 2 * sizeof(void*)));
-        for (int i = 0; i < 2; ++i) {
-            RK1__BonusAsset* b = soap_new_RK1__BonusAsset(&ctx);
-            b->BonusAssetID = 900 + i;
-            b->Profile = RK1__FileProfile__HIGH_USCOREDEFINITION;
-            b->BonusType = RK1__BonusAssetType__Trailer;
-            t->BonusAssets->BonusAsset[i] = b;
-        }
-
-        RK1__ProductListing* p = Product("2011-05-01T10:20:30+02:00");
-        p->AvailableAssets = soap_new_RK1__ArrayOfFileProfile(&ctx);
-        p->AvailableAssets->__sizeFileProfile = 3;
-        p->AvailableAssets->FileProfile =
-            static_cast<enum RK1__FileProfile*>(soap_malloc(&ctx, 3 * sizeof(enum RK1__FileProfile)));
-        p->AvailableAssets->FileProfile[0] = RK1__FileProfile__STANDARD;
-        p->AvailableAssets->FileProfile[1] = RK1__FileProfile__HIGH_USCOREDEFINITION;
-        p->AvailableAssets->FileProfile[2] = RK1__FileProfile__HIGH_USCOREDEFINITION_USCOREREALD_USCORE3D;
-        p->AvailableAudioProfiles = soap_new_RK1__ArrayOfAudioFile(&ctx);
-        p->AvailableAudioProfiles->__sizeAudioFile = 1;
-        p->AvailableAudioProfiles->AudioFile = static_cast<RK1__AudioFile**>(soap_malloc(&ctx, sizeof(void*)));
-        RK1__AudioFile* audio = soap_new_RK1__AudioFile(&ctx);
-        audio->AssetAudioID = 31;
-        audio->FileLocation = Dup("http://cdn/a.mp4");
-        audio->ContainsVideo = true_;
-        audio->AudioAssetProfile = RK1__AudioProfile__DTS_USCOREExpress_USCORE51;
-        p->AvailableAudioProfiles->AudioFile[0] = audio;
-
-        t->AvailableProducts = soap_new_RK1__ArrayOfProductListing(&ctx);
-        t->AvailableProducts->__sizeProductListing = 2;
-        t->AvailableProducts->ProductListing = static_cast<RK1__ProductListing**>(soap_malloc(&ctx, 2 * sizeof(void*)));
-        t->AvailableProducts->ProductListing[0] = p;
-        t->AvailableProducts->ProductListing[1] = nullptr;  // an xsi:nil entry
-        return t;
-    }
-
     struct soap ctx;
 };
 
@@ -115,66 +59,34 @@ void TagTitleArrays(RK_WS_TitleListingResponse& r)
 
 TEST_F(Conversions, TitleListingResponseCopiesEveryMemberAndTagsEveryElement)
 {
+    const recordtest::Members<RK_WS_TitleListingResponse> members = recordtest::ListingMembers(501, 0);
+    Serializer answer(false, false);
+    RK1__TitleListingResponse* src = soap_new_RK1__TitleListingResponse(&answer);
+    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(members), src));
     RK_WS_TitleListingResponse r;
     TagTitleArrays(r);
-    RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(FullListing(), r);
+    RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(src, r);
+    recordtest::Expect(members, r);
+    Release(r);
 
-    EXPECT_EQ(r.TitleID, 501);
-    EXPECT_STREQ(r.TitleName, "Heat");
-    EXPECT_STREQ(r.BoxArtPrefix, "heat_");
-    EXPECT_EQ(r.TitlePosition, 3);
-    EXPECT_EQ(r.EpisodeNumber, 4);
-    EXPECT_TRUE(r.IsTvListing);
-    ASSERT_NE(r.MPAARating, nullptr);  // absent text: empty, never null
-    EXPECT_STREQ(r.MPAARating, "");
-    EXPECT_STREQ(r.CHVRSRating, "");
-    EXPECT_STREQ(r.LoyaltyPointsForBuy, "12");
-    EXPECT_STREQ(r.LoyaltyPointsForRent, "");
-    EXPECT_TRUE(r.IsTHXMediaDirectorEnabled);
-    EXPECT_FALSE(r.IsTHXMediaDirectorEnabledForTrailer);
-    EXPECT_STREQ(r.ResponseMessage, "ok");
-    EXPECT_STREQ(r.Synopsis, "A heist.");  // from the element "Synopsys"
-    EXPECT_EQ(r.UserRating, 4);
-    EXPECT_STREQ(r.Directors, "M. Mann");
-    EXPECT_STREQ(r.Actors, "");
-    EXPECT_STREQ(r.RatingReason, "");
-
-    ASSERT_EQ(r.BonusAssets.count, 2u);
-    for (uint32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(*r.BonusAssets.items[i].typeTag, RK_WS_TAG_BONUS_ASSET);
-        EXPECT_EQ(r.BonusAssets.items[i].BonusAssetID, static_cast<int>(900 + i));
-        EXPECT_EQ(r.BonusAssets.items[i].Profile, 2);
-        EXPECT_EQ(r.BonusAssets.items[i].BonusType, 0);
-    }
-
+    // After the product, an xsi:nil entry: zeroed and tagged, with its own arrays tagged and empty.
+    RK1__ArrayOfProductListing* products = src->AvailableProducts;
+    ASSERT_NE(products, nullptr);
+    ASSERT_EQ(products->__sizeProductListing, 1);
+    RK1__ProductListing** entries = static_cast<RK1__ProductListing**>(soap_malloc(&answer, 2 * sizeof(void*)));
+    entries[0] = products->ProductListing[0];
+    entries[1] = nullptr;
+    products->ProductListing = entries;
+    products->__sizeProductListing = 2;
+    TagTitleArrays(r);
+    RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(src, r);
     ASSERT_EQ(r.AvailableProducts.count, 2u);
-    const RK_WS_Product& p = r.AvailableProducts.items[0];
-    EXPECT_EQ(*p.typeTag, RK_WS_TAG_PRODUCT);
-    EXPECT_EQ(p.SkuID, 77);
-    EXPECT_EQ(p.PurchaseType, 1);
-    EXPECT_STREQ(p.Price, "3.99");
-    EXPECT_EQ(p.RentalPeriod, 48);
-    EXPECT_STREQ(p.ExpireDate, "2011/05/01 08:20:30");
-    EXPECT_EQ(*p.AvailableAssets.typeTag, RK_WS_TAG_INT_ARRAY);
-    ASSERT_EQ(p.AvailableAssets.count, 3u);
-    EXPECT_EQ(p.AvailableAssets.items[0], 1);
-    EXPECT_EQ(p.AvailableAssets.items[1], 2);
-    EXPECT_EQ(p.AvailableAssets.items[2], 10);
-    EXPECT_EQ(*p.AvailableAudioProfiles.typeTag, RK_WS_TAG_ASSET_ARRAY);
-    ASSERT_EQ(p.AvailableAudioProfiles.count, 1u);
-    EXPECT_EQ(*p.AvailableAudioProfiles.items[0].typeTag, RK_WS_TAG_ASSET);
-    EXPECT_EQ(p.AvailableAudioProfiles.items[0].AssetAudioID, 31);
-    EXPECT_STREQ(p.AvailableAudioProfiles.items[0].FileLocation, "http://cdn/a.mp4");
-    EXPECT_TRUE(p.AvailableAudioProfiles.items[0].ContainsVideo);
-    EXPECT_EQ(p.AvailableAudioProfiles.items[0].AudioAssetProfile, 5);
-
-    // The nil entry: zeroed and tagged, with its own arrays tagged and empty.
+    recordtest::Expect(recordtest::ProductMembers(), r.AvailableProducts.items[0]);
     const RK_WS_Product& nil = r.AvailableProducts.items[1];
     EXPECT_EQ(*nil.typeTag, RK_WS_TAG_PRODUCT);
     EXPECT_EQ(nil.Price, nullptr);
     EXPECT_EQ(*nil.AvailableAssets.typeTag, RK_WS_TAG_INT_ARRAY);
     EXPECT_EQ(nil.AvailableAssets.count, 0u);
-
     Release(r);
 }
 
@@ -306,31 +218,14 @@ TEST_F(Conversions, StreamingLocationAndProgramGuideTranslation)
 
 TEST_F(Conversions, PageOfPurchasedTitles)
 {
-    RK1__GetMyVideosResponse* src = soap_new_RK1__GetMyVideosResponse(&ctx);
-    src->ResponseMessage = Dup("fine");
-    src->CurrentPageNumber = 1;
-    src->ItemsPerPage = 10;
-    src->TotalPages = 1;
-    src->TotalItems = 1;
-    src->Titles = soap_new_RK1__ArrayOfTitleListingPurchased(&ctx);
-    src->Titles->__sizeTitleListingPurchased = 1;
-    src->Titles->TitleListingPurchased = static_cast<RK1__TitleListingPurchased**>(soap_malloc(&ctx, sizeof(void*)));
-    RK1__TitleListingPurchased* title = soap_new_RK1__TitleListingPurchased(&ctx);
-    title->TitleID = 5;
-    title->TitleName = Dup("Alien");
-    title->EpisodeID = 6;
-    title->TvListingTitleID = 7;
-    title->PurchaseType = RK1__StreamAPIPurchaseType__rent;
-    title->Status = RK1__WatchStatus__RentAgain;
-    title->RentalPeriod = Dup("48h");
-    title->PassID = 8;
-    title->PlayStatus = RK1__StreamStatus__errorinplayback;
-    title->StartTimeSeconds = 9;
-    title->AvailableProducts = soap_new_RK1__ArrayOfProductListing(&ctx);
-    title->AvailableProducts->__sizeProductListing = 1;
-    title->AvailableProducts->ProductListing = static_cast<RK1__ProductListing**>(soap_malloc(&ctx, sizeof(void*)));
-    title->AvailableProducts->ProductListing[0] = Product(nullptr);
-    src->Titles->TitleListingPurchased[0] = title;
+    const recordtest::Members<RK_WS_MyVideo> video = recordtest::PurchasedMembers<RK_WS_MyVideo>(5);
+    Serializer answer(false, false);
+    RK1__GetMyVideosResponse* src = soap_new_RK1__GetMyVideosResponse(&answer);
+    ASSERT_TRUE(recordtest::Read(answer,
+        recordtest::E("ResponseMessage", "fine") + recordtest::E("CurrentPageNumber", "1") +
+            recordtest::E("ItemsPerPage", "10") + recordtest::E("TotalPages", "1") + recordtest::E("TotalItems", "1") +
+            recordtest::E("Titles", recordtest::E("TitleListingPurchased", recordtest::Xml(video))),
+        src));
 
     RK_WS_MyVideosResponse r;
     Tag(r, RK_WS_TAG_MY_VIDEOS_RESPONSE);
@@ -341,19 +236,7 @@ TEST_F(Conversions, PageOfPurchasedTitles)
     ASSERT_EQ(r.Titles.count, 1u);
     const RK_WS_MyVideo& v = r.Titles.items[0];
     EXPECT_EQ(*v.typeTag, RK_WS_TAG_MY_VIDEO);
-    EXPECT_EQ(*v.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
-    EXPECT_EQ(v.TitleID, 5);
-    EXPECT_STREQ(v.TitleName, "Alien");
-    EXPECT_EQ(v.EpisodeID, 6);
-    EXPECT_EQ(v.TvListingTitleID, 7);
-    EXPECT_EQ(v.PurchaseType, 0);
-    EXPECT_EQ(v.Status, 1);
-    EXPECT_STREQ(v.RentalPeriod, "48h");
-    EXPECT_EQ(v.PassID, 8);
-    EXPECT_EQ(v.PlayStatus, 4);
-    EXPECT_EQ(v.StartTimeSeconds, 9);
-    ASSERT_EQ(v.AvailableProducts.count, 1u);
-    EXPECT_STREQ(v.AvailableProducts.items[0].ExpireDate, "1900/01/00 00:00:00");
+    recordtest::Expect(video, v);
     Release(r);
 }
 

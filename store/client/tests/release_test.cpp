@@ -6,6 +6,7 @@
 #include <set>
 
 #include "RK_WS.h"
+#include "RecordTables.h"
 #include "handle/RKHandleImpl.h"
 #include "base/RKUtilities.h"
 #include "records/RKRecords.h"
@@ -69,38 +70,25 @@ void FillIntArray(RK_WS_IntArray& r)
     RK_WS_newItems(r, 5);
 }
 
+// The members the records of the title listing own, from their tables.
 void FillAsset(RK_WS_Asset& r)
 {
-    Text(r.FileLocation);
+    recordtest::Own(recordtest::AssetMembers(), r);
 }
 
 void FillProduct(RK_WS_Product& r)
 {
-    Text(r.Price);
-    Text(r.ExpireDate);
-    RK_WS_tagRecord(r.AvailableAssets, RK_WS_TAG_INT_ARRAY);
-    FillIntArray(r.AvailableAssets);
-    Items<RK_WS_TAG_ASSET_ARRAY, RK_WS_TAG_ASSET, FillAsset>(r.AvailableAudioProfiles);
+    recordtest::Own(recordtest::ProductMembers(), r);
 }
 
 template <class Record> void FillTitleListing(Record& r)
 {
-    Text(r.TitleName);
-    Text(r.BoxArtPrefix);
-    Text(r.MPAARating);
-    Text(r.CHVRSRating);
-    Text(r.LoyaltyPointsForBuy);
-    Text(r.LoyaltyPointsForRent);
-    Items<RK_WS_TAG_BONUS_ASSET_ARRAY, RK_WS_TAG_BONUS_ASSET, Nothing<RK_WS_BonusAsset>>(r.BonusAssets);
-    Items<RK_WS_TAG_PRODUCT_ARRAY, RK_WS_TAG_PRODUCT, FillProduct>(r.AvailableProducts);
+    recordtest::Own(recordtest::TitleListingMembers<Record>(1), r);
 }
 
 void FillTitleListingResponse(RK_WS_TitleListingResponse& r)
 {
-    FillTitleListing(r);
-    for (char** text : {&r.ResponseMessage, &r.Synopsis, &r.Directors, &r.Actors, &r.Writers, &r.Producers,
-             &r.Copyright, &r.RunTime, &r.RatingReason})
-        Text(*text);
+    recordtest::Own(recordtest::ListingMembers(1, 0), r);
 }
 
 template <class Record> void FillTitlesPage(Record& r)  // tags 18 and 40
@@ -131,8 +119,7 @@ void FillAuthorize(RK_WS_AuthorizeDeviceResponse& r)
 
 template <class Record> void FillMyVideo(Record& r)  // tags 24 and 43
 {
-    FillTitleListing(r);
-    Text(r.RentalPeriod);
+    recordtest::Own(recordtest::PurchasedMembers<Record>(1), r);
 }
 
 template <class Record> void FillMyVideos(Record& r)  // tags 26 and 27

@@ -23,6 +23,7 @@
 #include "RKTestService.h"
 #include "StoreAnswers.h"
 #include "RKWSConfig.h"
+#include "RecordTables.h"
 #include "RK_Log.h"
 #include "RK_WS.h"
 #include "handle/RKHandleImpl.h"
@@ -77,50 +78,16 @@ inline std::string Std(int code)
     return rktest::Std(code, "message " + std::to_string(code));
 }
 
-// One title (the members of RK1:TitleListing) with a bonus asset and a product whose expiry date
-// carries a zone offset that crosses midnight.
+// One title (the members of RK1:TitleListing) and what it gives in a record with the title-listing
+// members.
 inline std::string TitleXml(int titleID)
 {
-    const std::string id = std::to_string(titleID);
-    return rktest::TitleXml({titleID, "Title " + id, "box" + id, 3, 4, 900, true, "",
-        {77, "buy", "3.99", {"STANDARD", "HIGH_DEFINITION"}, "2011-05-01T01:20:30+02:00",
-            {{31, "http://cdn.example/a.mp4", true, "DTS_Express_51"}}, 48},
-        "true", "", "12"});
+    return recordtest::Xml(recordtest::TitleListingMembers<RK_WS_TitleListing>(titleID));
 }
 
-// What TitleXml holds, in a record with the title-listing members.
 template <class Title> void ExpectTitle(const Title& t, int titleID)
 {
-    EXPECT_EQ(t.TitleID, titleID);
-    EXPECT_STREQ(t.TitleName, ("Title " + std::to_string(titleID)).c_str());
-    EXPECT_STREQ(t.BoxArtPrefix, ("box" + std::to_string(titleID)).c_str());
-    EXPECT_EQ(t.TitlePosition, 3);
-    EXPECT_EQ(t.EpisodeNumber, 4);
-    EXPECT_TRUE(t.IsTvListing);
-    EXPECT_STREQ(t.MPAARating, "");
-    EXPECT_TRUE(t.IsTHXMediaDirectorEnabled);
-    EXPECT_FALSE(t.IsTHXMediaDirectorEnabledForTrailer);
-    EXPECT_STREQ(t.LoyaltyPointsForBuy, "12");
-    EXPECT_STREQ(t.LoyaltyPointsForRent, "");
-    ASSERT_EQ(t.BonusAssets.count, 1u);
-    EXPECT_EQ(*t.BonusAssets.items[0].typeTag, RK_WS_TAG_BONUS_ASSET);
-    EXPECT_EQ(t.BonusAssets.items[0].BonusAssetID, 900);
-    EXPECT_EQ(t.BonusAssets.items[0].Profile, 2);
-    ASSERT_EQ(t.AvailableProducts.count, 1u);
-    const RK_WS_Product& p = t.AvailableProducts.items[0];
-    EXPECT_EQ(*p.typeTag, RK_WS_TAG_PRODUCT);
-    EXPECT_EQ(p.SkuID, 77);
-    EXPECT_EQ(p.PurchaseType, 1);
-    EXPECT_STREQ(p.Price, "3.99");
-    EXPECT_STREQ(p.ExpireDate, "2011/04/30 23:20:30");
-    EXPECT_EQ(p.RentalPeriod, 48);
-    ASSERT_EQ(p.AvailableAssets.count, 2u);
-    EXPECT_EQ(p.AvailableAssets.items[1], 2);
-    ASSERT_EQ(p.AvailableAudioProfiles.count, 1u);
-    EXPECT_EQ(*p.AvailableAudioProfiles.items[0].typeTag, RK_WS_TAG_ASSET);
-    EXPECT_STREQ(p.AvailableAudioProfiles.items[0].FileLocation, "http://cdn.example/a.mp4");
-    EXPECT_TRUE(p.AvailableAudioProfiles.items[0].ContainsVideo);
-    EXPECT_EQ(p.AvailableAudioProfiles.items[0].AudioAssetProfile, 5);
+    recordtest::Expect(recordtest::TitleListingMembers<Title>(titleID), t);
 }
 
 // ---- Handles ------------------------------------------------------------------------------------

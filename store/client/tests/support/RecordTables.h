@@ -1,0 +1,251 @@
+// The store's records described once for the tests: for each record type, one row per member with
+// its element in the service's answer, what the record holds for it after the conversion, and, for
+// a member the record owns, how a call fills it (allocated, so that RK_WS_release must free it).
+// The call tests send the rows' XML and check the rows' values, the conversion tests read the same
+// XML into the toolkit's objects and convert them, and the release tests fill the owned members.
+// A new member is one new row.
+#ifndef RKWS_TESTS_RECORD_TABLES_H
+#define RKWS_TESTS_RECORD_TABLES_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RK_WS.h"
+#include "StoreAnswers.h"
+#include "base/RKUtilities.h"
+#include "records/RKRecords.h"
+#include "soap/Serializer.h"
+
+namespace recordtest {
+
+using rktest::E;
+
+template <class Record> struct Member {
+    std::string xml;                            // the member's element in the answer ("": absent)
+    std::function<void(const Record&)> expect;  // what the record holds for it
+    void (*own)(Record&);                       // fills the member as a call does; null: not owned
+};
+
+template <class Record> using Members = std::vector<Member<Record>>;
+
+template <class Record> std::string Xml(const Members<Record>& members)
+{
+    std::string xml;
+    for (const Member<Record>& m : members)
+        xml += m.xml;
+    return xml;
+}
+
+template <class Record> void Expect(const Members<Record>& members, const Record& r)
+{
+    for (const Member<Record>& m : members)
+        m.expect(r);
+}
+
+template <class Record> void Own(const Members<Record>& members, Record& r)
+{
+    for (const Member<Record>& m : members) {
+        if (m.own)
+            m.own(r);
+    }
+}
+
+// An owned text, as the calls allocate it.
+inline void OwnText(char*& member)
+{
+    member = RKUtilities::StrDup("text");
+}
+
+// An embedded array record with two elements, each tagged and filled with its owned members.
+template <int ArrayTag, int ElementTag, class ArrayRecord, class Element>
+void OwnItems(ArrayRecord& array, const Members<Element>& elementMembers)
+{
+    RK_WS_tagRecord(array, ArrayTag);
+    RK_WS_newItems(array, 2, ElementTag);
+    for (uint32_t i = 0; i < array.count; ++i)
+        Own(elementMembers, array.items[i]);
+}
+
+// Reads object (of the toolkit, allocated in serializer) from the members' XML, as the children of
+// one element; false when the text is not readable.
+template <class Object> bool Read(Serializer& serializer, const std::string& membersXml, Object* object)
+{
+    const std::string xml = "<RKWSLib xmlns:RK1=\"" + rktest::ApiNamespace() + "\">" + membersXml + "</RKWSLib>";
+    serializer.SetXML(RKString(xml.c_str()));
+    const bool read = serializer.BeginGet() == SOAP_OK &&
+        object->soap_get(&serializer, "RKWSLib", nullptr) != nullptr && serializer.EndGet() == SOAP_OK;
+    EXPECT_TRUE(read) << "unreadable: " << membersXml;
+    return read;
+}
+
+// ---- RK_WS_Asset (an audio profile of a product) -----------------------------------------------
+
+inline Members<RK_WS_Asset> AssetMembers()
+{
+    return {
+        {E("AssetAudioID", "31"), [](const RK_WS_Asset& a) { EXPECT_EQ(a.AssetAudioID, 31); }, nullptr},
+        {E("FileLocation", "http://cdn.example/a.mp4"),
+            [](const RK_WS_Asset& a) { EXPECT_STREQ(a.FileLocation, "http://cdn.example/a.mp4"); },
+            [](RK_WS_Asset& a) { OwnText(a.FileLocation); }},
+        {E("ContainsVideo", "true"), [](const RK_WS_Asset& a) { EXPECT_TRUE(a.ContainsVideo); }, nullptr},
+        {E("AudioAssetProfile", "DTS_Express_51"), [](const RK_WS_Asset& a) { EXPECT_EQ(a.AudioAssetProfile, 5); },
+            nullptr},
+    };
+}
+
+// ---- RK_WS_Product -----------------------------------------------------------------------------
+
+// A product whose expiry date carries a zone offset that crosses midnight.
+inline Members<RK_WS_Product> ProductMembers()
+{
+    return {
+        {E("SkuID", "77"), [](const RK_WS_Product& p) { EXPECT_EQ(p.SkuID, 77); }, nullptr},
+        {E("PurchaseType", "buy"), [](const RK_WS_Product& p) { EXPECT_EQ(p.PurchaseType, 1); }, nullptr},
+        {E("Price", "3.99"), [](const RK_WS_Product& p) { EXPECT_STREQ(p.Price, "3.99"); },
+            [](RK_WS_Product& p) { OwnText(p.Price); }},
+        {E("AvailableAssets",
+             E("FileProfile", "STANDARD") + E("FileProfile", "HIGH_DEFINITION") +
+                 E("FileProfile", "HIGH_DEFINITION_REALD_3D")),
+            [](const RK_WS_Product& p) {
+                EXPECT_EQ(*p.AvailableAssets.typeTag, RK_WS_TAG_INT_ARRAY);
+                ASSERT_EQ(p.AvailableAssets.count, 3u);
+                EXPECT_EQ(p.AvailableAssets.items[0], 1);
+                EXPECT_EQ(p.AvailableAssets.items[1], 2);
+                EXPECT_EQ(p.AvailableAssets.items[2], 10);
+            },
+            [](RK_WS_Product& p) {
+                RK_WS_tagRecord(p.AvailableAssets, RK_WS_TAG_INT_ARRAY);
+                RK_WS_newItems(p.AvailableAssets, 5);
+            }},
+        {E("ExpireDate", "2011-05-01T01:20:30+02:00"),
+            [](const RK_WS_Product& p) { EXPECT_STREQ(p.ExpireDate, "2011/04/30 23:20:30"); },
+            [](RK_WS_Product& p) { OwnText(p.ExpireDate); }},
+        {E("AvailableAudioProfiles", E("AudioFile", Xml(AssetMembers()))),
+            [](const RK_WS_Product& p) {
+                EXPECT_EQ(*p.AvailableAudioProfiles.typeTag, RK_WS_TAG_ASSET_ARRAY);
+                ASSERT_EQ(p.AvailableAudioProfiles.count, 1u);
+                EXPECT_EQ(*p.AvailableAudioProfiles.items[0].typeTag, RK_WS_TAG_ASSET);
+                Expect(AssetMembers(), p.AvailableAudioProfiles.items[0]);
+            },
+            [](RK_WS_Product& p) {
+                OwnItems<RK_WS_TAG_ASSET_ARRAY, RK_WS_TAG_ASSET>(p.AvailableAudioProfiles, AssetMembers());
+            }},
+        {E("RentalPeriod", "48"), [](const RK_WS_Product& p) { EXPECT_EQ(p.RentalPeriod, 48); }, nullptr},
+    };
+}
+
+// ---- The title listing (RK_WS_TitleListing and the records that extend it) ----------------------
+
+// One title with two bonus assets and a product; absent texts are empty, never null.
+template <class Title> Members<Title> TitleListingMembers(int titleID)
+{
+    const std::string id = std::to_string(titleID);
+    static const Members<RK_WS_BonusAsset> noMembers;
+    return {
+        {E("TitleID", id), [titleID](const Title& t) { EXPECT_EQ(t.TitleID, titleID); }, nullptr},
+        {E("TitleName", "Title " + id), [id](const Title& t) { EXPECT_STREQ(t.TitleName, ("Title " + id).c_str()); },
+            [](Title& t) { OwnText(t.TitleName); }},
+        {E("BoxArtPrefix", "box" + id), [id](const Title& t) { EXPECT_STREQ(t.BoxArtPrefix, ("box" + id).c_str()); },
+            [](Title& t) { OwnText(t.BoxArtPrefix); }},
+        {E("TitlePosition", "3"), [](const Title& t) { EXPECT_EQ(t.TitlePosition, 3); }, nullptr},
+        {E("EpisodeNumber", "4"), [](const Title& t) { EXPECT_EQ(t.EpisodeNumber, 4); }, nullptr},
+        {"<RK1:BonusAssets><RK1:BonusAsset BonusAssetID=\"900\" Profile=\"HIGH_DEFINITION\" BonusType=\"Trailer\"/>"
+         "<RK1:BonusAsset BonusAssetID=\"901\" Profile=\"HIGH_DEFINITION\" BonusType=\"Trailer\"/></RK1:BonusAssets>",
+            [](const Title& t) {
+                EXPECT_EQ(*t.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
+                ASSERT_EQ(t.BonusAssets.count, 2u);
+                for (uint32_t i = 0; i < 2; ++i) {
+                    EXPECT_EQ(*t.BonusAssets.items[i].typeTag, RK_WS_TAG_BONUS_ASSET);
+                    EXPECT_EQ(t.BonusAssets.items[i].BonusAssetID, static_cast<int>(900 + i));
+                    EXPECT_EQ(t.BonusAssets.items[i].Profile, 2);
+                    EXPECT_EQ(t.BonusAssets.items[i].BonusType, 0);
+                }
+            },
+            [](Title& t) { OwnItems<RK_WS_TAG_BONUS_ASSET_ARRAY, RK_WS_TAG_BONUS_ASSET>(t.BonusAssets, noMembers); }},
+        {E("IsTvListing", "true"), [](const Title& t) { EXPECT_TRUE(t.IsTvListing); }, nullptr},
+        {"",
+            [](const Title& t) {
+                ASSERT_NE(t.MPAARating, nullptr);
+                EXPECT_STREQ(t.MPAARating, "");
+            },
+            [](Title& t) { OwnText(t.MPAARating); }},
+        {E("AvailableProducts", E("ProductListing", Xml(ProductMembers()))),
+            [](const Title& t) {
+                EXPECT_EQ(*t.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
+                ASSERT_EQ(t.AvailableProducts.count, 1u);
+                EXPECT_EQ(*t.AvailableProducts.items[0].typeTag, RK_WS_TAG_PRODUCT);
+                Expect(ProductMembers(), t.AvailableProducts.items[0]);
+            },
+            [](Title& t) {
+                OwnItems<RK_WS_TAG_PRODUCT_ARRAY, RK_WS_TAG_PRODUCT>(t.AvailableProducts, ProductMembers());
+            }},
+        {E("IsTHXMediaDirectorEnabled", "true"), [](const Title& t) { EXPECT_TRUE(t.IsTHXMediaDirectorEnabled); },
+            nullptr},
+        {"", [](const Title& t) { EXPECT_FALSE(t.IsTHXMediaDirectorEnabledForTrailer); }, nullptr},
+        {"<RK1:CHVRSRating></RK1:CHVRSRating>", [](const Title& t) { EXPECT_STREQ(t.CHVRSRating, ""); },
+            [](Title& t) { OwnText(t.CHVRSRating); }},
+        {E("LoyaltyPointsForBuy", "12"), [](const Title& t) { EXPECT_STREQ(t.LoyaltyPointsForBuy, "12"); },
+            [](Title& t) { OwnText(t.LoyaltyPointsForBuy); }},
+        {"", [](const Title& t) { EXPECT_STREQ(t.LoyaltyPointsForRent, ""); },
+            [](Title& t) { OwnText(t.LoyaltyPointsForRent); }},
+    };
+}
+
+// ---- RK_WS_TitleListingResponse: a title with its details --------------------------------------
+
+// The title's members, the response code with "message <code>", and the details.
+inline Members<RK_WS_TitleListingResponse> ListingMembers(int titleID, int code, bool inWishlist = true)
+{
+    using R = RK_WS_TitleListingResponse;
+    const std::string message = "message " + std::to_string(code);
+    Members<R> members = TitleListingMembers<R>(titleID);
+    const Members<R> details = {
+        {E("ResponseCode", std::to_string(code)), [code](const R& r) { EXPECT_EQ(r.ResponseCode, code); }, nullptr},
+        {E("ResponseMessage", message), [message](const R& r) { EXPECT_STREQ(r.ResponseMessage, message.c_str()); },
+            [](R& r) { OwnText(r.ResponseMessage); }},
+        // frozen: the service spells the element "Synopsys"
+        {E("Synopsys", "A heist."), [](const R& r) { EXPECT_STREQ(r.Synopsis, "A heist."); },
+            [](R& r) { OwnText(r.Synopsis); }},
+        {E("UserRating", "4"), [](const R& r) { EXPECT_EQ(r.UserRating, 4); }, nullptr},
+        {E("Directors", "M. Mann"), [](const R& r) { EXPECT_STREQ(r.Directors, "M. Mann"); },
+            [](R& r) { OwnText(r.Directors); }},
+        {"", [](const R& r) { EXPECT_STREQ(r.Actors, ""); }, [](R& r) { OwnText(r.Actors); }},
+        {"", [](const R& r) { EXPECT_STREQ(r.Writers, ""); }, [](R& r) { OwnText(r.Writers); }},
+        {"", [](const R& r) { EXPECT_STREQ(r.Producers, ""); }, [](R& r) { OwnText(r.Producers); }},
+        {"", [](const R& r) { EXPECT_STREQ(r.Copyright, ""); }, [](R& r) { OwnText(r.Copyright); }},
+        {"", [](const R& r) { EXPECT_STREQ(r.RunTime, ""); }, [](R& r) { OwnText(r.RunTime); }},
+        // Not a member of the record: the response cache keeps it as the title's wishlist flag.
+        {E("IsAvailInUserWishList", inWishlist ? "true" : "false"), [](const R&) {}, nullptr},
+        {E("RatingReason", "violence"), [](const R& r) { EXPECT_STREQ(r.RatingReason, "violence"); },
+            [](R& r) { OwnText(r.RatingReason); }},
+    };
+    members.insert(members.end(), details.begin(), details.end());
+    return members;
+}
+
+// ---- RK_WS_MyVideo and the records that extend it: a purchased title ----------------------------
+
+template <class Video> Members<Video> PurchasedMembers(int titleID)
+{
+    Members<Video> members = TitleListingMembers<Video>(titleID);
+    const Members<Video> purchase = {
+        {E("EpisodeID", "5"), [](const Video& v) { EXPECT_EQ(v.EpisodeID, 5); }, nullptr},
+        {E("TvListingTitleID", "6"), [](const Video& v) { EXPECT_EQ(v.TvListingTitleID, 6); }, nullptr},
+        {E("PurchaseType", "rent"), [](const Video& v) { EXPECT_EQ(v.PurchaseType, 0); }, nullptr},
+        {E("Status", "RentAgain"), [](const Video& v) { EXPECT_EQ(v.Status, 1); }, nullptr},
+        {E("RentalPeriod", "48h"), [](const Video& v) { EXPECT_STREQ(v.RentalPeriod, "48h"); },
+            [](Video& v) { OwnText(v.RentalPeriod); }},
+        {E("PassID", "9"), [](const Video& v) { EXPECT_EQ(v.PassID, 9); }, nullptr},
+        {E("PlayStatus", "errorinplayback"), [](const Video& v) { EXPECT_EQ(v.PlayStatus, 4); }, nullptr},
+        {E("StartTimeSeconds", "120"), [](const Video& v) { EXPECT_EQ(v.StartTimeSeconds, 120); }, nullptr},
+    };
+    members.insert(members.end(), purchase.begin(), purchase.end());
+    return members;
+}
+
+}  // namespace recordtest
+
+#endif  // RKWS_TESTS_RECORD_TABLES_H
