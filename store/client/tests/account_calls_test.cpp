@@ -68,20 +68,12 @@ LogLineFn Result(const std::string& function)
 CallCase AuthorizeDevice()
 {
     return {"RK_WS_authorizeDevice", "authorizeDevice", kStreaming, {{"RK1:Pin", "4711"}},
-        [](int code) {
-            return Std(code) + E("AuthToken", "token-" + std::to_string(code)) + E("EmailAddress", "a@b.example") +
-                E("IsAdultVerificationEnabled", "TRUE") + E("DeviceID", "dev-9") + E("DeviceName", "Den");
-        },
+        [](int code) { return recordtest::Xml(recordtest::AuthorizeMembers(code, "TRUE")); },
         RecordCall<RK_WS_AuthorizeDeviceResponse>(
             OwnTag<RK_WS_AuthorizeDeviceResponse, RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_AuthorizeDeviceResponse* r) { return RK_WS_authorizeDevice(h, 4711, r); },
             [](const RK_WS_AuthorizeDeviceResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.AuthToken, ("token-" + std::to_string(code)).c_str());
-                EXPECT_STREQ(r.EmailAddress, "a@b.example");
-                EXPECT_TRUE(r.IsAdultVerificationEnabled);
-                EXPECT_STREQ(r.DeviceID, "dev-9");
-                EXPECT_STREQ(r.DeviceName, "Den");
+                recordtest::Expect(recordtest::AuthorizeMembers(code, "TRUE"), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_authorizeDevice")};
 }

@@ -219,16 +219,14 @@ CallCase GetAllTvEpisodeListings()
 CallCase TranslateTivoExternalID()
 {
     return {"RK_WS_translateTivoExternalID", "translateTivoExternalId", kCatalogue, {{"RK1:TivoExternalId", "SH0123"}},
-        [](int code) { return Std(code) + E("TivoExternalId", "SH0123") + E("TitleId", "501"); },
+        [](int code) { return recordtest::Xml(recordtest::TivoMembers(code)); },
         RecordCall<RK_WS_TranslateTivoExternalIDResponse>(
             OwnTag<RK_WS_TranslateTivoExternalIDResponse, RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_TranslateTivoExternalIDResponse* r) {
                 return RK_WS_translateTivoExternalID(h, "SH0123", r);
             },
             [](const RK_WS_TranslateTivoExternalIDResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.TivoExternalId, "SH0123");
-                EXPECT_EQ(r.TitleId, 501);
+                recordtest::Expect(recordtest::TivoMembers(code), r);
             }),
         RK_WS_OK, RetAndCode("RK_WS_translateTivoExternalID"), "translateTivoExternalId", "SH0123"};
 }

@@ -161,58 +161,38 @@ TEST_F(Conversions, AuthorizationFlagIsTrueOnlyForTrueInAnyCase)
         {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(absent)");
-        RK1__AuthorizeDeviceResponse* src = soap_new_RK1__AuthorizeDeviceResponse(&ctx);
-        src->ResponseCode = 0;
-        src->AuthToken = Dup("tok");
-        src->IsAdultVerificationEnabled = c.text ? Dup(c.text) : nullptr;
-        src->DeviceName = Dup("Living room");
+        const recordtest::Members<RK_WS_AuthorizeDeviceResponse> members =
+            recordtest::AuthorizeMembers(0, c.text, c.flag);
+        Serializer answer(false, false);
+        RK1__AuthorizeDeviceResponse* src = soap_new_RK1__AuthorizeDeviceResponse(&answer);
+        ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(members), src));
         RK_WS_AuthorizeDeviceResponse r;
         Tag(r, RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE);
         RKUtilities::RK1__AuthorizeDeviceResponse2RK_WS_AuthorizeDeviceResponse(src, r);
-        EXPECT_EQ(r.IsAdultVerificationEnabled, c.flag);
-        EXPECT_STREQ(r.AuthToken, "tok");
-        EXPECT_STREQ(r.EmailAddress, "");
-        EXPECT_STREQ(r.DeviceName, "Living room");
-        EXPECT_STREQ(r.DeviceID, "");
-        EXPECT_STREQ(r.ResponseMessage, "");
+        recordtest::Expect(members, r);
         Release(r);
     }
 }
 
 TEST_F(Conversions, StreamingLocationAndProgramGuideTranslation)
 {
-    RK1__GetStreamingAssetLocationResponse* loc = soap_new_RK1__GetStreamingAssetLocationResponse(&ctx);
-    loc->ResponseCode = 5;
-    loc->StreamingAssetLocation = Dup("rtmpe://s/1");
-    loc->AssetID = 8;
-    loc->StreamID = Dup("sid");
-    loc->Status = RK1__StreamStatus__paused;
-    loc->StartTimeSeconds = 61;
-    loc->HeartbeatURL = Dup("https://hb");
-    loc->HeartbeatPollInSeconds = 30;
+    Serializer answer(false, false);
+    const recordtest::Members<RK_WS_StreamingAssetLocationResponse> location = recordtest::LocationMembers(5);
+    RK1__GetStreamingAssetLocationResponse* loc = soap_new_RK1__GetStreamingAssetLocationResponse(&answer);
+    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(location), loc));
     RK_WS_StreamingAssetLocationResponse r;
     Tag(r, RK_WS_TAG_STREAMING_ASSET_LOCATION_RESPONSE);
     RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(loc, r);
-    EXPECT_EQ(r.ResponseCode, 5);
-    EXPECT_STREQ(r.StreamingAssetLocation, "rtmpe://s/1");
-    EXPECT_EQ(r.AssetID, 8);
-    EXPECT_STREQ(r.StreamID, "sid");
-    EXPECT_STREQ(r.DRMServerURL, "");
-    EXPECT_STREQ(r.DRMACKServerURL, "");
-    EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.StartTimeSeconds, 61);
-    EXPECT_STREQ(r.HeartbeatURL, "https://hb");
-    EXPECT_EQ(r.HeartbeatPollInSeconds, 30);
+    recordtest::Expect(location, r);
     Release(r);
 
-    RK1__TranslatedTivoExternalIdResponse* tivo = soap_new_RK1__TranslatedTivoExternalIdResponse(&ctx);
-    tivo->TivoExternalId = Dup("SH0123");
-    tivo->TitleId = 44;
+    const recordtest::Members<RK_WS_TranslateTivoExternalIDResponse> translation = recordtest::TivoMembers(0);
+    RK1__TranslatedTivoExternalIdResponse* tivo = soap_new_RK1__TranslatedTivoExternalIdResponse(&answer);
+    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(translation), tivo));
     RK_WS_TranslateTivoExternalIDResponse t;
     Tag(t, RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE);
     RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(tivo, t);
-    EXPECT_STREQ(t.TivoExternalId, "SH0123");
-    EXPECT_EQ(t.TitleId, 44);
+    recordtest::Expect(translation, t);
     Release(t);
 }
 

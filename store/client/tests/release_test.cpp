@@ -110,11 +110,7 @@ void FillTvEpisodeList(RK_WS_TvEpisodeListResponse& r)
 
 void FillAuthorize(RK_WS_AuthorizeDeviceResponse& r)
 {
-    FillStandard(r);
-    Text(r.AuthToken);
-    Text(r.EmailAddress);
-    Text(r.DeviceID);
-    Text(r.DeviceName);
+    recordtest::Own(recordtest::AuthorizeMembers(0), r);
 }
 
 template <class Record> void FillMyVideo(Record& r)  // tags 24 and 43
@@ -136,9 +132,7 @@ void FillPurchase(RK_WS_PurchaseResponse& r)
 
 void FillStreaming(RK_WS_StreamingAssetLocationResponse& r)
 {
-    FillStandard(r);
-    for (char** text : {&r.StreamingAssetLocation, &r.StreamID, &r.DRMServerURL, &r.DRMACKServerURL, &r.HeartbeatURL})
-        Text(*text);
+    recordtest::Own(recordtest::LocationMembers(0), r);
 }
 
 void FillConfigurationItem(RK_WS_ConfigurationItem& r)
@@ -211,8 +205,7 @@ void FillImage(RK_WS_Image& r)
 
 void FillTivo(RK_WS_TranslateTivoExternalIDResponse& r)
 {
-    FillStandard(r);
-    Text(r.TivoExternalId);
+    recordtest::Own(recordtest::TivoMembers(0), r);
 }
 
 void FillTHX(RK_WS_THXMediaDirectorResponse& r)

@@ -30,9 +30,7 @@ CallFn StandardCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StandardResp
 
 std::string LocationXml(int code)
 {
-    return Std(code) + E("StreamingAssetLocation", "rtmpe://s.example/1") + E("AssetID", "8") + E("StreamID", "sid-1") +
-        E("DRMServerURL", "https://drm.example") + E("Status", "paused") + E("StartTimeSeconds", "61") +
-        E("HeartbeatURL", "https://hb.example") + E("HeartbeatPollInSeconds", "30");
+    return recordtest::Xml(recordtest::LocationMembers(code));
 }
 
 CallFn LocationCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StreamingAssetLocationResponse*)> call)
@@ -40,16 +38,7 @@ CallFn LocationCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StreamingAss
     return RecordCall<RK_WS_StreamingAssetLocationResponse>(
         OwnTag<RK_WS_StreamingAssetLocationResponse, RK_WS_TAG_STREAMING_ASSET_LOCATION_RESPONSE>, std::move(call),
         [](const RK_WS_StreamingAssetLocationResponse& r, int code) {
-            ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-            EXPECT_STREQ(r.StreamingAssetLocation, "rtmpe://s.example/1");
-            EXPECT_EQ(r.AssetID, 8);
-            EXPECT_STREQ(r.StreamID, "sid-1");
-            EXPECT_STREQ(r.DRMServerURL, "https://drm.example");
-            EXPECT_STREQ(r.DRMACKServerURL, "");
-            EXPECT_EQ(r.Status, 2);
-            EXPECT_EQ(r.StartTimeSeconds, 61);
-            EXPECT_STREQ(r.HeartbeatURL, "https://hb.example");
-            EXPECT_EQ(r.HeartbeatPollInSeconds, 30);
+            recordtest::Expect(recordtest::LocationMembers(code), r);
         });
 }
 

@@ -246,6 +246,88 @@ template <class Video> Members<Video> PurchasedMembers(int titleID)
     return members;
 }
 
+// ---- Records with a response code -----------------------------------------------------------
+
+// ResponseCode and ResponseMessage ("message <code>").
+template <class Record> Members<Record> StandardMembers(int code)
+{
+    const std::string message = "message " + std::to_string(code);
+    return {
+        {E("ResponseCode", std::to_string(code)), [code](const Record& r) { EXPECT_EQ(r.ResponseCode, code); },
+            nullptr},
+        {E("ResponseMessage", message),
+            [message](const Record& r) { EXPECT_STREQ(r.ResponseMessage, message.c_str()); },
+            [](Record& r) { OwnText(r.ResponseMessage); }},
+    };
+}
+
+// The standard members followed by the record's own.
+template <class Record> Members<Record> WithStandard(int code, const Members<Record>& own)
+{
+    Members<Record> members = StandardMembers<Record>(code);
+    members.insert(members.end(), own.begin(), own.end());
+    return members;
+}
+
+// RK_WS_AuthorizeDeviceResponse; flagText is the text of IsAdultVerificationEnabled (null: absent)
+// and flag what it gives.
+inline Members<RK_WS_AuthorizeDeviceResponse> AuthorizeMembers(
+    int code, const char* flagText = "true", bool flag = true)
+{
+    using R = RK_WS_AuthorizeDeviceResponse;
+    const std::string token = "token-" + std::to_string(code);
+    return WithStandard<R>(code,
+        {
+            {E("AuthToken", token), [token](const R& r) { EXPECT_STREQ(r.AuthToken, token.c_str()); },
+                [](R& r) { OwnText(r.AuthToken); }},
+            {E("EmailAddress", "a@b.example"), [](const R& r) { EXPECT_STREQ(r.EmailAddress, "a@b.example"); },
+                [](R& r) { OwnText(r.EmailAddress); }},
+            {flagText ? E("IsAdultVerificationEnabled", flagText) : "",
+                [flag](const R& r) { EXPECT_EQ(r.IsAdultVerificationEnabled, flag); }, nullptr},
+            {E("DeviceID", "dev-9"), [](const R& r) { EXPECT_STREQ(r.DeviceID, "dev-9"); },
+                [](R& r) { OwnText(r.DeviceID); }},
+            {E("DeviceName", "Den"), [](const R& r) { EXPECT_STREQ(r.DeviceName, "Den"); },
+                [](R& r) { OwnText(r.DeviceName); }},
+        });
+}
+
+// RK_WS_StreamingAssetLocationResponse.
+inline Members<RK_WS_StreamingAssetLocationResponse> LocationMembers(int code)
+{
+    using R = RK_WS_StreamingAssetLocationResponse;
+    return WithStandard<R>(code,
+        {
+            {E("StreamingAssetLocation", "rtmpe://s.example/1"),
+                [](const R& r) { EXPECT_STREQ(r.StreamingAssetLocation, "rtmpe://s.example/1"); },
+                [](R& r) { OwnText(r.StreamingAssetLocation); }},
+            {E("AssetID", "8"), [](const R& r) { EXPECT_EQ(r.AssetID, 8); }, nullptr},
+            {E("StreamID", "sid-1"), [](const R& r) { EXPECT_STREQ(r.StreamID, "sid-1"); },
+                [](R& r) { OwnText(r.StreamID); }},
+            {E("DRMServerURL", "https://drm.example"),
+                [](const R& r) { EXPECT_STREQ(r.DRMServerURL, "https://drm.example"); },
+                [](R& r) { OwnText(r.DRMServerURL); }},
+            {"", [](const R& r) { EXPECT_STREQ(r.DRMACKServerURL, ""); }, [](R& r) { OwnText(r.DRMACKServerURL); }},
+            {E("Status", "paused"), [](const R& r) { EXPECT_EQ(r.Status, 2); }, nullptr},
+            {E("StartTimeSeconds", "61"), [](const R& r) { EXPECT_EQ(r.StartTimeSeconds, 61); }, nullptr},
+            {E("HeartbeatURL", "https://hb.example"),
+                [](const R& r) { EXPECT_STREQ(r.HeartbeatURL, "https://hb.example"); },
+                [](R& r) { OwnText(r.HeartbeatURL); }},
+            {E("HeartbeatPollInSeconds", "30"), [](const R& r) { EXPECT_EQ(r.HeartbeatPollInSeconds, 30); }, nullptr},
+        });
+}
+
+// RK_WS_TranslateTivoExternalIDResponse.
+inline Members<RK_WS_TranslateTivoExternalIDResponse> TivoMembers(int code)
+{
+    using R = RK_WS_TranslateTivoExternalIDResponse;
+    return WithStandard<R>(code,
+        {
+            {E("TivoExternalId", "SH0123"), [](const R& r) { EXPECT_STREQ(r.TivoExternalId, "SH0123"); },
+                [](R& r) { OwnText(r.TivoExternalId); }},
+            {E("TitleId", "501"), [](const R& r) { EXPECT_EQ(r.TitleId, 501); }, nullptr},
+        });
+}
+
 }  // namespace recordtest
 
 #endif  // RKWS_TESTS_RECORD_TABLES_H
