@@ -131,13 +131,12 @@ CallCase GetConfig()
 CallCase GetEmailAddress()
 {
     return {"RK_WS_getEmailAddress", "getEmailAddress", kStreaming, {},
-        [](int code) { return Std(code) + E("EmailAddress", "me@home.example"); },
+        [](int code) { return recordtest::Xml(recordtest::EmailMembers(code)); },
         RecordCall<RK_WS_EmailAddressResponse>(
             OwnTag<RK_WS_EmailAddressResponse, RK_WS_TAG_EMAIL_ADDRESS_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_EmailAddressResponse* r) { return RK_WS_getEmailAddress(h, r); },
             [](const RK_WS_EmailAddressResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.EmailAddress, "me@home.example");
+                recordtest::Expect(recordtest::EmailMembers(code), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getEmailAddress")};
 }
@@ -145,15 +144,12 @@ CallCase GetEmailAddress()
 CallCase GetBillingInfo()
 {
     return {"RK_WS_getBillingInfo", "getBillingInfo", kStreaming, {},
-        [](int code) { return Std(code) + E("CCLastFour", "4242") + E("CCTypeId", "3") + E("CCType", "Visa"); },
+        [](int code) { return recordtest::Xml(recordtest::BillingMembers(code)); },
         RecordCall<RK_WS_BillingInfoResponse>(
             OwnTag<RK_WS_BillingInfoResponse, RK_WS_TAG_BILLING_INFO_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_BillingInfoResponse* r) { return RK_WS_getBillingInfo(h, r); },
             [](const RK_WS_BillingInfoResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.CCLastFour, "4242");
-                EXPECT_EQ(r.CCTypeID, 3);
-                EXPECT_STREQ(r.CCType, "Visa");
+                recordtest::Expect(recordtest::BillingMembers(code), r);
             }),
         -1011, RetAndCode("RK_WS_getBillingInfo")};
 }
@@ -175,15 +171,12 @@ CallCase Balance(const char* function, const char* operation, std::vector<Field>
 CallCase GetSettingsPageInfo()
 {
     return {"RK_WS_getSettingsPageInfo", "getSettingsPageInfo", kStreaming, {},
-        [](int code) { return Std(code) + E("Account", "acct") + E("DeviceID", "dev-9") + E("DeviceName", "Den"); },
+        [](int code) { return recordtest::Xml(recordtest::SettingsPageMembers(code)); },
         RecordCall<RK_WS_SettingsPageInfoResponse>(
             OwnTag<RK_WS_SettingsPageInfoResponse, RK_WS_TAG_SETTINGS_PAGE_INFO_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_SettingsPageInfoResponse* r) { return RK_WS_getSettingsPageInfo(h, r); },
             [](const RK_WS_SettingsPageInfoResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.Account, "acct");
-                EXPECT_STREQ(r.DeviceID, "dev-9");
-                EXPECT_STREQ(r.DeviceName, "Den");
+                recordtest::Expect(recordtest::SettingsPageMembers(code), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getSettingsPageInfo")};
 }
@@ -192,19 +185,14 @@ CallCase DoPurchaseSavedBilling()
 {
     return {"RK_WS_doPurchaseSavedBilling", "doPurchaseSavedbilling", kStreaming,
         {{"RK1:SkuID", "77"}, {"RK1:IPAddress", "10.1.2.3"}, {"RK1:UsePrePaidFunds", "yes"}},
-        [](int code) {
-            return Std(code) + E("PassID", "31") + E("TransactionId", "32") + E("TransactionAuthNum", "A-33");
-        },
+        [](int code) { return recordtest::Xml(recordtest::PurchaseMembers(code)); },
         RecordCall<RK_WS_PurchaseResponse>(
             OwnTag<RK_WS_PurchaseResponse, RK_WS_TAG_PURCHASE_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_PurchaseResponse* r) {
                 return RK_WS_doPurchaseSavedBilling(h, 77, "10.1.2.3", true, r);
             },
             [](const RK_WS_PurchaseResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_EQ(r.PassID, 31);
-                EXPECT_EQ(r.TransactionID, 32);
-                EXPECT_STREQ(r.TransactionAuthNum, "A-33");
+                recordtest::Expect(recordtest::PurchaseMembers(code), r);
             }),
         -1009, RetAndCode("RK_WS_doPurchaseSavedBilling")};
 }

@@ -94,14 +94,12 @@ CallCase GetNavigation()
 CallCase GetGenreLabel()
 {
     return {"RK_WS_getGenreLabel", "getGenreLabel", kCatalogue, {{"RK1:GenreID", "12"}},
-        [](int code) { return Std(code) + E("Label", "Drama") + E("LabelMessage", "All drama"); },
+        [](int code) { return recordtest::Xml(recordtest::GenreLabelMembers(code)); },
         RecordCall<RK_WS_GenreLabelResponse>(
             OwnTag<RK_WS_GenreLabelResponse, RK_WS_TAG_GENRE_LABEL_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_GenreLabelResponse* r) { return RK_WS_getGenreLabel(h, 12, r); },
             [](const RK_WS_GenreLabelResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                EXPECT_STREQ(r.Label, "Drama");
-                EXPECT_STREQ(r.LabelMessage, "All drama");
+                recordtest::Expect(recordtest::GenreLabelMembers(code), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getGenreLabel"), nullptr, ""};
 }

@@ -60,9 +60,7 @@ void FillNavigationNode(RK_WS_NavigationNode& r)
 
 void FillGenreLabel(RK_WS_GenreLabelResponse& r)
 {
-    FillStandard(r);
-    Text(r.Label);
-    Text(r.LabelMessage);
+    recordtest::Own(recordtest::GenreLabelMembers(0), r);
 }
 
 void FillIntArray(RK_WS_IntArray& r)
@@ -126,8 +124,7 @@ template <class Record> void FillMyVideos(Record& r)  // tags 26 and 27
 
 void FillPurchase(RK_WS_PurchaseResponse& r)
 {
-    FillStandard(r);
-    Text(r.TransactionAuthNum);
+    recordtest::Own(recordtest::PurchaseMembers(0), r);
 }
 
 void FillStreaming(RK_WS_StreamingAssetLocationResponse& r)
@@ -151,9 +148,7 @@ void FillConfig(RK_WS_ConfigResponse& r)
 
 void FillBilling(RK_WS_BillingInfoResponse& r)
 {
-    FillStandard(r);
-    Text(r.CCLastFour);
-    Text(r.CCType);
+    recordtest::Own(recordtest::BillingMembers(0), r);
 }
 
 void FillBillingAndBalance(RK_WS_BillingInfoAndPPCBalanceResponse& r)
@@ -166,24 +161,17 @@ void FillBillingAndBalance(RK_WS_BillingInfoAndPPCBalanceResponse& r)
 
 void FillSettingsPage(RK_WS_SettingsPageInfoResponse& r)
 {
-    FillStandard(r);
-    Text(r.Account);
-    Text(r.DeviceID);
-    Text(r.DeviceName);
+    recordtest::Own(recordtest::SettingsPageMembers(0), r);
 }
 
 void FillEmail(RK_WS_EmailAddressResponse& r)
 {
-    FillStandard(r);
-    Text(r.EmailAddress);
+    recordtest::Own(recordtest::EmailMembers(0), r);
 }
 
 void FillOrderTax(RK_WS_OrderTaxResponse& r)
 {
-    FillStandard(r);
-    Text(r.SubTotal);
-    Text(r.TotalPrice);
-    Text(r.Tax);
+    recordtest::Own(recordtest::OrderTaxMembers(0), r);
 }
 
 void FillPurchasedForPass(RK_WS_TitleListingPurchasedForPass& r)
@@ -210,9 +198,7 @@ void FillTivo(RK_WS_TranslateTivoExternalIDResponse& r)
 
 void FillTHX(RK_WS_THXMediaDirectorResponse& r)
 {
-    FillStandard(r);
-    Text(r.LongFormat);
-    Text(r.ShortFormat);
+    recordtest::Own(recordtest::THXMembers(0), r);
 }
 
 void FillHandle(RK_WS_Handle& r)

@@ -44,24 +44,20 @@ CallFn LocationCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_StreamingAss
 
 std::string THXXml(int code)
 {
-    return Std(code) + E("LongFormat", "long text") + E("ShortFormat", "short");
+    return recordtest::Xml(recordtest::THXMembers(code));
 }
 
 CallFn THXCall(std::function<RK_WS_Status(RK_WS_Handle*, RK_WS_THXMediaDirectorResponse*)> call)
 {
     return RecordCall<RK_WS_THXMediaDirectorResponse>(
         OwnTag<RK_WS_THXMediaDirectorResponse, RK_WS_TAG_THX_MEDIA_DIRECTOR_RESPONSE>, std::move(call),
-        [](const RK_WS_THXMediaDirectorResponse& r, int code) {
-            ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-            EXPECT_STREQ(r.LongFormat, "long text");
-            EXPECT_STREQ(r.ShortFormat, "short");
-        });
+        [](const RK_WS_THXMediaDirectorResponse& r, int code) { recordtest::Expect(recordtest::THXMembers(code), r); });
 }
 
 std::string BillingXml(int billingCode, int balanceCode)
 {
-    return "<RK1:BillingInfo>" + Std(billingCode) + E("CCLastFour", "4242") + E("CCTypeId", "2") + E("CCType", "VISA") +
-        "</RK1:BillingInfo><RK1:PPCardBalance>" + Std(balanceCode) + E("Balance", "1500") + "</RK1:PPCardBalance>";
+    return E("BillingInfo", recordtest::Xml(recordtest::BillingMembers(billingCode))) +
+        E("PPCardBalance", Std(balanceCode) + E("Balance", "1500"));
 }
 
 TagFields BillingTags(const RK_WS_BillingInfoAndPPCBalanceResponse& r)
@@ -137,15 +133,12 @@ std::vector<CallCase> Cases()
             }),
             RK_WS_OK, nullptr},
         {"RK_WS_calcOrderTax", "calcOrderTax", kStreaming, {{"RK1:SKUID", "77"}},
-            [](int code) { return Std(code) + E("SubTotal", "3.99") + E("TotalPrice", "4.31") + E("Tax", "0.32"); },
+            [](int code) { return recordtest::Xml(recordtest::OrderTaxMembers(code)); },
             RecordCall<RK_WS_OrderTaxResponse>(
                 OwnTag<RK_WS_OrderTaxResponse, RK_WS_TAG_ORDER_TAX_RESPONSE>,
                 [](RK_WS_Handle* h, RK_WS_OrderTaxResponse* r) { return RK_WS_calcOrderTax(h, 77, r); },
                 [](const RK_WS_OrderTaxResponse& r, int code) {
-                    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                    EXPECT_STREQ(r.SubTotal, "3.99");
-                    EXPECT_STREQ(r.TotalPrice, "4.31");
-                    EXPECT_STREQ(r.Tax, "0.32");
+                    recordtest::Expect(recordtest::OrderTaxMembers(code), r);
                 }),
             RK_WS_ERR_TAX_CODE_3, nullptr},
         {"RK_WS_getBillingInfoAndPPCBalance", "getBillingInfoAndPPCBalance", kStreaming, {},
@@ -156,10 +149,7 @@ std::vector<CallCase> Cases()
                     return RK_WS_getBillingInfoAndPPCBalance(h, r);
                 },
                 [](const RK_WS_BillingInfoAndPPCBalanceResponse& r, int code) {
-                    ExpectStandard(r.BillingInfo.ResponseCode, r.BillingInfo.ResponseMessage, code);
-                    EXPECT_STREQ(r.BillingInfo.CCLastFour, "4242");
-                    EXPECT_EQ(r.BillingInfo.CCTypeID, 2);
-                    EXPECT_STREQ(r.BillingInfo.CCType, "VISA");
+                    recordtest::Expect(recordtest::BillingMembers(code), r.BillingInfo);
                     ExpectStandard(r.PPCardBalance.ResponseCode, r.PPCardBalance.ResponseMessage, code);
                     EXPECT_EQ(r.PPCardBalance.Balance, 1500);
                 }),

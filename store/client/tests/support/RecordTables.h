@@ -26,7 +26,7 @@ using rktest::E;
 template <class Record> struct Member {
     std::string xml;                            // the member's element in the answer ("": absent)
     std::function<void(const Record&)> expect;  // what the record holds for it
-    void (*own)(Record&);                       // fills the member as a call does; null: not owned
+    std::function<void(Record&)> own;           // fills the member as a call does; null: not owned
 };
 
 template <class Record> using Members = std::vector<Member<Record>>;
@@ -57,6 +57,20 @@ template <class Record> void Own(const Members<Record>& members, Record& r)
 inline void OwnText(char*& member)
 {
     member = RKUtilities::StrDup("text");
+}
+
+// A text member the record owns: element's text, copied.
+template <class Record> Member<Record> Text(const std::string& element, const std::string& text, char* Record::*member)
+{
+    return {E(element, text), [=](const Record& r) { EXPECT_STREQ(r.*member, text.c_str()) << element; },
+        [member](Record& r) { OwnText(r.*member); }};
+}
+
+// A member the record holds by value: element's text gives value.
+template <class Record, class Value>
+Member<Record> Held(const std::string& element, const std::string& text, Value Record::*member, Value value)
+{
+    return {E(element, text), [=](const Record& r) { EXPECT_EQ(r.*member, value) << element; }, nullptr};
 }
 
 // An embedded array record with two elements, each tagged and filled with its owned members.
@@ -326,6 +340,60 @@ inline Members<RK_WS_TranslateTivoExternalIDResponse> TivoMembers(int code)
                 [](R& r) { OwnText(r.TivoExternalId); }},
             {E("TitleId", "501"), [](const R& r) { EXPECT_EQ(r.TitleId, 501); }, nullptr},
         });
+}
+
+// ---- Account, purchase and catalogue answers -----------------------------------------------------
+
+inline Members<RK_WS_EmailAddressResponse> EmailMembers(int code)
+{
+    using R = RK_WS_EmailAddressResponse;
+    return WithStandard<R>(code, {Text<R>("EmailAddress", "me@home.example", &R::EmailAddress)});
+}
+
+inline Members<RK_WS_BillingInfoResponse> BillingMembers(int code)
+{
+    using R = RK_WS_BillingInfoResponse;
+    return WithStandard<R>(code,
+        {Text<R>("CCLastFour", "4242", &R::CCLastFour), Held<R, int>("CCTypeId", "3", &R::CCTypeID, 3),
+            Text<R>("CCType", "Visa", &R::CCType)});
+}
+
+inline Members<RK_WS_SettingsPageInfoResponse> SettingsPageMembers(int code)
+{
+    using R = RK_WS_SettingsPageInfoResponse;
+    return WithStandard<R>(code,
+        {Text<R>("Account", "acct", &R::Account), Text<R>("DeviceID", "dev-9", &R::DeviceID),
+            Text<R>("DeviceName", "Den", &R::DeviceName)});
+}
+
+inline Members<RK_WS_PurchaseResponse> PurchaseMembers(int code)
+{
+    using R = RK_WS_PurchaseResponse;
+    return WithStandard<R>(code,
+        {Held<R, int>("PassID", "31", &R::PassID, 31), Held<R, int>("TransactionId", "32", &R::TransactionID, 32),
+            Text<R>("TransactionAuthNum", "A-33", &R::TransactionAuthNum)});
+}
+
+inline Members<RK_WS_OrderTaxResponse> OrderTaxMembers(int code)
+{
+    using R = RK_WS_OrderTaxResponse;
+    return WithStandard<R>(code,
+        {Text<R>("SubTotal", "3.99", &R::SubTotal), Text<R>("TotalPrice", "4.31", &R::TotalPrice),
+            Text<R>("Tax", "0.32", &R::Tax)});
+}
+
+inline Members<RK_WS_THXMediaDirectorResponse> THXMembers(int code)
+{
+    using R = RK_WS_THXMediaDirectorResponse;
+    return WithStandard<R>(
+        code, {Text<R>("LongFormat", "long text", &R::LongFormat), Text<R>("ShortFormat", "short", &R::ShortFormat)});
+}
+
+inline Members<RK_WS_GenreLabelResponse> GenreLabelMembers(int code)
+{
+    using R = RK_WS_GenreLabelResponse;
+    return WithStandard<R>(
+        code, {Text<R>("Label", "Drama", &R::Label), Text<R>("LabelMessage", "All drama", &R::LabelMessage)});
 }
 
 }  // namespace recordtest
