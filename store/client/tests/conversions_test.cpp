@@ -50,6 +50,22 @@ template <class Record> void Tag(Record& r, int tag)
     RK_WS_tagRecord(r, tag);
 }
 
+// Reads the toolkit's Object from the members' XML, converts it into a record tagged with tag and
+// checks the record against the members.
+template <class Object, class Record, class Convert>
+void ExpectConverted(const recordtest::Members<Record>& members, int tag, Convert convert)
+{
+    Serializer answer(false, false);
+    Object src;
+    src.soap_default(&answer);
+    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(members), &src));
+    Record r;
+    Tag(r, tag);
+    convert(&src, r);
+    recordtest::Expect(members, r);
+    Release(r);
+}
+
 void TagTitleArrays(RK_WS_TitleListingResponse& r)
 {
     Tag(r, RK_WS_TAG_TITLE_LISTING_RESPONSE);
@@ -161,39 +177,20 @@ TEST_F(Conversions, AuthorizationFlagIsTrueOnlyForTrueInAnyCase)
         {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(absent)");
-        const recordtest::Members<RK_WS_AuthorizeDeviceResponse> members =
-            recordtest::AuthorizeMembers(0, c.text, c.flag);
-        Serializer answer(false, false);
-        RK1__AuthorizeDeviceResponse* src = soap_new_RK1__AuthorizeDeviceResponse(&answer);
-        ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(members), src));
-        RK_WS_AuthorizeDeviceResponse r;
-        Tag(r, RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE);
-        RKUtilities::RK1__AuthorizeDeviceResponse2RK_WS_AuthorizeDeviceResponse(src, r);
-        recordtest::Expect(members, r);
-        Release(r);
+        ExpectConverted<RK1__AuthorizeDeviceResponse>(recordtest::AuthorizeMembers(0, c.text, c.flag),
+            RK_WS_TAG_AUTHORIZE_DEVICE_RESPONSE,
+            RKUtilities::RK1__AuthorizeDeviceResponse2RK_WS_AuthorizeDeviceResponse);
     }
 }
 
 TEST_F(Conversions, StreamingLocationAndProgramGuideTranslation)
 {
-    Serializer answer(false, false);
-    const recordtest::Members<RK_WS_StreamingAssetLocationResponse> location = recordtest::LocationMembers(5);
-    RK1__GetStreamingAssetLocationResponse* loc = soap_new_RK1__GetStreamingAssetLocationResponse(&answer);
-    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(location), loc));
-    RK_WS_StreamingAssetLocationResponse r;
-    Tag(r, RK_WS_TAG_STREAMING_ASSET_LOCATION_RESPONSE);
-    RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse(loc, r);
-    recordtest::Expect(location, r);
-    Release(r);
-
-    const recordtest::Members<RK_WS_TranslateTivoExternalIDResponse> translation = recordtest::TivoMembers(0);
-    RK1__TranslatedTivoExternalIdResponse* tivo = soap_new_RK1__TranslatedTivoExternalIdResponse(&answer);
-    ASSERT_TRUE(recordtest::Read(answer, recordtest::Xml(translation), tivo));
-    RK_WS_TranslateTivoExternalIDResponse t;
-    Tag(t, RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE);
-    RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(tivo, t);
-    recordtest::Expect(translation, t);
-    Release(t);
+    ExpectConverted<RK1__GetStreamingAssetLocationResponse>(recordtest::LocationMembers(5),
+        RK_WS_TAG_STREAMING_ASSET_LOCATION_RESPONSE,
+        RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLocationResponse);
+    ExpectConverted<RK1__TranslatedTivoExternalIdResponse>(recordtest::TivoMembers(0),
+        RK_WS_TAG_TRANSLATE_TIVO_EXTERNAL_ID_RESPONSE,
+        RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse);
 }
 
 TEST_F(Conversions, PageOfPurchasedTitles)
