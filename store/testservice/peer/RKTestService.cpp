@@ -670,11 +670,15 @@ struct TestService::Impl {
                 ignored.clear();
             return;
         }
-        if (reply.stream)
-            Stream(connection, reply);
-        else
+        if (!reply.stream) {
             Answer(connection, reply);
-        connection.Finish();
+            connection.Finish();
+            return;
+        }
+        // Raw bytes end as they stand: over TLS without a closing alert, as a cut link does.
+        Stream(connection, reply);
+        if (!connection.ssl)
+            connection.Finish();
     }
 
     static void Answer(Connection& connection, const Reply& reply)
