@@ -15,9 +15,7 @@ const int kGenreIDs[] = {3, 4};
 
 std::string TitlesPageXml(int code)
 {
-    return Std(code) + E("GenreID", "12") + E("CurrentPageNumber", "2") + E("ItemsPerPage", "25") +
-        E("TotalPages", "4") + E("TotalItems", "90") + "<RK1:Titles><RK1:TitleListing>" + TitleXml(501) +
-        "</RK1:TitleListing></RK1:Titles>";
+    return recordtest::Xml(recordtest::TitlesPageMembers(code));
 }
 
 void ExpectStandard(int responseCode, const char* message, int code)
@@ -28,15 +26,7 @@ void ExpectStandard(int responseCode, const char* message, int code)
 
 void ExpectTitlesPage(const RK_WS_TitlesResponse& r, int code)
 {
-    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-    EXPECT_EQ(r.GenreID, 12);
-    EXPECT_EQ(r.CurrentPageNumber, 2);
-    EXPECT_EQ(r.ItemsPerPage, 25);
-    EXPECT_EQ(r.TotalPages, 4);
-    EXPECT_EQ(r.TotalItems, 90);
-    ASSERT_EQ(r.Titles.count, 1u);
-    EXPECT_EQ(*r.Titles.items[0].typeTag, RK_WS_TAG_TITLE_LISTING);
-    ExpectTitle(r.Titles.items[0], 501);
+    recordtest::Expect(recordtest::TitlesPageMembers(code), r);
 }
 
 std::string ListingXml(int titleID, int code, bool inWishlist = true)

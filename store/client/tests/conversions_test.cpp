@@ -128,43 +128,13 @@ TEST_F(Conversions, TitlesPageWithAbsentOrEmptyOrFilledTitles)
 {
     for (int titles : {-1, 0, 2}) {
         SCOPED_TRACE(titles);
-        RK1__GetTitlesResponse* src = soap_new_RK1__GetTitlesResponse(&ctx);
-        src->ResponseCode = 3;
-        src->GenreID = 12;
-        src->CurrentPageNumber = 2;
-        src->ItemsPerPage = 25;
-        src->TotalPages = 7;
-        src->TotalItems = 160;
-        if (titles >= 0) {
-            src->Titles = soap_new_RK1__ArrayOfTitleListing(&ctx);
-            src->Titles->__sizeTitleListing = titles;
-            src->Titles->TitleListing =
-                static_cast<RK1__TitleListing**>(soap_malloc(&ctx, sizeof(void*) * (titles + 1)));
-            for (int i = 0; i < titles; ++i) {
-                src->Titles->TitleListing[i] = soap_new_RK1__TitleListing(&ctx);
-                src->Titles->TitleListing[i]->TitleID = 10 + i;
-            }
-        }
-        RK_WS_TitlesResponse r;
-        Tag(r, RK_WS_TAG_TITLES_RESPONSE);
-        Tag(r.Titles, RK_WS_TAG_TITLE_LISTING_ARRAY);
-        RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(src, r);
-        EXPECT_EQ(r.ResponseCode, 3);
-        EXPECT_STREQ(r.ResponseMessage, "");
-        EXPECT_EQ(r.GenreID, 12);
-        EXPECT_EQ(r.CurrentPageNumber, 2);
-        EXPECT_EQ(r.ItemsPerPage, 25);
-        EXPECT_EQ(r.TotalPages, 7);
-        EXPECT_EQ(r.TotalItems, 160);
-        EXPECT_EQ(*r.Titles.typeTag, RK_WS_TAG_TITLE_LISTING_ARRAY);
-        ASSERT_EQ(r.Titles.count, static_cast<uint32_t>(titles > 0 ? titles : 0));
-        for (uint32_t i = 0; i < r.Titles.count; ++i) {
-            EXPECT_EQ(*r.Titles.items[i].typeTag, RK_WS_TAG_TITLE_LISTING);
-            EXPECT_EQ(*r.Titles.items[i].BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
-            EXPECT_EQ(*r.Titles.items[i].AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
-            EXPECT_EQ(r.Titles.items[i].TitleID, static_cast<int>(10 + i));
-        }
-        Release(r);
+        recordtest::Members<RK_WS_TitlesResponse> members = recordtest::TitlesPageMembers(3, titles);
+        members[1] = {"", [](const RK_WS_TitlesResponse& r) { EXPECT_STREQ(r.ResponseMessage, ""); }, nullptr};
+        ExpectConverted<RK1__GetTitlesResponse, RK_WS_TitlesResponse>(
+            members, RK_WS_TAG_TITLES_RESPONSE, [](RK1__GetTitlesResponse* src, RK_WS_TitlesResponse& r) {
+                Tag(r.Titles, RK_WS_TAG_TITLE_LISTING_ARRAY);
+                RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(src, r);
+            });
     }
 }
 

@@ -91,8 +91,8 @@ void FillTitleListingResponse(RK_WS_TitleListingResponse& r)
 
 template <class Record> void FillTitlesPage(Record& r)  // tags 18 and 40
 {
-    FillStandard(r);
-    Items<RK_WS_TAG_TITLE_LISTING_ARRAY, RK_WS_TAG_TITLE_LISTING, FillTitleListing<RK_WS_TitleListing>>(r.Titles);
+    recordtest::Own(recordtest::StandardMembers<Record>(0), r);
+    recordtest::Own(recordtest::Members<Record>{recordtest::TitlesMember<Record>(1)}, r);
 }
 
 void FillTvEpisode(RK_WS_TvEpisode& r)

@@ -68,7 +68,7 @@ template <class Record> Member<Record> Text(const std::string& element, const st
 
 // A member the record holds by value: element's text gives value.
 template <class Record, class Value>
-Member<Record> Held(const std::string& element, const std::string& text, Value Record::*member, Value value)
+Member<Record> Held(const std::string& element, const std::string& text, Value Record::*member, int value)
 {
     return {E(element, text), [=](const Record& r) { EXPECT_EQ(r.*member, value) << element; }, nullptr};
 }
@@ -354,7 +354,7 @@ inline Members<RK_WS_BillingInfoResponse> BillingMembers(int code)
 {
     using R = RK_WS_BillingInfoResponse;
     return WithStandard<R>(code,
-        {Text<R>("CCLastFour", "4242", &R::CCLastFour), Held<R, int>("CCTypeId", "3", &R::CCTypeID, 3),
+        {Text<R>("CCLastFour", "4242", &R::CCLastFour), Held<R>("CCTypeId", "3", &R::CCTypeID, 3),
             Text<R>("CCType", "Visa", &R::CCType)});
 }
 
@@ -370,7 +370,7 @@ inline Members<RK_WS_PurchaseResponse> PurchaseMembers(int code)
 {
     using R = RK_WS_PurchaseResponse;
     return WithStandard<R>(code,
-        {Held<R, int>("PassID", "31", &R::PassID, 31), Held<R, int>("TransactionId", "32", &R::TransactionID, 32),
+        {Held<R>("PassID", "31", &R::PassID, 31), Held<R>("TransactionId", "32", &R::TransactionID, 32),
             Text<R>("TransactionAuthNum", "A-33", &R::TransactionAuthNum)});
 }
 
@@ -394,6 +394,39 @@ inline Members<RK_WS_GenreLabelResponse> GenreLabelMembers(int code)
     using R = RK_WS_GenreLabelResponse;
     return WithStandard<R>(
         code, {Text<R>("Label", "Drama", &R::Label), Text<R>("LabelMessage", "All drama", &R::LabelMessage)});
+}
+
+// ---- Pages of titles ----------------------------------------------------------------------------
+
+// RK1:Titles with that many titles (501, 502, ...); -1: absent, which gives an empty array as well.
+template <class Page> Member<Page> TitlesMember(int titles)
+{
+    std::string items;
+    for (int i = 0; i < titles; ++i)
+        items += E("TitleListing", Xml(TitleListingMembers<RK_WS_TitleListing>(501 + i)));
+    return {titles < 0 ? std::string() : E("Titles", items),
+        [titles](const Page& r) {
+            EXPECT_EQ(*r.Titles.typeTag, RK_WS_TAG_TITLE_LISTING_ARRAY);
+            ASSERT_EQ(r.Titles.count, static_cast<uint32_t>(titles > 0 ? titles : 0));
+            for (uint32_t i = 0; i < r.Titles.count; ++i) {
+                EXPECT_EQ(*r.Titles.items[i].typeTag, RK_WS_TAG_TITLE_LISTING);
+                Expect(TitleListingMembers<RK_WS_TitleListing>(501 + static_cast<int>(i)), r.Titles.items[i]);
+            }
+        },
+        [](Page& r) {
+            OwnItems<RK_WS_TAG_TITLE_LISTING_ARRAY, RK_WS_TAG_TITLE_LISTING>(
+                r.Titles, TitleListingMembers<RK_WS_TitleListing>(1));
+        }};
+}
+
+// RK_WS_TitlesResponse: a page of a genre's titles.
+inline Members<RK_WS_TitlesResponse> TitlesPageMembers(int code, int titles = 1)
+{
+    using R = RK_WS_TitlesResponse;
+    return WithStandard<R>(code,
+        {Held<R>("GenreID", "12", &R::GenreID, 12), Held<R>("CurrentPageNumber", "2", &R::CurrentPageNumber, 2),
+            Held<R>("ItemsPerPage", "25", &R::ItemsPerPage, 25), Held<R>("TotalPages", "4", &R::TotalPages, 4),
+            Held<R>("TotalItems", "90", &R::TotalItems, 90), TitlesMember<R>(titles)});
 }
 
 }  // namespace recordtest
