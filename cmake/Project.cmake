@@ -31,10 +31,12 @@ function(flashapps_warnings target)
 endfunction()
 
 # Test code is compiled without optimisation, whatever the build type: it is most of what the
-# build compiles and little of what the tests run. The code under test (the deliverables, the
-# libraries they are made of and the stand-ins) keeps the build type's flags. The option comes
-# after the build type's own, so it is the one in force.
-set(FLASHAPPS_TEST_CODE_OPTIONS -O0)
+# build compiles and little of what the tests run. Outside a Debug build its debug information is
+# line tables only (a failing test's backtrace and a sanitizer's report still name file and line),
+# which makes its objects and the test programs' links much cheaper. The code under test (the
+# deliverables, the libraries they are made of and the stand-ins) keeps the build type's flags. The
+# options come after the build type's own, so they are the ones in force.
+set(FLASHAPPS_TEST_CODE_OPTIONS -O0 $<$<NOT:$<CONFIG:Debug>>:-g1>)
 function(flashapps_test_code target)
   target_compile_options(${target} PRIVATE ${FLASHAPPS_TEST_CODE_OPTIONS})
 endfunction()
