@@ -18,34 +18,9 @@ void ExpectStandard(int responseCode, const char* message, int code)
     EXPECT_STREQ(message, ("message " + std::to_string(code)).c_str());
 }
 
-// One purchased title (RK1:TitleListingPurchased) and what it gives.
-std::string PurchasedXml(int titleID)
-{
-    return E("TitleListingPurchased", recordtest::Xml(recordtest::PurchasedMembers<RK_WS_MyVideo>(titleID)));
-}
-
-void ExpectPurchased(const RK_WS_MyVideo& v, int titleID)
-{
-    EXPECT_EQ(*v.typeTag, RK_WS_TAG_MY_VIDEO);
-    recordtest::Expect(recordtest::PurchasedMembers<RK_WS_MyVideo>(titleID), v);
-}
-
 std::string VideosPageXml(int code)
 {
-    return Std(code) + "<RK1:Titles>" + PurchasedXml(501) + PurchasedXml(502) + "</RK1:Titles>" +
-        E("CurrentPageNumber", "3") + E("ItemsPerPage", "20") + E("TotalPages", "4") + E("TotalItems", "62");
-}
-
-template <class Page> void ExpectVideosPage(const Page& r, int code)
-{
-    ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-    EXPECT_EQ(r.CurrentPageNumber, 3);
-    EXPECT_EQ(r.ItemsPerPage, 20);
-    EXPECT_EQ(r.TotalPages, 4);
-    EXPECT_EQ(r.TotalItems, 62);
-    ASSERT_EQ(r.Titles.count, 2u);
-    ExpectPurchased(r.Titles.items[0], 501);
-    ExpectPurchased(r.Titles.items[1], 502);
+    return recordtest::Xml(recordtest::VideosPageMembers<RK_WS_MyVideosResponse>(code));
 }
 
 template <class Record, int Tag> TagFields OwnTag(const Record& r)
@@ -107,24 +82,11 @@ CallCase GetCountryID()
 CallCase GetConfig()
 {
     return {"RK_WS_getConfig", "getConfig", kStreaming, {},
-        [](int code) {
-            return Std(code) + "<RK1:ConfigurationSet><RK1:Configuration Key=\"BandwithCheckURL\">" +
-                E("Value", "http://bw.example/f") + "</RK1:Configuration><RK1:Configuration Key=\"Other\"/>" +
-                "</RK1:ConfigurationSet>";
-        },
+        [](int code) { return recordtest::Xml(recordtest::ConfigMembers(code)); },
         RecordCall<RK_WS_ConfigResponse>(
             OwnTag<RK_WS_ConfigResponse, RK_WS_TAG_CONFIG_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_ConfigResponse* r) { return RK_WS_getConfig(h, r); },
-            [](const RK_WS_ConfigResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                ASSERT_EQ(r.count, 2u);
-                EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
-                EXPECT_STREQ(r.items[0].Key, "BandwithCheckURL");
-                EXPECT_STREQ(r.items[0].Value, "http://bw.example/f");
-                EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_CONFIGURATION_ITEM);
-                EXPECT_STREQ(r.items[1].Key, "Other");
-                EXPECT_STREQ(r.items[1].Value, "");
-            }),
+            [](const RK_WS_ConfigResponse& r, int code) { recordtest::Expect(recordtest::ConfigMembers(code), r); }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getConfig")};
 }
 
@@ -248,13 +210,12 @@ CallCase GetWishlistItems()
 {
     return {"RK_WS_getWishlistItems", "getWishlistItems", kStreaming,
         {{"RK1:sortOrder", "2"}, {"RK1:CurrentPageNumber", "3"}, {"RK1:ItemsPerPage", "20"}, {"RK1:TitleType", "tv"}},
-        [](int code) { return VideosPageXml(code) + E("SortOrder", "2"); },
+        [](int code) { return recordtest::Xml(recordtest::WishlistMembers(code)); },
         RecordCall<RK_WS_WishlistResponse>(
             PageTags<RK_WS_WishlistResponse, RK_WS_TAG_WISHLIST_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_WishlistResponse* r) { return RK_WS_getWishlistItems(h, 2, &kPage, 1, r); },
             [](const RK_WS_WishlistResponse& r, int code) {
-                ExpectVideosPage(r, code);
-                EXPECT_EQ(r.SortOrder, 2);
+                recordtest::Expect(recordtest::WishlistMembers(code), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getWishlistItems")};
 }
@@ -268,7 +229,9 @@ CallCase GetMyVideos()
         RecordCall<RK_WS_MyVideosResponse>(
             PageTags<RK_WS_MyVideosResponse, RK_WS_TAG_MY_VIDEOS_RESPONSE>,
             [](RK_WS_Handle* h, RK_WS_MyVideosResponse* r) { return RK_WS_getMyVideos(h, &kPage, 1, 2, 2, r); },
-            ExpectVideosPage<RK_WS_MyVideosResponse>),
+            [](const RK_WS_MyVideosResponse& r, int code) {
+                recordtest::Expect(recordtest::VideosPageMembers<RK_WS_MyVideosResponse>(code), r);
+            }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getMyVideos")};
 }
 

@@ -61,22 +61,16 @@ CallCase GetNavigation()
 {
     return {"RK_WS_getNavigation", "getNavigation", kCatalogue, {},
         [](int) {
-            return "<RK1:Genres><RK1:Genre>" + E("ID", "1") + E("Name", "Drama") + E("Visible", "true") +
-                E("ParentId", "0") + "</RK1:Genre><RK1:Genre>" + E("ID", "2") + E("Name", "Noir") +
-                E("Visible", "false") + E("ParentId", "1") + "</RK1:Genre></RK1:Genres>";
+            std::string genres;
+            for (const auto& genre : recordtest::NavigationRows())
+                genres += E("Genre", recordtest::Xml(genre));
+            return E("Genres", genres);
         },
         RecordCall<RK_WS_NavigationArray>(
             OwnTag<RK_WS_NavigationArray, RK_WS_TAG_NAVIGATION_ARRAY>,
             [](RK_WS_Handle* h, RK_WS_NavigationArray* r) { return RK_WS_getNavigation(h, r); },
             [](const RK_WS_NavigationArray& r, int) {
-                ASSERT_EQ(r.count, 2u);
-                EXPECT_EQ(*r.items[0].typeTag, RK_WS_TAG_NAVIGATION_NODE);
-                EXPECT_EQ(*r.items[1].typeTag, RK_WS_TAG_NAVIGATION_NODE);
-                EXPECT_EQ(r.items[0].ID, 1);
-                EXPECT_STREQ(r.items[0].Name, "Drama");
-                EXPECT_TRUE(r.items[0].Visible);
-                EXPECT_EQ(r.items[1].ParentID, 1);
-                EXPECT_FALSE(r.items[1].Visible);
+                recordtest::ExpectItems<RK_WS_TAG_NAVIGATION_NODE>(r.count, r.items, recordtest::NavigationRows());
             }),
         RK_WS_OK, Ret("RK_WS_getNavigation"), "getNavigation", ""};
 }
@@ -156,11 +150,7 @@ CallCase GetTvEpisodeListing()
 CallCase GetTvEpisodeListByTitleID()
 {
     return {"RK_WS_getTvEpisodeListByTitleID", "getTvEpisodeListByTitleID", kCatalogue, {{"RK1:TitleID", "501"}},
-        [](int code) {
-            return Std(code) + "<RK1:Episodes><RK1:TvEpisode>" + E("EpisodeID", "601") + E("EpisodeName", "Pilot") +
-                E("EpisodeNumber", "1") + "</RK1:TvEpisode><RK1:TvEpisode>" + E("EpisodeID", "602") +
-                E("EpisodeNumber", "2") + "</RK1:TvEpisode></RK1:Episodes>";
-        },
+        [](int code) { return recordtest::Xml(recordtest::TvEpisodeListMembers(code)); },
         RecordCall<RK_WS_TvEpisodeListResponse>(
             [](const RK_WS_TvEpisodeListResponse& r) -> TagFields {
                 return {{&r.typeTag, RK_WS_TAG_TV_EPISODE_LIST_RESPONSE},
@@ -168,14 +158,7 @@ CallCase GetTvEpisodeListByTitleID()
             },
             [](RK_WS_Handle* h, RK_WS_TvEpisodeListResponse* r) { return RK_WS_getTvEpisodeListByTitleID(h, 501, r); },
             [](const RK_WS_TvEpisodeListResponse& r, int code) {
-                ExpectStandard(r.ResponseCode, r.ResponseMessage, code);
-                ASSERT_EQ(r.Episodes.count, 2u);
-                EXPECT_EQ(*r.Episodes.items[0].typeTag, RK_WS_TAG_TV_EPISODE);
-                EXPECT_EQ(r.Episodes.items[0].EpisodeID, 601);
-                EXPECT_STREQ(r.Episodes.items[0].EpisodeName, "Pilot");
-                EXPECT_EQ(r.Episodes.items[0].EpisodeNumber, 1);
-                EXPECT_EQ(r.Episodes.items[1].EpisodeID, 602);
-                EXPECT_STREQ(r.Episodes.items[1].EpisodeName, "");
+                recordtest::Expect(recordtest::TvEpisodeListMembers(code), r);
             }),
         RK_WS_ERR_GENERIC, RetAndCode("RK_WS_getTvEpisodeListByTitleID"), "getTvEpisodeListByTitleID", "501"};
 }

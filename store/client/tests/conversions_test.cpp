@@ -108,20 +108,12 @@ TEST_F(Conversions, TitleListingResponseCopiesEveryMemberAndTagsEveryElement)
 
 TEST_F(Conversions, TitleWithoutBonusAssetsAndProductsKeepsTwoTaggedEmptyArrays)
 {
-    RK_WS_TitleListing r;
-    Tag(r, RK_WS_TAG_TITLE_LISTING);
-    Tag(r.BonusAssets, RK_WS_TAG_BONUS_ASSET_ARRAY);
-    Tag(r.AvailableProducts, RK_WS_TAG_PRODUCT_ARRAY);
-    RK1__TitleListing* t = soap_new_RK1__TitleListing(&ctx);
-    t->BonusAssets = soap_new_RK1__ArrayOfBonusAsset(&ctx);  // present, no entries
-    RKUtilities::RK1__TitleListing2RK_WS_TitleListing(t, r);
-    EXPECT_EQ(*r.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
-    EXPECT_EQ(r.BonusAssets.count, 0u);
-    EXPECT_EQ(r.BonusAssets.items, nullptr);
-    EXPECT_EQ(*r.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
-    EXPECT_EQ(r.AvailableProducts.count, 0u);
-    EXPECT_STREQ(r.TitleName, "");
-    Release(r);
+    ExpectConverted<RK1__TitleListing, RK_WS_TitleListing>(recordtest::BareTitleMembers<RK_WS_TitleListing>(),
+        RK_WS_TAG_TITLE_LISTING, [](RK1__TitleListing* src, RK_WS_TitleListing& r) {
+            Tag(r.BonusAssets, RK_WS_TAG_BONUS_ASSET_ARRAY);
+            Tag(r.AvailableProducts, RK_WS_TAG_PRODUCT_ARRAY);
+            RKUtilities::RK1__TitleListing2RK_WS_TitleListing(src, r);
+        });
 }
 
 TEST_F(Conversions, TitlesPageWithAbsentOrEmptyOrFilledTitles)
@@ -165,26 +157,12 @@ TEST_F(Conversions, StreamingLocationAndProgramGuideTranslation)
 
 TEST_F(Conversions, PageOfPurchasedTitles)
 {
-    const recordtest::Members<RK_WS_MyVideo> video = recordtest::PurchasedMembers<RK_WS_MyVideo>(5);
-    Serializer answer(false, false);
-    RK1__GetMyVideosResponse* src = soap_new_RK1__GetMyVideosResponse(&answer);
-    ASSERT_TRUE(recordtest::Read(answer,
-        recordtest::E("ResponseMessage", "fine") + recordtest::E("CurrentPageNumber", "1") +
-            recordtest::E("ItemsPerPage", "10") + recordtest::E("TotalPages", "1") + recordtest::E("TotalItems", "1") +
-            recordtest::E("Titles", recordtest::E("TitleListingPurchased", recordtest::Xml(video))),
-        src));
-
-    RK_WS_MyVideosResponse r;
-    Tag(r, RK_WS_TAG_MY_VIDEOS_RESPONSE);
-    Tag(r.Titles, RK_WS_TAG_MY_VIDEO_ARRAY);
-    RKUtilities::RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(src, r);
-    EXPECT_STREQ(r.ResponseMessage, "fine");
-    EXPECT_EQ(r.ItemsPerPage, 10);
-    ASSERT_EQ(r.Titles.count, 1u);
-    const RK_WS_MyVideo& v = r.Titles.items[0];
-    EXPECT_EQ(*v.typeTag, RK_WS_TAG_MY_VIDEO);
-    recordtest::Expect(video, v);
-    Release(r);
+    ExpectConverted<RK1__GetMyVideosResponse, RK_WS_MyVideosResponse>(
+        recordtest::VideosPageMembers<RK_WS_MyVideosResponse>(0), RK_WS_TAG_MY_VIDEOS_RESPONSE,
+        [](RK1__GetMyVideosResponse* src, RK_WS_MyVideosResponse& r) {
+            Tag(r.Titles, RK_WS_TAG_MY_VIDEO_ARRAY);
+            RKUtilities::RK1__GetMyVideosResponse2RK_WS_MyVideosResponse(src, r);
+        });
 }
 
 // The expiry date of a product: parsed as an xsd:dateTime, written "%Y/%m/%d %H:%M:%S" in UTC.

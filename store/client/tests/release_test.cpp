@@ -35,13 +35,6 @@ template <class ArrayRecord, int ElementTag, auto Fill> void FillArray(ArrayReco
         Fill(array.items[i]);
 }
 
-// An embedded array record: tagged, then filled.
-template <int ArrayTag, int ElementTag, auto Fill, class ArrayRecord> void Items(ArrayRecord& array)
-{
-    RK_WS_tagRecord(array, ArrayTag);
-    FillArray<ArrayRecord, ElementTag, Fill>(array);
-}
-
 template <class Record> void FillStandard(Record& r)
 {
     Text(r.ResponseMessage);
@@ -55,7 +48,7 @@ void FillString(RK_WS_String& r)
 
 void FillNavigationNode(RK_WS_NavigationNode& r)
 {
-    Text(r.Name);
+    recordtest::Own(recordtest::NavigationRows().front(), r);
 }
 
 void FillGenreLabel(RK_WS_GenreLabelResponse& r)
@@ -97,13 +90,12 @@ template <class Record> void FillTitlesPage(Record& r)  // tags 18 and 40
 
 void FillTvEpisode(RK_WS_TvEpisode& r)
 {
-    Text(r.EpisodeName);
+    recordtest::Own(recordtest::TvEpisodeMembers(601, "Pilot", 1), r);
 }
 
 void FillTvEpisodeList(RK_WS_TvEpisodeListResponse& r)
 {
-    FillStandard(r);
-    Items<RK_WS_TAG_TV_EPISODE_ARRAY, RK_WS_TAG_TV_EPISODE, FillTvEpisode>(r.Episodes);
+    recordtest::Own(recordtest::TvEpisodeListMembers(0), r);
 }
 
 void FillAuthorize(RK_WS_AuthorizeDeviceResponse& r)
@@ -118,8 +110,7 @@ template <class Record> void FillMyVideo(Record& r)  // tags 24 and 43
 
 template <class Record> void FillMyVideos(Record& r)  // tags 26 and 27
 {
-    FillStandard(r);
-    Items<RK_WS_TAG_MY_VIDEO_ARRAY, RK_WS_TAG_MY_VIDEO, FillMyVideo<RK_WS_MyVideo>>(r.Titles);
+    recordtest::Own(recordtest::VideosPageMembers<Record>(0), r);
 }
 
 void FillPurchase(RK_WS_PurchaseResponse& r)
@@ -134,16 +125,12 @@ void FillStreaming(RK_WS_StreamingAssetLocationResponse& r)
 
 void FillConfigurationItem(RK_WS_ConfigurationItem& r)
 {
-    Text(r.Key);
-    Text(r.Value);
+    recordtest::Own(recordtest::ConfigurationItemMembers("Key", "value"), r);
 }
 
 void FillConfig(RK_WS_ConfigResponse& r)
 {
-    FillStandard(r);
-    RK_WS_newItems(r.count, r.items, 3, RK_WS_TAG_CONFIGURATION_ITEM);
-    for (uint32_t i = 0; i < r.count; ++i)
-        FillConfigurationItem(r.items[i]);
+    recordtest::Own(recordtest::ConfigMembers(0), r);
 }
 
 void FillBilling(RK_WS_BillingInfoResponse& r)
@@ -176,8 +163,7 @@ void FillOrderTax(RK_WS_OrderTaxResponse& r)
 
 void FillPurchasedForPass(RK_WS_TitleListingPurchasedForPass& r)
 {
-    FillMyVideo(r);
-    Text(r.ResponseMessage);
+    recordtest::Own(recordtest::PurchasedForPassMembers(1, 9, 0), r);
 }
 
 void FillBoolArray(RK_WS_BoolArray& r)

@@ -69,10 +69,8 @@ TagFields BillingTags(const RK_WS_BillingInfoAndPPCBalanceResponse& r)
 
 std::string PurchasedXml(int titleID, int passID, int code)
 {
-    return "<RK1:TitleListingPurchasedForPass>" + TitleXml(titleID) + E("EpisodeID", "601") +
-        E("TvListingTitleID", "500") + E("PurchaseType", "rent") + E("Status", "RentAgain") +
-        E("RentalPeriod", "48 hours") + E("PassID", std::to_string(passID)) + E("PlayStatus", "stopped") +
-        E("StartTimeSeconds", "95") + Std(code) + "</RK1:TitleListingPurchasedForPass>";
+    return E(
+        "TitleListingPurchasedForPass", recordtest::Xml(recordtest::PurchasedForPassMembers(titleID, passID, code)));
 }
 
 std::vector<CallCase> Cases()
@@ -163,23 +161,10 @@ std::vector<CallCase> Cases()
                     return RK_WS_getTitleListingPurchaseds(h, 2, kPassIDs, r);
                 },
                 [](const RK_WS_TitleListingPurchasedForPassArray& r, int code) {
-                    ASSERT_EQ(r.count, 2u);
-                    for (uint32_t i = 0; i < r.count; ++i) {
-                        const RK_WS_TitleListingPurchasedForPass& t = r.items[i];
-                        EXPECT_EQ(*t.typeTag, RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS);
-                        EXPECT_EQ(*t.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
-                        EXPECT_EQ(*t.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
-                        ExpectTitle(t, 501 + static_cast<int>(i));
-                        EXPECT_EQ(t.EpisodeID, 601);
-                        EXPECT_EQ(t.TvListingTitleID, 500);
-                        EXPECT_EQ(t.PurchaseType, 0);
-                        EXPECT_EQ(t.Status, 1);
-                        EXPECT_STREQ(t.RentalPeriod, "48 hours");
-                        EXPECT_EQ(t.PassID, kPassIDs[i]);
-                        EXPECT_EQ(t.PlayStatus, 1);
-                        EXPECT_EQ(t.StartTimeSeconds, 95);
-                        ExpectStandard(t.ResponseCode, t.ResponseMessage, code);
-                    }
+                    recordtest::ExpectItems<RK_WS_TAG_TITLE_LISTING_PURCHASED_FOR_PASS>(r.count, r.items,
+                        std::vector<recordtest::Members<RK_WS_TitleListingPurchasedForPass>>{
+                            recordtest::PurchasedForPassMembers(501, kPassIDs[0], code),
+                            recordtest::PurchasedForPassMembers(502, kPassIDs[1], code)});
                 }),
             RK_WS_OK, nullptr},
         {"RK_WS_removeAllMyPurchases", "removeAllMyPurchases", kStreaming, {{"RK1:password", "pw-secret"}}, Std,

@@ -73,6 +73,24 @@ Member<Record> Held(const std::string& element, const std::string& text, Value R
     return {E(element, text), [=](const Record& r) { EXPECT_EQ(r.*member, value) << element; }, nullptr};
 }
 
+// A text member the record owns that the answer leaves out: empty, never null.
+template <class Record> Member<Record> EmptyText(const std::string& element, char* Record::*member)
+{
+    return {"",
+        [=](const Record& r) {
+            ASSERT_NE(r.*member, nullptr) << element;
+            EXPECT_STREQ(r.*member, "") << element;
+        },
+        [member](Record& r) { OwnText(r.*member); }};
+}
+
+// A flag the record holds: element's text "true" or "false".
+template <class Record> Member<Record> Flag(const std::string& element, bool Record::*member, bool value)
+{
+    return {E(element, value ? "true" : "false"), [=](const Record& r) { EXPECT_EQ(r.*member, value) << element; },
+        nullptr};
+}
+
 // An embedded array record with two elements, each tagged and filled with its owned members.
 template <int ArrayTag, int ElementTag, class ArrayRecord, class Element>
 void OwnItems(ArrayRecord& array, const Members<Element>& elementMembers)
@@ -81,6 +99,34 @@ void OwnItems(ArrayRecord& array, const Members<Element>& elementMembers)
     RK_WS_newItems(array, 2, ElementTag);
     for (uint32_t i = 0; i < array.count; ++i)
         Own(elementMembers, array.items[i]);
+}
+
+// The elements of an array, each tagged and holding its row's members.
+template <int ElementTag, class Element>
+void ExpectItems(uint32_t count, const Element* items, const std::vector<Members<Element>>& rows)
+{
+    ASSERT_EQ(count, rows.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(*items[i].typeTag, ElementTag) << i;
+        Expect(rows[i], items[i]);
+    }
+}
+
+// An embedded array member: the element wrapper holds one element named item per row; the record
+// holds them tagged, in order. Owned: two elements filled from the first row.
+template <int ArrayTag, int ElementTag, class Record, class Array, class Element>
+Member<Record> Items(const std::string& wrapper, const std::string& item, Array Record::*array,
+    const std::vector<Members<Element>>& rows)
+{
+    std::string xml;
+    for (const Members<Element>& row : rows)
+        xml += E(item, Xml(row));
+    return {E(wrapper, xml),
+        [=](const Record& r) {
+            EXPECT_EQ(*(r.*array).typeTag, ArrayTag) << wrapper;
+            ExpectItems<ElementTag>((r.*array).count, (r.*array).items, rows);
+        },
+        [=](Record& r) { OwnItems<ArrayTag, ElementTag>(r.*array, rows.front()); }};
 }
 
 // Reads object (of the toolkit, allocated in serializer) from the members' XML, as the children of
@@ -242,7 +288,10 @@ inline Members<RK_WS_TitleListingResponse> ListingMembers(int titleID, int code,
 
 // ---- RK_WS_MyVideo and the records that extend it: a purchased title ----------------------------
 
-template <class Video> Members<Video> PurchasedMembers(int titleID)
+// The pass and the play status ("errorinplayback" gives 4, "stopped" 1) as given.
+template <class Video>
+Members<Video> PurchasedMembers(
+    int titleID, int passID = 9, const std::string& playStatus = "errorinplayback", int playStatusValue = 4)
 {
     Members<Video> members = TitleListingMembers<Video>(titleID);
     const Members<Video> purchase = {
@@ -252,8 +301,8 @@ template <class Video> Members<Video> PurchasedMembers(int titleID)
         {E("Status", "RentAgain"), [](const Video& v) { EXPECT_EQ(v.Status, 1); }, nullptr},
         {E("RentalPeriod", "48h"), [](const Video& v) { EXPECT_STREQ(v.RentalPeriod, "48h"); },
             [](Video& v) { OwnText(v.RentalPeriod); }},
-        {E("PassID", "9"), [](const Video& v) { EXPECT_EQ(v.PassID, 9); }, nullptr},
-        {E("PlayStatus", "errorinplayback"), [](const Video& v) { EXPECT_EQ(v.PlayStatus, 4); }, nullptr},
+        Held<Video>("PassID", std::to_string(passID), &Video::PassID, passID),
+        Held<Video>("PlayStatus", playStatus, &Video::PlayStatus, playStatusValue),
         {E("StartTimeSeconds", "120"), [](const Video& v) { EXPECT_EQ(v.StartTimeSeconds, 120); }, nullptr},
     };
     members.insert(members.end(), purchase.begin(), purchase.end());
@@ -427,6 +476,131 @@ inline Members<RK_WS_TitlesResponse> TitlesPageMembers(int code, int titles = 1)
         {Held<R>("GenreID", "12", &R::GenreID, 12), Held<R>("CurrentPageNumber", "2", &R::CurrentPageNumber, 2),
             Held<R>("ItemsPerPage", "25", &R::ItemsPerPage, 25), Held<R>("TotalPages", "4", &R::TotalPages, 4),
             Held<R>("TotalItems", "90", &R::TotalItems, 90), TitlesMember<R>(titles)});
+}
+
+// A title with an empty RK1:BonusAssets and without products: both arrays tagged and empty, its
+// texts empty.
+template <class Title> Members<Title> BareTitleMembers()
+{
+    return {
+        {E("BonusAssets", ""),
+            [](const Title& t) {
+                EXPECT_EQ(*t.BonusAssets.typeTag, RK_WS_TAG_BONUS_ASSET_ARRAY);
+                EXPECT_EQ(t.BonusAssets.count, 0u);
+                EXPECT_EQ(t.BonusAssets.items, nullptr);
+            },
+            nullptr},
+        {"",
+            [](const Title& t) {
+                EXPECT_EQ(*t.AvailableProducts.typeTag, RK_WS_TAG_PRODUCT_ARRAY);
+                EXPECT_EQ(t.AvailableProducts.count, 0u);
+            },
+            nullptr},
+        EmptyText<Title>("TitleName", &Title::TitleName),
+    };
+}
+
+// RK_WS_MyVideosResponse and RK_WS_WishlistResponse: a page of the purchased titles 501 and 502.
+template <class Page> Members<Page> VideosPageMembers(int code)
+{
+    return WithStandard<Page>(code,
+        {Items<RK_WS_TAG_MY_VIDEO_ARRAY, RK_WS_TAG_MY_VIDEO>("Titles", "TitleListingPurchased", &Page::Titles,
+             std::vector<Members<RK_WS_MyVideo>>{
+                 PurchasedMembers<RK_WS_MyVideo>(501), PurchasedMembers<RK_WS_MyVideo>(502)}),
+            Held<Page>("CurrentPageNumber", "3", &Page::CurrentPageNumber, 3),
+            Held<Page>("ItemsPerPage", "20", &Page::ItemsPerPage, 20),
+            Held<Page>("TotalPages", "4", &Page::TotalPages, 4),
+            Held<Page>("TotalItems", "62", &Page::TotalItems, 62)});
+}
+
+inline Members<RK_WS_WishlistResponse> WishlistMembers(int code)
+{
+    using R = RK_WS_WishlistResponse;
+    Members<R> members = VideosPageMembers<R>(code);
+    members.push_back(Held<R>("SortOrder", "2", &R::SortOrder, 2));
+    return members;
+}
+
+// RK_WS_TitleListingPurchasedForPass: a purchased title for the pass, then its response code.
+inline Members<RK_WS_TitleListingPurchasedForPass> PurchasedForPassMembers(int titleID, int passID, int code)
+{
+    using R = RK_WS_TitleListingPurchasedForPass;
+    Members<R> members = PurchasedMembers<R>(titleID, passID, "stopped", 1);
+    const Members<R> standard = StandardMembers<R>(code);
+    members.insert(members.end(), standard.begin(), standard.end());
+    return members;
+}
+
+// ---- Navigation, TV episodes and configuration ---------------------------------------------------
+
+// RK_WS_NavigationNode: one genre.
+inline Members<RK_WS_NavigationNode> NavigationNodeMembers(int id, const std::string& name, bool visible, int parentID)
+{
+    using R = RK_WS_NavigationNode;
+    return {Held<R>("ID", std::to_string(id), &R::ID, id), Text<R>("Name", name, &R::Name),
+        Flag<R>("Visible", &R::Visible, visible),
+        Held<R>("ParentId", std::to_string(parentID), &R::ParentID, parentID)};
+}
+
+// The genres of the navigation: Drama, and Noir (hidden) below it.
+inline std::vector<Members<RK_WS_NavigationNode>> NavigationRows()
+{
+    return {NavigationNodeMembers(1, "Drama", true, 0), NavigationNodeMembers(2, "Noir", false, 1)};
+}
+
+// RK_WS_TvEpisode; name null: absent.
+inline Members<RK_WS_TvEpisode> TvEpisodeMembers(int id, const char* name, int number)
+{
+    using R = RK_WS_TvEpisode;
+    return {Held<R>("EpisodeID", std::to_string(id), &R::EpisodeID, id),
+        name ? Text<R>("EpisodeName", name, &R::EpisodeName) : EmptyText<R>("EpisodeName", &R::EpisodeName),
+        Held<R>("EpisodeNumber", std::to_string(number), &R::EpisodeNumber, number)};
+}
+
+// RK_WS_TvEpisodeListResponse: the pilot 601, and 602 without a name.
+inline Members<RK_WS_TvEpisodeListResponse> TvEpisodeListMembers(int code)
+{
+    using R = RK_WS_TvEpisodeListResponse;
+    return WithStandard<R>(code,
+        {Items<RK_WS_TAG_TV_EPISODE_ARRAY, RK_WS_TAG_TV_EPISODE>("Episodes", "TvEpisode", &R::Episodes,
+            std::vector<Members<RK_WS_TvEpisode>>{
+                TvEpisodeMembers(601, "Pilot", 1), TvEpisodeMembers(602, nullptr, 2)})});
+}
+
+// RK_WS_ConfigurationItem; its key is the attribute Key of RK1:Configuration (ConfigMembers), value
+// null: absent.
+inline Members<RK_WS_ConfigurationItem> ConfigurationItemMembers(const std::string& key, const char* value)
+{
+    using R = RK_WS_ConfigurationItem;
+    return {{"", [key](const R& r) { EXPECT_STREQ(r.Key, key.c_str()); }, [](R& r) { OwnText(r.Key); }},
+        value ? Text<R>("Value", value, &R::Value) : EmptyText<R>("Value", &R::Value)};
+}
+
+// RK_WS_ConfigResponse: its items lie in the record itself, without an array tag; owned: three.
+inline Members<RK_WS_ConfigResponse> ConfigMembers(int code)
+{
+    using R = RK_WS_ConfigResponse;
+    const struct {
+        std::string key;
+        const char* value;
+    } items[] = {
+        {"BandwithCheckURL", "http://bw.example/f"},  // frozen: the service spells the key "BandwithCheckURL"
+        {"Other", nullptr},
+    };
+    std::string xml;
+    std::vector<Members<RK_WS_ConfigurationItem>> rows;
+    for (const auto& item : items) {
+        rows.push_back(ConfigurationItemMembers(item.key, item.value));
+        xml += "<RK1:Configuration Key=\"" + item.key + "\">" + Xml(rows.back()) + "</RK1:Configuration>";
+    }
+    return WithStandard<R>(code,
+        {{E("ConfigurationSet", xml),
+            [rows](const R& r) { ExpectItems<RK_WS_TAG_CONFIGURATION_ITEM>(r.count, r.items, rows); },
+            [rows](R& r) {
+                RK_WS_newItems(r.count, r.items, 3, RK_WS_TAG_CONFIGURATION_ITEM);
+                for (uint32_t i = 0; i < r.count; ++i)
+                    Own(rows.front(), r.items[i]);
+            }}});
 }
 
 }  // namespace recordtest
