@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RKTestService.h"
 #include "StoreAnswers.h"
 #include "RKWSLibAE.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 constexpr double kFloorSeconds = 0.010;
 
@@ -58,7 +58,7 @@ ASObject* InitializedObject()
     Service();
     Runtime& rt = Runtime::Get();
     rt.Reset();
-    rklogstub::Reset();
+    rklogstandin::Reset();
     ae::stagecraft::StageWindow* window = rt.NewWindow();
     window->RegisterExtensionClass(RKWSLibAE::ClassInfo());
     ASObject* ws = rt.Construct(window, "com.bryll.RKWSLib");

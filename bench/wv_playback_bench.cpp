@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "CMyWVPlaybackAPI.h"
-#include "VexaPbStub.h"
-#include "WVClientStub.h"
+#include "VexaPbStandin.h"
+#include "WVClientStandin.h"
 
 namespace {
 
@@ -100,13 +100,13 @@ void BM_PushedBytes(benchmark::State& state)
     api->ConfigureEventCallback(Ending::OnEvent, &ending);
     Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        vexapbstub::Reset();
-        wvclientstub::Reset();
-        wvclientstub::DataScript data;
+        vexapbstandin::Reset();
+        wvclientstandin::Reset();
+        wvclientstandin::DataScript data;
         data.pieceSize = piece;
         data.length = kChunksPerStream * kChunk;
         data.end = static_cast<WVStatus>(2010);  // the read after the stream fails: the reader stops
-        wvclientstub::SetData(data);
+        wvclientstandin::SetData(data);
         WVSession* session = nullptr;
         float actual = 0;
         api->OpenURL(session, "http://127.0.0.1/bench.wvm");
@@ -119,8 +119,8 @@ void BM_PushedBytes(benchmark::State& state)
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
     WVPlaybackAPI::Terminate();
     wvplayback::SetSleepFunction(nullptr);
-    vexapbstub::Reset();
-    wvclientstub::Reset();
+    vexapbstandin::Reset();
+    wvclientstandin::Reset();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kChunksPerStream * kChunk));
     state.counters["pause_share"] = static_cast<double>(g_pausedNs.load()) / elapsedNs;
     if (pauses)

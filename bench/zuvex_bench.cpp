@@ -13,7 +13,7 @@
 #include <string>
 
 #include "DfbHost.h"
-#include "TarvikStub.h"
+#include "TarvikStandin.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start DirectFB over a memory file\n");
         return 1;
     }
-    tarvikstub::SetRecording(false);  // the stand-in keeps no record of the calls it is timed on
+    tarvikstandin::SetRecording(false);  // the stand-in keeps no record of the calls it is timed on
     benchmark::RunSpecifiedBenchmarks();
     g_dfb->Release(g_dfb);
     unlink(memory.c_str());

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "HandleTestSupport.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "handle/RKHandleImpl.h"
 #include "soap/RKServices.h"
 #include "soap/RKSoapTransport.h"
@@ -204,7 +204,7 @@ void CheckLogs(std::string_view answers)
     for (const char* secret : {kPassword, kDeviceID, kToken}) {
         if (answers.find(secret) != std::string_view::npos)
             continue;
-        for (const rklogstub::Line& line : rklogstub::Lines()) {
+        for (const rklogstandin::Line& line : rklogstandin::Lines()) {
             Require(line.text.find(secret) == std::string::npos,
                 std::string("log area ") + line.area + " shows a secret: " + line.text.substr(0, 2000));
         }

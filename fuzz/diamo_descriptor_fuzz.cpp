@@ -14,7 +14,7 @@
 
 #include "DIAMOPb_Ctrl.h"
 #include "FuzzSupport.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ std::optional<Stream> Expected(const std::string& descriptor)
 // The runtime's strings use its allocator.
 void fuzzsupport::Forget()
 {
-    rtstub::Runtime::Get().Reset();
+    rtstandin::Runtime::Get().Reset();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -25,9 +25,9 @@
 
 #include "DIAMOPb_Ctrl.h"
 #include "FuzzSupport.h"
-#include "HestoStub.h"
-#include "RuntimeStub.h"
-#include "VexaPbStub.h"
+#include "HestoStandin.h"
+#include "RuntimeStandin.h"
+#include "VexaPbStandin.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void CheckTable(const IVEXA_PB_CTRL_HLS_NFY_T* list)
 
 void CheckSeeks(size_t callsBefore)
 {
-    std::vector<vexapbstub::Call> calls = vexapbstub::Calls();
+    std::vector<vexapbstandin::Call> calls = vexapbstandin::Calls();
     for (size_t i = callsBefore; i < calls.size(); ++i) {
         if (calls[i].name != "IVexaPb_Ctrl_TimeSeek")
             continue;
@@ -103,9 +103,9 @@ void CheckEvents()
 {
     static const std::vector<std::string> kValues = {
         "slow_network", "http_error", "buffer_start", "buffer_end", "game_stop"};
-    if (!rtstub::Runtime::Get().Events().empty())
+    if (!rtstandin::Runtime::Get().Events().empty())
         g_events.Hit();
-    for (const rtstub::DispatchedEvent& e : rtstub::Runtime::Get().Events()) {
+    for (const rtstandin::DispatchedEvent& e : rtstandin::Runtime::Get().Events()) {
         Require(e.eventClass == "TovanEvent" && std::count(kValues.begin(), kValues.end(), e.value) == 1,
             "a playback event: " + e.eventClass + " " + e.value);
     }
@@ -115,9 +115,9 @@ void CheckEvents()
 
 void fuzzsupport::Forget()
 {
-    rtstub::Runtime::Get().Reset();
-    vexapbstub::Reset();
-    hestostub::Reset();
+    rtstandin::Runtime::Get().Reset();
+    vexapbstandin::Reset();
+    hestostandin::Reset();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!in.Empty()) {
         uint8_t kind = in.Byte();
         size_t length = in.Word(2);
-        size_t callsBefore = vexapbstub::Calls().size();
+        size_t callsBefore = vexapbstandin::Calls().size();
         if (kind < 0x80) {
             IVEXA_PB_CTRL_HLS_NFY_T record = {};
             record.eType = kind;
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckSeeks(callsBefore);
     }
     CheckEvents();
-    Require(rtstub::Runtime::Get().Violations().empty(), "no misuse of the runtime");
+    Require(rtstandin::Runtime::Get().Violations().empty(), "no misuse of the runtime");
     // Everything the input made is freed before it ends (else the leak checker runs each time).
     fuzzsupport::Forget();
     return 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "HestoStub.h"
+#include "HestoStandin.h"
 #include "console.h"
 
 namespace {
@@ -58,21 +58,21 @@ bool IsLineTail(const std::string& text, const std::vector<std::string_view>& li
 // The stand-in host as at the start: every file call answers success without touching a file.
 void fuzzsupport::Forget()
 {
-    hestostub::Reset();
+    hestostandin::Reset();
     for (const auto& call : kFileCalls)
-        hestostub::SetResult(call.name, 0);
+        hestostandin::SetResult(call.name, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RunConsole(data, size);
-    if (!hestostub::Calls().empty())
+    if (!hestostandin::Calls().empty())
         g_hostCalls.Hit();
 
     // The lines that end with a line end: the piece after the last line end has none.
     std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
     lines.pop_back();
-    for (const hestostub::Call& call : hestostub::Calls()) {
+    for (const hestostandin::Call& call : hestostandin::Calls()) {
         for (const auto& fileCall : kFileCalls) {
             if (call.name != fileCall.name)
                 continue;

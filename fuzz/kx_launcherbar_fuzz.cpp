@@ -13,8 +13,8 @@
 
 #include "FuzzSupport.h"
 #include "LauncherBar.h"
-#include "RuntimeStub.h"
-#include "TeskStub.h"
+#include "RuntimeStandin.h"
+#include "TeskStandin.h"
 #include "VEXAExtensionClass.h"
 
 namespace {
@@ -23,7 +23,7 @@ using ae::stagecraft::ASExtensionClassInfo;
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
 using fuzzsupport::Require;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 fuzzsupport::Reach g_listed("launcher bars whose applications reached the listener");
 
@@ -58,14 +58,14 @@ void RequireString(const ASValue* value, const std::string& expected, const std:
 void fuzzsupport::Forget()
 {
     Runtime::Get().Reset();
-    teskstub::Reset();
+    teskstandin::Reset();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Runtime& rt = Runtime::Get();
     const std::string bar(fuzzsupport::Text(data, size));
-    teskstub::SetLauncherBar(teskstub::ParseLauncherBar(bar));
+    teskstandin::SetLauncherBar(teskstandin::ParseLauncherBar(bar));
 
     ae::stagecraft::StageWindow* window = rt.NewWindow();
     window->RegisterExtensionClass(ASExtensionClassInfo{ClassName, VEXAExtensionClass::GetMethods, NoEvents,
@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The parser hands out the same list again.
     APP_LAUNCHERBAR_T parsed = {};
     i4ParseLauncherbar(&parsed);
-    const std::vector<rtstub::RecordedCall> calls = rt.Calls(listener);
+    const std::vector<rtstandin::RecordedCall> calls = rt.Calls(listener);
     Require(calls.size() == static_cast<size_t>(parsed.num_apps) + 1, "setQaNum and one setQaPro per application");
     Require(calls[0].method == "setQaNum" && calls[0].args.size() == 1, "setQaNum first, with the count alone");
     RequireInt(calls[0].args[0], parsed.num_apps, "setQaNum");
     for (int32_t i = 0; i < parsed.num_apps; ++i) {
         const LAUNCHERBAR_APP_INFO_T& app = parsed.app_list[i];
-        const rtstub::RecordedCall& call = calls[static_cast<size_t>(i) + 1];
+        const rtstandin::RecordedCall& call = calls[static_cast<size_t>(i) + 1];
         const std::string what = "setQaPro of application " + std::to_string(i + 1);
         Require(call.method == "setQaPro" && call.args.size() == 3, what + " with index, name and icon");
         RequireInt(call.args[0], i + 1, what + ": index");

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "HestoStub.h"
-#include "RuntimeStub.h"
+#include "HestoStandin.h"
+#include "RuntimeStandin.h"
 #include "launcher.h"
 #include "notifier.h"
 
@@ -56,9 +56,9 @@ bool IsOwnEventName(const std::string& value)
 void CheckEvents(size_t before, const std::string& payloadText)
 {
     const std::string openMovie = ("OpenSWF>>" + payloadText).substr(0, 1023);
-    std::vector<rtstub::DispatchedEvent> events = rtstub::Runtime::Get().Events();
+    std::vector<rtstandin::DispatchedEvent> events = rtstandin::Runtime::Get().Events();
     for (size_t i = before; i < events.size(); ++i) {
-        const rtstub::DispatchedEvent& e = events[i];
+        const rtstandin::DispatchedEvent& e = events[i];
         Require(IsEventClass(e.eventClass), "a launcher event class: " + e.eventClass);
         Require(e.value == payloadText || e.value == openMovie || IsOwnEventName(e.value),
             "an event value from the payload or the launcher: " + e.value);
@@ -72,7 +72,7 @@ ae::stagecraft::IStagecraft* LoadRuntime()
     static char movie[] = "movie.swf";
     static char* argv[] = {program, movie, nullptr};
     setenv("FLASH_EMANUAL_PATH", kManual, 1);
-    unsetenv("RTSTUB_SCRIPT_STRUCK");
+    unsetenv("RTSTANDIN_SCRIPT_STRUCK");
     SetProgramCommandLine(2, argv);
     return InitializeStagecraftLibrary(2, argv);
 }
@@ -83,8 +83,8 @@ void fuzzsupport::Forget()
 {
     static ae::stagecraft::IStagecraft* const runtime = LoadRuntime();
     Require(runtime != nullptr, "the runtime loads");
-    rtstub::Runtime::Get().Reset();
-    hestostub::Reset();
+    rtstandin::Runtime::Get().Reset();
+    hestostandin::Reset();
     delete g_pNotifier;
     g_pNotifier = new Notifier(kLauncher.kind == kAppstoreLauncher);
     g_focused = false;
@@ -102,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (msg == HOA_MSG_TERMINATE)
             continue;
         const std::string payloadText(payload.begin(), std::find(payload.begin(), payload.end(), '\0'));
-        size_t before = rtstub::Runtime::Get().Events().size();
+        size_t before = rtstandin::Runtime::Get().Events().size();
         MsgHandlerCallback(msg, submessage, payload.data(), static_cast<unsigned short>(payload.size()));
         CheckEvents(before, payloadText);
-        if (rtstub::Runtime::Get().Events().size() > before)
+        if (rtstandin::Runtime::Get().Events().size() > before)
             g_dispatched.Hit();
     }
-    Require(rtstub::Runtime::Get().Violations().empty(), "no misuse of the runtime");
+    Require(rtstandin::Runtime::Get().Violations().empty(), "no misuse of the runtime");
     fuzzsupport::Forget();
     return 0;
 }

@@ -16,7 +16,7 @@
 // answers that a response deserializer read whole (the call's line in "soap_proxy" says "ret:0").
 #include "FuzzSupport.h"
 #include "RKLogAreas.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RKWSFuzz.h"
 
 namespace {
@@ -31,7 +31,7 @@ fuzzsupport::Reach g_parsed("a SOAP answer read whole by a response deserializer
 // or followed by ",LABEL:VALUE".
 bool AnswerRead()
 {
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_proxy")) {
         const size_t at = line.text.find(", ret:0");
         if (at != std::string::npos && (at + 7 == line.text.size() || line.text[at + 7] == ','))
             return true;
@@ -50,8 +50,8 @@ rkwsfuzz::NoNetworkHandle& Handle()
 void fuzzsupport::Forget()
 {
     Handle().Forget();
-    rklogstub::ClearLines();
-    rklogstub::ActivateAll(true);
+    rklogstandin::ClearLines();
+    rklogstandin::ActivateAll(true);
     RKLogAreas::Switch(kAllAreas);  // the client traces only into the areas switched on
 }
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     rkwsfuzz::CheckLogs(rkwsfuzz::Play(Handle(), fuzzsupport::Text(data, size)));
-    if (!rklogstub::LinesOf("soap_recv").empty())
+    if (!rklogstandin::LinesOf("soap_recv").empty())
         g_received.Hit();
     if (AnswerRead())
         g_parsed.Hit();

@@ -13,18 +13,18 @@
 #include "DIAMOClock.h"
 #include "DIAMOFiles.h"
 #include "DIAMOPb_Ctrl.h"
-#include "HestoStub.h"
-#include "RuntimeStub.h"
-#include "VexaPbStub.h"
+#include "HestoStandin.h"
+#include "RuntimeStandin.h"
+#include "VexaPbStandin.h"
 #include "VirtualClock.h"
 
 class DiamoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rtstub::Runtime::Get().Reset();
-        vexapbstub::Reset();
-        hestostub::Reset();
+        rtstandin::Runtime::Get().Reset();
+        vexapbstandin::Reset();
+        hestostandin::Reset();
         diamo::SetClock(&clock_);
         root_ = std::filesystem::temp_directory_path() /
             ("diamo_test_" + std::to_string(getpid()) + "_" +
@@ -39,11 +39,11 @@ protected:
     void TearDown() override
     {
         DIAMO_CloseController();
-        vexapbstub::Reset();
+        vexapbstandin::Reset();
         diamo::SetClock(nullptr);
         diamo::FileRoot().clear();
         std::filesystem::remove_all(root_);
-        rtstub::Runtime::Get().Reset();
+        rtstandin::Runtime::Get().Reset();
     }
 
     // A started controller, as "DIAMO_begin" makes it.
@@ -60,7 +60,7 @@ protected:
     static std::vector<std::string> Events()
     {
         std::vector<std::string> values;
-        for (const rtstub::DispatchedEvent& e : rtstub::Runtime::Get().Events()) {
+        for (const rtstandin::DispatchedEvent& e : rtstandin::Runtime::Get().Events()) {
             EXPECT_EQ(e.eventClass, "TovanEvent");
             values.push_back(e.value);
         }
@@ -71,7 +71,7 @@ protected:
     static std::vector<std::string> PlayerCalls()
     {
         std::vector<std::string> names;
-        for (const std::string& n : vexapbstub::CallNames()) {
+        for (const std::string& n : vexapbstandin::CallNames()) {
             if (n != "IVexaPb_Ctrl_GetFeatureInfo")
                 names.push_back(n);
         }
@@ -82,13 +82,13 @@ protected:
     static void Deliver(const std::vector<IVEXA_PB_CTRL_HLS_NFY_T>& records)
     {
         for (const IVEXA_PB_CTRL_HLS_NFY_T& r : records)
-            vexapbstub::FireHls(r);
-        vexapbstub::WaitIdle();
+            vexapbstandin::FireHls(r);
+        vexapbstandin::WaitIdle();
     }
     static void Deliver(IVEXA_PB_CTRL_EVENT_T event)
     {
-        vexapbstub::Fire(event);
-        vexapbstub::WaitIdle();
+        vexapbstandin::Fire(event);
+        vexapbstandin::WaitIdle();
     }
 
     VirtualClock clock_;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 class ControllerTest : public DiamoTest {
 protected:
@@ -23,7 +23,7 @@ protected:
     static std::vector<std::string> Seeks()
     {
         std::vector<std::string> seeks;
-        for (const vexapbstub::Call& c : vexapbstub::Calls()) {
+        for (const vexapbstandin::Call& c : vexapbstandin::Calls()) {
             if (c.name == "IVexaPb_Ctrl_TimeSeek")
                 seeks.push_back(c.args.at(1));
         }
@@ -46,8 +46,8 @@ TEST_F(ControllerTest, FeatureRecordCarriesTheStream)
     char* q = query;
     char* f = fingerPrint;
     ctrl.DIAMO_PbCtrl_Setparam(u, q, f);
-    ASSERT_EQ(vexapbstub::Features().size(), 1u);
-    const vexapbstub::Feature feature = vexapbstub::Features()[0];
+    ASSERT_EQ(vexapbstandin::Features().size(), 1u);
+    const vexapbstandin::Feature feature = vexapbstandin::Features()[0];
 #if UINTPTR_MAX == 0xFFFFFFFFu
     // The record's own bytes on the device (the user agent lies in a buffer of its own).
     uint8_t expected[88] = {};
@@ -91,7 +91,7 @@ TEST_F(ControllerTest, StartOpensThePlayerAndCloseJoinsAllFourWorkers)
     Begin();
     EXPECT_EQ(PlayerCalls(),
         (std::vector<std::string>{"IVexaPb_Ctrl_Init", "IVexaPb_Ctrl_Open", "IVexaPb_Ctrl_RegCallback"}));
-    EXPECT_EQ(vexapbstub::Calls()[1].Line(), "IVexaPb_Ctrl_Open 1 2 0");
+    EXPECT_EQ(vexapbstandin::Calls()[1].Line(), "IVexaPb_Ctrl_Open 1 2 0");
     EXPECT_NE(h_handle.load(), 10);
     EXPECT_FALSE(play_info.threads_exit);
     clock_.Settle();
@@ -103,14 +103,14 @@ TEST_F(ControllerTest, StartOpensThePlayerAndCloseJoinsAllFourWorkers)
     EXPECT_EQ(clock_.Workers(), 0);
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(out.find("thread_uninit  #NUM" + std::to_string(i) + " thread exited cleanly\n"), std::string::npos);
-    EXPECT_EQ(vexapbstub::CallNames().back(), "IVexaPb_Ctrl_Terminate");
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(vexapbstandin::CallNames().back(), "IVexaPb_Ctrl_Terminate");
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
     EXPECT_EQ(diamo_pb_ctrl, nullptr);
 }
 
 TEST_F(ControllerTest, OpenFailureLeavesTheControllerWithoutWorkers)
 {
-    vexapbstub::SetResult("IVexaPb_Ctrl_Open", -1);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_Open", -1);
     diamo_pb_ctrl = new DIAMOPb_Ctrl;
     EXPECT_FALSE(diamo_pb_ctrl->DIAMO_PbCtrl_Start());
     EXPECT_EQ(h_handle.load(), 10);
@@ -132,14 +132,14 @@ TEST_F(ControllerTest, GameStartsFromTheBeginningWithEventsFromThePlayerThread)
     ctrl.DIAMO_PbCtrl_Setparam(u, q, f);
     ctrl.DIAMO_PbCtrl_Play();
     ctrl.DIAMO_SaveStartTime(69000);  // 19:10:00
-    Deliver({vexapbstub::HlsBitrates({{800000, "low"}, {1500000, "mid"}}), vexapbstub::HlsPlaylist(3600.5f),
-        vexapbstub::HlsContent("2012-05-01T19:00:00Z")});
+    Deliver({vexapbstandin::HlsBitrates({{800000, "low"}, {1500000, "mid"}}), vexapbstandin::HlsPlaylist(3600.5f),
+        vexapbstandin::HlsContent("2012-05-01T19:00:00Z")});
     Deliver(IVEXA_PB_CTRL_EVENT_BUFF_READY);
 
     EXPECT_EQ(Events(), (std::vector<std::string>{"buffer_start", "buffer_end"}));
     auto events = Runtime::Get().Events();
     EXPECT_EQ(events[0].thread, std::this_thread::get_id());
-    EXPECT_EQ(events[1].thread, vexapbstub::PlayerThread());
+    EXPECT_EQ(events[1].thread, vexapbstandin::PlayerThread());
     EXPECT_EQ(Seeks(), std::vector<std::string>{"600"});
     EXPECT_EQ(u4LiveTotalDuration.load(), 3600u);
     EXPECT_EQ(u4Start_ad_time.load(), 68400u);
@@ -149,9 +149,9 @@ TEST_F(ControllerTest, GameStartsFromTheBeginningWithEventsFromThePlayerThread)
 
     clock_.Advance(1000);  // the bitrate-change worker sends the first variant
     clock_.Settle();
-    ASSERT_EQ(vexapbstub::Commands().size(), 1u);
-    EXPECT_EQ(vexapbstub::Commands()[0].u4Bitrate, 800000u);
-    EXPECT_STREQ(vexapbstub::Commands()[0].szProgramId, "low");
+    ASSERT_EQ(vexapbstandin::Commands().size(), 1u);
+    EXPECT_EQ(vexapbstandin::Commands()[0].u4Bitrate, 800000u);
+    EXPECT_STREQ(vexapbstandin::Commands()[0].szProgramId, "low");
     EXPECT_FALSE(play_info.bBitrateSettedFirst);
     EXPECT_EQ(PlayerCalls(),
         (std::vector<std::string>{"IVexaPb_Ctrl_Init", "IVexaPb_Ctrl_Open", "IVexaPb_Ctrl_RegCallback",
@@ -199,8 +199,8 @@ TEST_F(ControllerTest, StartPositionRules)
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);
         Runtime::Get().Reset();
-        vexapbstub::SetResult("IVexaPb_Ctrl_TimeSeek", 0);
-        size_t callsBefore = vexapbstub::Calls().size();
+        vexapbstandin::SetResult("IVexaPb_Ctrl_TimeSeek", 0);
+        size_t callsBefore = vexapbstandin::Calls().size();
         play_info.start_game_time = c.startGameTime;
         u4LiveTotalDuration = c.total;
         u4AdDuration = 0;
@@ -214,9 +214,9 @@ TEST_F(ControllerTest, StartPositionRules)
         play_info.bSeeking = c.seeking;
         play_info.bPaused = c.seeking;
         play_info.bGame_buffering = false;
-        Notify(vexapbstub::HlsContent(c.dateTime));
+        Notify(vexapbstandin::HlsContent(c.dateTime));
         std::vector<std::string> seeks;
-        auto calls = vexapbstub::Calls();
+        auto calls = vexapbstandin::Calls();
         for (size_t i = callsBefore; i < calls.size(); ++i)
             seeks.push_back(calls[i].args.at(1));
         EXPECT_EQ(seeks, c.seeks);
@@ -230,7 +230,7 @@ TEST_F(ControllerTest, StartPositionRules)
     }
     // Without a date the beginning mark stays for the next content notification.
     play_info.play_from_beginning = true;
-    Notify(vexapbstub::HlsContent(""));
+    Notify(vexapbstandin::HlsContent(""));
     EXPECT_TRUE(play_info.play_from_beginning);
 }
 
@@ -238,11 +238,11 @@ TEST_F(ControllerTest, FailedContentSeekSendsHttpError)
 {
     OpenPlayer();
     bStatus_in_game = true;
-    vexapbstub::SetResult("IVexaPb_Ctrl_TimeSeek", -1);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_TimeSeek", -1);
     play_info.play_from_beginning = false;
     play_info.bJoinLiveGame = true;
     u4LiveTotalDuration = 600;
-    Notify(vexapbstub::HlsContent("2012-05-01T19:00:00Z"));
+    Notify(vexapbstandin::HlsContent("2012-05-01T19:00:00Z"));
     EXPECT_EQ(Events(), std::vector<std::string>{"http_error"});
 }
 
@@ -254,18 +254,18 @@ TEST_F(ControllerTest, NotificationsOfThePlayer)
     const std::pair<float, uint32_t> durations[] = {
         {3599.7f, 3599}, {-5.0f, 0}, {std::nanf(""), 0}, {1e12f, std::numeric_limits<uint32_t>::max()}, {12.0f, 12}};
     for (const auto& d : durations) {
-        Notify(vexapbstub::HlsPlaylist(d.first));
+        Notify(vexapbstandin::HlsPlaylist(d.first));
         EXPECT_EQ(u4LiveTotalDuration.load(), d.second) << d.first;
     }
     // A failed status sends "http_error" only while a game is playing.
-    Notify(vexapbstub::HlsStatus(-1, 2, 3, 4));
+    Notify(vexapbstandin::HlsStatus(-1, 2, 3, 4));
     bStatus_in_game = true;
-    Notify(vexapbstub::HlsStatus(0, 0, 0, 0));
-    Notify(vexapbstub::HlsStatus(-1, 2, 3, 4));
+    Notify(vexapbstandin::HlsStatus(0, 0, 0, 0));
+    Notify(vexapbstandin::HlsStatus(-1, 2, 3, 4));
     EXPECT_EQ(Events(), std::vector<std::string>{"http_error"});
     // Start of a seek and the play-done that ends it.
     Runtime::Get().Reset();
-    Notify(vexapbstub::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_START_OF_SEEK));
+    Notify(vexapbstandin::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_START_OF_SEEK));
     EXPECT_TRUE(play_info.bSeeking && play_info.bPaused && play_info.bGame_buffering);
     autotest_prog_nfy_fct(IVEXA_PB_CTRL_EVENT_PLAY_DONE, nullptr, 0);
     autotest_prog_nfy_fct(IVEXA_PB_CTRL_EVENT_PLAY_DONE, nullptr, 0);  // not seeking: nothing
@@ -273,21 +273,21 @@ TEST_F(ControllerTest, NotificationsOfThePlayer)
     EXPECT_EQ(Events(), (std::vector<std::string>{"buffer_start", "buffer_end"}));
     // A change-done notification ends the variant change.
     play_info.bBitrateChanging = true;
-    Notify(vexapbstub::HlsChangeDone());
+    Notify(vexapbstandin::HlsChangeDone());
     EXPECT_FALSE(play_info.bBitrateChanging);
     // End of the program stops the game.
     Runtime::Get().Reset();
-    hestostub::Reset();
+    hestostandin::Reset();
     play_info.download_speed = 900000;
     play_info.bBitrateChangeRequested = true;
     play_info.first_setting_bitrate = false;
-    Notify(vexapbstub::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_END_OF_PROGARM));
+    Notify(vexapbstandin::HlsEvent(IVEXA_PB_CTRL_HLS_EVENT_END_OF_PROGARM));
     EXPECT_EQ(Events(), std::vector<std::string>{"game_stop"});
     EXPECT_FALSE(bStatus_in_game || play_info.bBitrateChangeRequested);
     EXPECT_TRUE(play_info.first_setting_bitrate);
     EXPECT_EQ(play_info.download_speed, 0u);
-    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_CTRL_SetScreensaverOff 0");
-    auto names = vexapbstub::CallNames();
+    EXPECT_EQ(hestostandin::Calls().back().Line(), "HOA_CTRL_SetScreensaverOff 0");
+    auto names = vexapbstandin::CallNames();
     EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
         (std::vector<std::string>{"IVexaPb_Ctrl_Stop", "IVexaPb_Ctrl_ClearVideo"}));
 }
@@ -313,14 +313,14 @@ TEST_F(ControllerTest, PlayPauseSeekAndStop)
     EXPECT_TRUE(bStatus_in_game);
     EXPECT_TRUE(play_info.bGame_buffering);
     // A play request while "buffer_start" is outstanding only switches the screen saver off.
-    size_t calls = vexapbstub::Calls().size();
-    hestostub::Reset();
+    size_t calls = vexapbstandin::Calls().size();
+    hestostandin::Reset();
     ctrl.DIAMO_PbCtrl_Play();
-    EXPECT_EQ(vexapbstub::Calls().size(), calls);
-    ASSERT_EQ(hestostub::Calls().size(), 1u);
-    EXPECT_EQ(hestostub::Calls()[0].Line(), "HOA_CTRL_SetScreensaverOff 1");
+    EXPECT_EQ(vexapbstandin::Calls().size(), calls);
+    ASSERT_EQ(hestostandin::Calls().size(), 1u);
+    EXPECT_EQ(hestostandin::Calls()[0].Line(), "HOA_CTRL_SetScreensaverOff 1");
     EXPECT_EQ(ctrl.get_play_status(), 0);  // buffering: the player is not asked
-    EXPECT_EQ(vexapbstub::Calls().size(), calls);
+    EXPECT_EQ(vexapbstandin::Calls().size(), calls);
 
     Deliver(IVEXA_PB_CTRL_EVENT_BUFF_READY);
     EXPECT_EQ(ctrl.get_play_status(), 1);
@@ -335,11 +335,11 @@ TEST_F(ControllerTest, PlayPauseSeekAndStop)
     EXPECT_TRUE(ctrl.DIAMO_PbCtrl_Seek(3600));
     EXPECT_EQ(Events(), (std::vector<std::string>{"buffer_start", "buffer_end", "buffer_start"}));
 
-    hestostub::Reset();
+    hestostandin::Reset();
     ctrl.DIAMO_PbCtrl_Stop();
     EXPECT_FALSE(bStatus_in_game || play_info.bGame_buffering || play_info.bPaused);
     EXPECT_TRUE(play_info.first_setting_bitrate);
-    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_CTRL_SetScreensaverOff 0");
+    EXPECT_EQ(hestostandin::Calls().back().Line(), "HOA_CTRL_SetScreensaverOff 0");
     auto names = PlayerCalls();
     EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
         (std::vector<std::string>{"IVexaPb_Ctrl_GetState", "IVexaPb_Ctrl_TimeSeek", "IVexaPb_Ctrl_ClearVideo",
@@ -349,7 +349,7 @@ TEST_F(ControllerTest, PlayPauseSeekAndStop)
 TEST_F(ControllerTest, FailedPlayAndSeekEndTheirBuffering)
 {
     DIAMOPb_Ctrl& ctrl = Begin();
-    vexapbstub::SetResult("IVexaPb_Ctrl_Play", -1);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_Play", -1);
     testing::internal::CaptureStdout();
     ctrl.DIAMO_PbCtrl_Play();
     std::string out = testing::internal::GetCapturedStdout();
@@ -359,7 +359,7 @@ TEST_F(ControllerTest, FailedPlayAndSeekEndTheirBuffering)
     EXPECT_FALSE(play_info.bGame_buffering);
 
     Runtime::Get().Reset();
-    vexapbstub::SetResult("IVexaPb_Ctrl_TimeSeek", -1);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_TimeSeek", -1);
     u4LiveTotalDuration = 100;
     EXPECT_FALSE(ctrl.DIAMO_PbCtrl_Seek(50));
     EXPECT_EQ(Events(), (std::vector<std::string>{"buffer_start", "http_error", "buffer_end"}));
@@ -384,15 +384,15 @@ TEST_F(ControllerTest, GameTimeFromThePlayerPosition)
     OpenPlayer();
     DIAMOPb_Ctrl ctrl;
     u4AdDuration = 3;
-    vexapbstub::SetPosition(5400);
+    vexapbstandin::SetPosition(5400);
     EXPECT_EQ(ctrl.get_play_time_total(), 2u);
-    vexapbstub::SetPosition(2000);
+    vexapbstandin::SetPosition(2000);
     EXPECT_EQ(ctrl.get_play_time_total(), 0u);
-    vexapbstub::SetPosition(9999);
+    vexapbstandin::SetPosition(9999);
     u4AdDuration = 0;
     EXPECT_EQ(ctrl.get_play_time_total(), 9u);
-    vexapbstub::SetResult("IVexaPb_Ctrl_GetCurrentPos", -1);
-    vexapbstub::SetPosition(50000);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_GetCurrentPos", -1);
+    vexapbstandin::SetPosition(50000);
     EXPECT_EQ(ctrl.get_play_time_total(), 9u);  // keeps the last game time
 }
 

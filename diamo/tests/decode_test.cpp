@@ -11,7 +11,7 @@
 #include "Base64Text.h"
 #include "DIAMOLog.h"
 #include "DIAMOPb_Ctrl.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ struct DecodeCase {
 
 class DecodeTest : public ::testing::Test {
 protected:
-    void SetUp() override { rtstub::Runtime::Get().Reset(); }
-    void TearDown() override { rtstub::Runtime::Get().Reset(); }
+    void SetUp() override { rtstandin::Runtime::Get().Reset(); }
+    void TearDown() override { rtstandin::Runtime::Get().Reset(); }
 };
 
 TEST_F(DecodeTest, Base64LengthsAndRefusals)

@@ -21,7 +21,7 @@
 namespace {
 
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 namespace fs = std::filesystem;
 
 const std::string kDescriptor = Base64("http://127.0.0.1/game.m3u8|" + Base64("0123456789ABCDEF") + "|a=1");
@@ -108,10 +108,10 @@ TEST_F(EdkTest, MacAddressOfTheWiredInterface)
     HOA_NETWORK_SETTINGS_T settings{};
     const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::memcpy(settings.mac, mac, sizeof mac);
-    hestostub::SetNetworkSettings(HOA_NETWORK_WIRED, settings);
+    hestostandin::SetNetworkSettings(HOA_NETWORK_WIRED, settings);
     EXPECT_EQ(Call("getMac"), "\"001a2b3c4d5e\"");
-    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_IO_GetNetworkSettings 1");
-    hestostub::SetResult("HOA_IO_GetNetworkSettings", -1);
+    EXPECT_EQ(hestostandin::Calls().back().Line(), "HOA_IO_GetNetworkSettings 1");
+    hestostandin::SetResult("HOA_IO_GetNetworkSettings", -1);
     EXPECT_EQ(Call("getMac"), "\"000000000000\"");  // never stack bytes
 }
 
@@ -125,10 +125,10 @@ TEST_F(EdkTest, MenuLanguage)
     const std::pair<const char*, const char*> cases[] = {
         {"FRE", "FRE"}, {"fre", "FRE"}, {"SPA", "SPA"}, {"spa", "SPA"}, {"deu", "ENG"}, {"ENG", "ENG"}, {"Fre", "ENG"}};
     for (const auto& c : cases) {
-        hestostub::SetLocale(word(c.first) | 0x7F);  // the lowest byte carries nothing
+        hestostandin::SetLocale(word(c.first) | 0x7F);  // the lowest byte carries nothing
         EXPECT_EQ(Call("DIAMO_start"), "\"" + std::string(c.second) + "\"") << c.first;
     }
-    hestostub::SetResult("HOA_CTRL_GetLocaleInfo", -1);
+    hestostandin::SetResult("HOA_CTRL_GetLocaleInfo", -1);
     EXPECT_EQ(Call("DIAMO_start"), "\"ENG\"");
 }
 
@@ -136,13 +136,13 @@ TEST_F(EdkTest, NetworkStatus)
 {
     const std::pair<int, const char*> cases[] = {{0, "1"}, {1, "0"}, {2, "1"}, {3, "0"}};
     for (const auto& c : cases) {
-        hestostub::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, c.first);
+        hestostandin::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, c.first);
         EXPECT_EQ(Call("Network_status"), c.second) << c.first;
     }
-    hestostub::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, 0);
-    hestostub::SetResult("HOA_IO_GetNetworkStatus", -1);
+    hestostandin::SetNetworkStatus(HOA_NETWORK_TYPE_ETHERNET, 0);
+    hestostandin::SetResult("HOA_IO_GetNetworkStatus", -1);
     EXPECT_EQ(Call("Network_status"), "0");
-    EXPECT_EQ(hestostub::Calls().back().Line(), "HOA_IO_GetNetworkStatus null");
+    EXPECT_EQ(hestostandin::Calls().back().Line(), "HOA_IO_GetNetworkStatus null");
 }
 
 TEST_F(EdkTest, WithoutAControllerNothingHappens)
@@ -156,7 +156,7 @@ TEST_F(EdkTest, WithoutAControllerNothingHappens)
     EXPECT_EQ(MediaControl(1, kDescriptor, "0", "0"), "void");
     EXPECT_FALSE(fs::exists(Path(diamo::kPasscodeFile)));
     EXPECT_TRUE(rt.Keys().empty());
-    EXPECT_TRUE(vexapbstub::Calls().empty());
+    EXPECT_TRUE(vexapbstandin::Calls().empty());
 }
 
 TEST_F(EdkTest, CredentialFilesHoldTheTextOnlyForTheOwner)
@@ -387,9 +387,9 @@ TEST_F(EdkTest, BeginReplacesTheController)
     BeginMovie();
     BeginMovie();
     EXPECT_NE(diamo_pb_ctrl, nullptr);
-    auto names = vexapbstub::CallNames();
+    auto names = vexapbstandin::CallNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "IVexaPb_Ctrl_Close"), 1);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
 }
 
 TEST_F(EdkTest, StartStopAndResumeStates)
@@ -398,7 +398,7 @@ TEST_F(EdkTest, StartStopAndResumeStates)
     testing::internal::CaptureStdout();
     MediaControl(1, kDescriptor, "68400", "0");
     std::string out = testing::internal::GetCapturedStdout();
-    auto features = vexapbstub::Features();
+    auto features = vexapbstandin::Features();
     ASSERT_EQ(features.size(), 1u);
     EXPECT_EQ(features[0].url, "http://127.0.0.1/game.m3u8");
     EXPECT_EQ(features[0].query, "a=1");
@@ -423,10 +423,10 @@ TEST_F(EdkTest, StartStopAndResumeStates)
 TEST_F(EdkTest, InvalidDescriptorStartsNothing)
 {
     BeginMovie();
-    size_t calls = vexapbstub::Calls().size();
+    size_t calls = vexapbstandin::Calls().size();
     MediaControl(1, "not*base64", "68400", "0");
     MediaControl(4, std::string(1024, 'A'), "68400", "0");
-    EXPECT_EQ(vexapbstub::Calls().size(), calls);
+    EXPECT_EQ(vexapbstandin::Calls().size(), calls);
     EXPECT_EQ(play_info.start_game_time, 0u);
     EXPECT_FALSE(play_info.bJoinLiveGame);
     EXPECT_TRUE(Events().empty());
@@ -436,11 +436,11 @@ TEST_F(EdkTest, StatesThatDoNothingAndShortCalls)
 {
     Runtime& rt = Runtime::Get();
     BeginMovie();
-    size_t calls = vexapbstub::Calls().size();
+    size_t calls = vexapbstandin::Calls().size();
     for (int state : {0, 6, 7, 12, -1})
         EXPECT_EQ(MediaControl(state, kDescriptor, "1", "2"), "void") << state;
     Call("DIAMO_mediaControl", {rt.Int(1), rt.Str(kDescriptor.c_str()), rt.Str("1")});
-    EXPECT_EQ(vexapbstub::Calls().size(), calls);
+    EXPECT_EQ(vexapbstandin::Calls().size(), calls);
     EXPECT_EQ(play_info.start_game_time, 0u);
 }
 
@@ -479,9 +479,9 @@ TEST_F(EdkTest, SeekStates)
             ctrl.DIAMO_PbCtrl_Pause();
         u4Start_ad_time = c.streamStart;
         u4LiveTotalDuration = c.duration;
-        size_t before = vexapbstub::Calls().size();
+        size_t before = vexapbstandin::Calls().size();
         MediaControl(c.state, "", c.start, c.diff);
-        auto calls = vexapbstub::Calls();
+        auto calls = vexapbstandin::Calls();
         std::vector<std::string> lines;
         for (size_t i = before + 1; i < calls.size(); ++i) {  // the first is the status query
             std::string line = calls[i].name;
@@ -509,7 +509,7 @@ TEST_F(EdkTest, PauseAndResumeFollowThePlayStatus)
     EXPECT_EQ(Call("DIAMO_getPlaystatus"), "2");
     MediaControl(3, "", "0", "0");
     EXPECT_EQ(Call("DIAMO_getPlaystatus"), "1");
-    vexapbstub::SetPosition(65000);
+    vexapbstandin::SetPosition(65000);
     EXPECT_EQ(Call("DIAMO_getPlaytime_total"), "65");
     MediaControl(5, "", "resume", "65");
     EXPECT_EQ(Call("DIAMO_getPlaystatus"), "0");

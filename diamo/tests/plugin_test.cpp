@@ -5,22 +5,22 @@
 #include <string>
 
 #include "CommandOutput.h"
-#include "HestoStub.h"
-#include "PluginHostStub.h"
-#include "RuntimeStub.h"
-#include "VexaPbStub.h"
+#include "HestoStandin.h"
+#include "PluginHostStandin.h"
+#include "RuntimeStandin.h"
+#include "VexaPbStandin.h"
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Runtime::Get().Reset();
-        vexapbstub::Reset();
-        hestostub::Reset();
+        vexapbstandin::Reset();
+        hestostandin::Reset();
         testing::internal::CaptureStdout();
         std::string error;
         bool loaded = host_.Load(DIAMO_PLUGIN, &error);
@@ -33,7 +33,7 @@ protected:
         testing::internal::CaptureStdout();
         host_.Destroy();
         testing::internal::GetCapturedStdout();
-        vexapbstub::Reset();
+        vexapbstandin::Reset();
         Runtime::Get().Reset();
     }
 
@@ -60,7 +60,7 @@ TEST_F(PluginTest, FactoryAndInitRegisterTheClass)
     ASSERT_EQ(regs.size(), 1u);
     EXPECT_EQ(regs[0].className, "com.diamo.DIAMOEDK");
     EXPECT_EQ(regs[0].window, window);
-    EXPECT_TRUE(vexapbstub::Calls().empty());  // no player until the movie begins
+    EXPECT_TRUE(vexapbstandin::Calls().empty());  // no player until the movie begins
     EXPECT_EQ(host_.FilterKeyEvent(0x26, true), 1);
     EXPECT_EQ(host_.FilterKeyEvent(0x26, false), 1);
 }
@@ -82,7 +82,7 @@ TEST_F(PluginTest, TerminateStopsAndClosesAPlayingGameAndSendsNoKey)
     std::string out = Stdout([&] {
         rt.Call(edk, "DIAMO_begin");
         rt.Call(edk, "DIAMO_mediaControl", {rt.Int(5), rt.Str(""), rt.Str(""), rt.Str("")});
-        vexapbstub::Reset();
+        vexapbstandin::Reset();
         host_.OnTerminate();
     });
     EXPECT_NE(out.find("[DIAMO_FLASH] bStatus_in_game = 0 \n"), std::string::npos);
@@ -91,7 +91,7 @@ TEST_F(PluginTest, TerminateStopsAndClosesAPlayingGameAndSendsNoKey)
 
 TEST_F(PluginTest, NamesOnlyTheDeviceLibraries)
 {
-    std::string text = stubkit::CommandOutput(std::string("readelf -d '") + DIAMO_PLUGIN + "'");
+    std::string text = standinkit::CommandOutput(std::string("readelf -d '") + DIAMO_PLUGIN + "'");
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("[libhesto.so.1]"), std::string::npos);
     EXPECT_NE(text.find("[libvexapb_ctrl.so.1]"), std::string::npos);

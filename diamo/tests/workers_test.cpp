@@ -6,7 +6,7 @@
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 class WorkersTest : public DiamoTest {
 protected:
@@ -15,7 +15,7 @@ protected:
     {
         DIAMOPb_Ctrl& ctrl = Begin();
         ctrl.DIAMO_PbCtrl_Play();
-        Deliver({vexapbstub::HlsBitrates({{800000, "low"}, {1500000, "mid"}, {3000000, "high"}})});
+        Deliver({vexapbstandin::HlsBitrates({{800000, "low"}, {1500000, "mid"}, {3000000, "high"}})});
         Deliver(IVEXA_PB_CTRL_EVENT_BUFF_READY);
         Runtime::Get().Reset();
         return ctrl;
@@ -29,33 +29,33 @@ protected:
 
 TEST_F(WorkersTest, SpeedSamplesEverySecondAndAVariantChangeAfterFive)
 {
-    vexapbstub::SetDownloadSpeed(100000);
+    vexapbstandin::SetDownloadSpeed(100000);
     Playing();
     clock_.Advance(2000);
     clock_.Settle();
     EXPECT_EQ(play_info.download_speed, 800000u);
-    vexapbstub::SetDownloadSpeed(250000);
+    vexapbstandin::SetDownloadSpeed(250000);
     clock_.Advance(1000);
     clock_.Settle();
     EXPECT_EQ(play_info.download_speed, 1400000u);
-    ASSERT_EQ(vexapbstub::Commands().size(), 1u);  // the first variant only
-    EXPECT_EQ(vexapbstub::Commands()[0].u4Bitrate, 800000u);
+    ASSERT_EQ(vexapbstandin::Commands().size(), 1u);  // the first variant only
+    EXPECT_EQ(vexapbstandin::Commands()[0].u4Bitrate, 800000u);
 
     clock_.Advance(4000);  // five samples: the variant is reconsidered and sent
     clock_.Settle();
-    ASSERT_EQ(vexapbstub::Commands().size(), 2u);
-    EXPECT_EQ(vexapbstub::Commands()[1].u4Bitrate, 1500000u);
-    EXPECT_STREQ(vexapbstub::Commands()[1].szProgramId, "mid");
+    ASSERT_EQ(vexapbstandin::Commands().size(), 2u);
+    EXPECT_EQ(vexapbstandin::Commands()[1].u4Bitrate, 1500000u);
+    EXPECT_STREQ(vexapbstandin::Commands()[1].szProgramId, "mid");
     EXPECT_TRUE(play_info.bBitrateChanging);
     EXPECT_FALSE(play_info.bBitrateChangeRequested);
 
     // While the change runs the speed worker pauses; the change-done notification ends it.
     uint32_t speed = play_info.download_speed;
-    vexapbstub::SetDownloadSpeed(1);
+    vexapbstandin::SetDownloadSpeed(1);
     clock_.Advance(3000);
     clock_.Settle();
     EXPECT_EQ(play_info.download_speed, speed);
-    Deliver({vexapbstub::HlsChangeDone()});
+    Deliver({vexapbstandin::HlsChangeDone()});
     EXPECT_FALSE(play_info.bBitrateChanging);
 }
 
@@ -64,7 +64,7 @@ TEST_F(WorkersTest, AVariantChangeWaitsWhilePaused)
     DIAMOPb_Ctrl& ctrl = Playing();
     clock_.Advance(1000);  // the first variant goes out
     clock_.Settle();
-    ASSERT_EQ(vexapbstub::Commands().size(), 1u);
+    ASSERT_EQ(vexapbstandin::Commands().size(), 1u);
     ctrl.DIAMO_PbCtrl_Pause();
     {
         std::lock_guard<std::mutex> lock(br_table_mutex);
@@ -73,18 +73,18 @@ TEST_F(WorkersTest, AVariantChangeWaitsWhilePaused)
     play_info.bBitrateChangeRequested = true;
     clock_.Advance(3000);
     clock_.Settle();
-    EXPECT_EQ(vexapbstub::Commands().size(), 1u);
+    EXPECT_EQ(vexapbstandin::Commands().size(), 1u);
     ctrl.DIAMO_PbCtrl_Play();
     clock_.Advance(1000);
     clock_.Settle();
-    ASSERT_EQ(vexapbstub::Commands().size(), 2u);
-    EXPECT_EQ(vexapbstub::Commands()[1].u4Bitrate, 3000000u);
+    ASSERT_EQ(vexapbstandin::Commands().size(), 2u);
+    EXPECT_EQ(vexapbstandin::Commands()[1].u4Bitrate, 3000000u);
     EXPECT_TRUE(play_info.bBitrateChanging);
 }
 
 TEST_F(WorkersTest, SlowNetworkIsReportedOnceAfterSixtySecondsOfSlowSamples)
 {
-    vexapbstub::SetDownloadSpeed(50000);  // 400,000 bits per second
+    vexapbstandin::SetDownloadSpeed(50000);  // 400,000 bits per second
     Playing();
     clock_.Advance(55000);
     clock_.Settle();
@@ -98,7 +98,7 @@ TEST_F(WorkersTest, SlowNetworkIsReportedOnceAfterSixtySecondsOfSlowSamples)
     EXPECT_NE(events.back().thread, std::this_thread::get_id());
 
     // A fast sample clears the flag.
-    vexapbstub::SetDownloadSpeed(1000000);
+    vexapbstandin::SetDownloadSpeed(1000000);
     clock_.Advance(5000);
     clock_.Settle();
     EXPECT_FALSE(play_info.slow_network);
@@ -107,7 +107,7 @@ TEST_F(WorkersTest, SlowNetworkIsReportedOnceAfterSixtySecondsOfSlowSamples)
 TEST_F(WorkersTest, SlowMeansAtMost499999BitsPerSecond)
 {
     Playing();
-    vexapbstub::SetResult("IVexaPb_Ctrl_GetFeatureInfo", -1);  // the speed stays as set here
+    vexapbstandin::SetResult("IVexaPb_Ctrl_GetFeatureInfo", -1);  // the speed stays as set here
     for (uint32_t speed : {500000u, 499999u}) {
         SCOPED_TRACE(speed);
         Runtime::Get().Reset();
@@ -120,7 +120,7 @@ TEST_F(WorkersTest, SlowMeansAtMost499999BitsPerSecond)
 
 TEST_F(WorkersTest, PauseEndsTheSlowWindow)
 {
-    vexapbstub::SetDownloadSpeed(50000);
+    vexapbstandin::SetDownloadSpeed(50000);
     DIAMOPb_Ctrl& ctrl = Playing();
     clock_.Advance(30000);
     ctrl.DIAMO_PbCtrl_Pause();  // also clears the speed; no samples while paused
@@ -131,7 +131,7 @@ TEST_F(WorkersTest, PauseEndsTheSlowWindow)
 
 TEST_F(WorkersTest, CloseEndsTheWorkersWhateverTheyWaitFor)
 {
-    vexapbstub::SetDownloadSpeed(50000);
+    vexapbstandin::SetDownloadSpeed(50000);
     Playing();
     clock_.Advance(20000);  // the slow-network worker is inside its window
     clock_.Settle();
@@ -140,7 +140,7 @@ TEST_F(WorkersTest, CloseEndsTheWorkersWhateverTheyWaitFor)
     DIAMO_CloseController();
     EXPECT_EQ(clock_.Workers(), 0);
     EXPECT_EQ(clock_.NowMs(), before);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ void Check(bool ok, const char* what)
 Console::Console(Input input, const fs::path& dir, const std::map<std::string, std::string>& env)
     : input_(input), dir_(dir)
 {
-    std::map<std::string, std::string> childEnv = {{"RTSTUB_LOG", (dir / "calls.log").string()}};
+    std::map<std::string, std::string> childEnv = {{"STANDIN_CALL_LOG", (dir / "calls.log").string()}};
     for (auto& e : env)
         childEnv[e.first] = e.second;
-    std::vector<std::string> envText = stubkit::ChildEnvironment(childEnv, {"RTSTUB_", "HESTO_", "IOAPI_"});
-    std::vector<std::string> command = stubkit::ProgramCommand(IOAPI_TEST);
-    std::vector<char*> envp = stubkit::ExecArray(envText), argv = stubkit::ExecArray(command);
+    std::vector<std::string> envText = standinkit::ChildEnvironment(childEnv, {"RTSTANDIN_", "HESTO_", "IOAPI_"});
+    std::vector<std::string> command = standinkit::ProgramCommand(IOAPI_TEST);
+    std::vector<char*> envp = standinkit::ExecArray(envText), argv = standinkit::ExecArray(command);
     std::string errPath = (dir / "stderr").string();
 
     signal(SIGPIPE, SIG_IGN);  // typing to a console that has ended fails instead of ending the test

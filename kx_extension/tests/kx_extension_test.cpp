@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CommandOutput.h"
-#include "HestoStub.h"
-#include "RuntimeStub.h"
-#include "TeskStub.h"
+#include "HestoStandin.h"
+#include "RuntimeStandin.h"
+#include "TeskStandin.h"
 #include "VEXAExtensionClass.h"
 
 namespace {
@@ -23,10 +23,10 @@ using ae::stagecraft::ASExtensionClassInfo;
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
 using ae::stagecraft::StageWindow;
-using rtstub::Runtime;
-using teskstub::App;
-using teskstub::Number;
-using teskstub::Text;
+using rtstandin::Runtime;
+using teskstandin::App;
+using teskstandin::Number;
+using teskstandin::Text;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -71,26 +71,26 @@ protected:
     void SetUp() override
     {
         rt().Reset();
-        teskstub::Reset();
-        hestostub::Reset();
-        teskstub::SetNumber(Number::RpcHandle, 4097);
-        teskstub::SetNumber(Number::OsdLang, 5);
-        teskstub::SetNumber(Number::CpNr, 4);
-        teskstub::SetNumber(Number::ActiveCp, 3);
-        teskstub::SetNumber(Number::NoticeNum, 2);
-        teskstub::SetNumber(Number::SearchOption, 1);
-        teskstub::SetNumber(Number::TovanAppOption, 2);
-        teskstub::SetNumber(Number::EnableTovanApp, 1);
-        teskstub::SetText(Text::Location, "Lyon");
-        teskstub::SetText(Text::CelsiusTemp, "-3");
-        teskstub::SetText(Text::LoginId, "anna.k");
-        teskstub::SetText(Text::CpSwfPath, "/mnt/cp/%d/cp.swf");
-        teskstub::SetText(Text::NoticeTitle, "Notice %d");
-        teskstub::SetText(Text::NoticeContent, "Body %d");
-        teskstub::SetText(Text::SkyvaneBgImgPath, "/res/bg.png");
-        teskstub::SetText(Text::WeatherBgImgPath, "/res/weather.png");
-        teskstub::SetText(Text::SkyvaneDirPath, "/res");
-        teskstub::SetLauncherBar({});
+        teskstandin::Reset();
+        hestostandin::Reset();
+        teskstandin::SetNumber(Number::RpcHandle, 4097);
+        teskstandin::SetNumber(Number::OsdLang, 5);
+        teskstandin::SetNumber(Number::CpNr, 4);
+        teskstandin::SetNumber(Number::ActiveCp, 3);
+        teskstandin::SetNumber(Number::NoticeNum, 2);
+        teskstandin::SetNumber(Number::SearchOption, 1);
+        teskstandin::SetNumber(Number::TovanAppOption, 2);
+        teskstandin::SetNumber(Number::EnableTovanApp, 1);
+        teskstandin::SetText(Text::Location, "Lyon");
+        teskstandin::SetText(Text::CelsiusTemp, "-3");
+        teskstandin::SetText(Text::LoginId, "anna.k");
+        teskstandin::SetText(Text::CpSwfPath, "/mnt/cp/%d/cp.swf");
+        teskstandin::SetText(Text::NoticeTitle, "Notice %d");
+        teskstandin::SetText(Text::NoticeContent, "Body %d");
+        teskstandin::SetText(Text::SkyvaneBgImgPath, "/res/bg.png");
+        teskstandin::SetText(Text::WeatherBgImgPath, "/res/weather.png");
+        teskstandin::SetText(Text::SkyvaneDirPath, "/res");
+        teskstandin::SetLauncherBar({});
 
         window_ = rt().NewWindow();
         registrationOutput_ = Stdout([&] {
@@ -107,8 +107,8 @@ protected:
     {
         EXPECT_THAT(rt().Violations(), IsEmpty());
         Stdout([] { rt().Reset(); });
-        teskstub::Reset();
-        hestostub::Reset();
+        teskstandin::Reset();
+        hestostandin::Reset();
     }
 
     ASObject* Construct(const char* className = ClassName())
@@ -120,16 +120,16 @@ protected:
 
     Outcome Delegate(const std::vector<ASValue*>& args, ASObject* object = nullptr)
     {
-        size_t teskBefore = teskstub::Recorder().Calls().size();
-        size_t hestoBefore = hestostub::Calls().size();
+        size_t teskBefore = teskstandin::Recorder().Calls().size();
+        size_t hestoBefore = hestostandin::Calls().size();
         int terminationsBefore = rt().Terminations(window_);
         Outcome out;
         out.output = Stdout([&] {
             out.answer = Runtime::Describe(rt().Call(object != nullptr ? object : object_, "delegator", args));
         });
-        std::vector<std::string> tesk = teskstub::Recorder().Calls();
+        std::vector<std::string> tesk = teskstandin::Recorder().Calls();
         out.calls.assign(tesk.begin() + static_cast<long>(teskBefore), tesk.end());
-        std::vector<hestostub::Call> hesto = hestostub::Calls();
+        std::vector<hestostandin::Call> hesto = hestostandin::Calls();
         for (size_t i = hestoBefore; i < hesto.size(); ++i)
             out.calls.push_back(hesto[i].Line());
         for (int i = terminationsBefore; i < rt().Terminations(window_); ++i)
@@ -257,9 +257,9 @@ TEST_P(RequestTableTest, MakesItsPlatformCallAndAnswers)
 {
     const Row& row = GetParam();
     if (row.failing != nullptr && std::string(row.failing).rfind("HOA_", 0) == 0)
-        hestostub::SetResult(row.failing, -1);
+        hestostandin::SetResult(row.failing, -1);
     else if (row.failing != nullptr)
-        teskstub::SetResult(row.failing, -1);
+        teskstandin::SetResult(row.failing, -1);
     std::vector<ASValue*> args = {rt().Int(row.number)};
     if (row.argument)
         args.push_back(rt().Int(*row.argument));
@@ -318,7 +318,7 @@ TEST_F(KxExtensionTest, ARequestWithoutTheArgumentItNeedsMakesNoCallAndAnswersNo
         EXPECT_EQ(out.answer, "void") << number;
         EXPECT_THAT(out.calls, IsEmpty()) << number;
     }
-    EXPECT_TRUE(hestostub::Calls().empty());
+    EXPECT_TRUE(hestostandin::Calls().empty());
     EXPECT_THAT(rt().Calls(listener), IsEmpty());
 }
 
@@ -332,7 +332,7 @@ TEST_F(KxExtensionTest, LanguageIndexOutsideTheListAnswersEnglish)
     } cases[] = {
         {0, "\"eng\""}, {1, "\"spa\""}, {33, "\"ukr\""}, {34, "\"eng\""}, {-1, "\"eng\""}, {INT32_MAX, "\"eng\""}};
     for (const auto& c : cases) {
-        teskstub::SetNumber(Number::OsdLang, c.index);
+        teskstandin::SetNumber(Number::OsdLang, c.index);
         EXPECT_EQ(Request(3).answer, c.answer) << c.index;
     }
 }
@@ -346,7 +346,7 @@ TEST_F(KxExtensionTest, ANullTextOfTheAgentIsAnsweredAsTheEmptyString)
         {Text::SkyvaneDirPath, 18}, {Text::CelsiusTemp, 21}, {Text::LoginId, 22}, {Text::NoticeTitle, 25},
         {Text::NoticeContent, 26}};
     for (const auto& c : cases) {
-        teskstub::SetText(c.text, std::nullopt);
+        teskstandin::SetText(c.text, std::nullopt);
         EXPECT_EQ(Request(c.number, 1).answer, "\"\"") << c.number;
     }
 }
@@ -355,18 +355,18 @@ TEST_F(KxExtensionTest, AFailedResourceQueryLeavesNoStalePaths)
 {
     EXPECT_EQ(Request(5).answer, "\"/res/bg.png\"");
     EXPECT_EQ(Request(18).answer, "\"/res\"");
-    teskstub::SetResult("KXA_i4GetSkyvaneUIResPath", -1);
+    teskstandin::SetResult("KXA_i4GetSkyvaneUIResPath", -1);
     EXPECT_EQ(Request(5).answer, "\"\"");
     EXPECT_EQ(Request(18).answer, "\"\"");
     EXPECT_EQ(Request(17).answer, "\"Polling\"");
-    teskstub::SetResult("KXA_i4GetSkyvaneUIResPath", 0);
+    teskstandin::SetResult("KXA_i4GetSkyvaneUIResPath", 0);
     EXPECT_EQ(Request(17).answer, "\"/res/weather.png\"");
 }
 
 TEST_F(KxExtensionTest, TheOpenedHandleReachesEveryWrapperCallOfEveryInstance)
 {
     ASObject* other = Construct();
-    teskstub::SetNumber(Number::RpcHandle, 77);
+    teskstandin::SetNumber(Number::RpcHandle, 77);
     EXPECT_EQ(Delegate({rt().Int(10)}, other).answer, "\"OK\"");
     std::vector<std::string> calls;
     for (int32_t number : {2, 11, 13, 16, 20})
@@ -381,7 +381,7 @@ TEST_F(KxExtensionTest, InitialisingTheLauncherStartsUpdatesFirst)
 {
     object_->StopUpdates();
     bool startedAtInit = false;
-    teskstub::Recorder().SetObserver([&](const std::string& call) {
+    teskstandin::Recorder().SetObserver([&](const std::string& call) {
         if (call == "ITESKRPC_Wrapper_Init")
             startedAtInit = rt().UpdatesStarted(object_);
     });
@@ -426,12 +426,12 @@ TEST_F(KxExtensionTest, LauncherBarReachesTheListener)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        teskstub::SetLauncherBar(c.apps);
+        teskstandin::SetLauncherBar(c.apps);
         ASObject* listener = rt().NewCallback();
         Outcome out = Delegate({rt().Int(27), rt().Int(0), rt().Int(0), rt().Obj(listener)});
         std::vector<std::string> received;
         std::string expectedOutput = kLogLines[27];
-        for (const rtstub::RecordedCall& call : rt().Calls(listener)) {
+        for (const rtstandin::RecordedCall& call : rt().Calls(listener)) {
             std::string args;
             for (const std::string& d : call.described)
                 args += (args.empty() ? "" : ", ") + d;
@@ -449,7 +449,7 @@ TEST_F(KxExtensionTest, LauncherBarReachesTheListener)
 
 TEST_F(KxExtensionTest, RegistersOneMemberMethodDelegator)
 {
-    std::vector<rtstub::Registration> regs = rt().Registrations();
+    std::vector<rtstandin::Registration> regs = rt().Registrations();
     ASSERT_EQ(regs.size(), 1u);
     EXPECT_EQ(regs[0].className, ClassName());
     EXPECT_THAT(regs[0].methods, ElementsAre("delegator"));
@@ -493,8 +493,8 @@ TEST_F(KxExtensionTest, DestroyingAnInstanceStopsUpdatesAndReleasesTheObject)
 
 TEST(KxExtensionLibrary, ExportsOnlyTheClassAndTakesTheAllocatorFromTheHost)
 {
-    std::string defined = stubkit::CommandOutput(std::string("nm -D --defined-only -C ") + KX_EXTENSION);
-    std::string undefined = stubkit::CommandOutput(std::string("nm -D --undefined-only -C ") + KX_EXTENSION);
+    std::string defined = standinkit::CommandOutput(std::string("nm -D --defined-only -C ") + KX_EXTENSION);
+    std::string undefined = standinkit::CommandOutput(std::string("nm -D --undefined-only -C ") + KX_EXTENSION);
     for (const char* name : {"VEXAExtensionClass::GetMethods(", "VEXAExtensionClass::ConstructInstance(",
              "VEXAExtensionClass::DestructInstance("})
         EXPECT_THAT(defined, ::testing::HasSubstr(name));
@@ -513,7 +513,7 @@ TEST(KxExtensionLibrary, ExportsOnlyTheClassAndTakesTheAllocatorFromTheHost)
 
 TEST(KxExtensionLibrary, NamesTheDeviceLibrariesItNeeds)
 {
-    std::string dynamic = stubkit::CommandOutput(std::string("readelf -d ") + KX_EXTENSION);
+    std::string dynamic = standinkit::CommandOutput(std::string("readelf -d ") + KX_EXTENSION);
     for (const char* library : {"[libtesk.so]", "[libvexa_rpcipc.so]", "[libplenq.so]", "[libhesto.so.1]",
              "[libcurl.so.4]", "[libssl.so.", "[libcrypto.so.", "[libexpat.so.1]", "[libz.so.1]", "[libxml2.so.2]",
              "[liblirc_client.so.0]", "Library soname: [libkx_extension.so]"})

@@ -39,10 +39,11 @@ protected:
     {
         std::ofstream(dir_ / "test.movie") << movie;
         std::string command = "env LD_LIBRARY_PATH=" + std::string(RUNTIME_DIR) +
-            " RTSTUB_LOG=" + (dir_ / "calls.log").string() + " RTSTUB_MOVIE=" + (dir_ / "test.movie").string() +
-            " RTSTUB_RUN_MS=5000 " + stubkit::ShellProgram(launcher) + " premium.swf 2>&1; echo \"exit $?\"";
+            " STANDIN_CALL_LOG=" + (dir_ / "calls.log").string() +
+            " RTSTANDIN_MOVIE=" + (dir_ / "test.movie").string() + " RTSTANDIN_RUN_MS=5000 " +
+            standinkit::ShellProgram(launcher) + " premium.swf 2>&1; echo \"exit $?\"";
         Played run;
-        run.output = stubkit::CommandOutput(command);
+        run.output = standinkit::CommandOutput(command);
         std::ifstream log(dir_ / "calls.log");
         std::stringstream text;
         text << log.rdbuf();

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 #include "appstore_classes.h"
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 using ::testing::Each;
 using ::testing::ElementsAreArray;
 

@@ -1,18 +1,18 @@
 // A kernel library that lacks its unload entry: a launcher must not enter it.
 #include "AEKernel.h"
-#include "StubSupport.h"
+#include "StandinSupport.h"
 
 extern "C" {
 
 __attribute__((visibility("default"))) IAEKernel* IAEModule_IAEKernel_LoadModule(IAEModule_UnloadModuleFn)
 {
-    stubsupport::CallLog("IAEModule_IAEKernel_LoadModule of the incomplete library");
+    standinkit::CallLog("IAEModule_IAEKernel_LoadModule of the incomplete library");
     return nullptr;
 }
 
 __attribute__((visibility("default"))) void IAEModule_IAEKernel_InitializeKernel(int, char**)
 {
-    stubsupport::CallLog("IAEModule_IAEKernel_InitializeKernel of the incomplete library");
+    standinkit::CallLog("IAEModule_IAEKernel_InitializeKernel of the incomplete library");
 }
 
 }  // extern "C"

@@ -172,7 +172,7 @@ TEST_P(KeyTableTest, EveryRemoteKeyPressedInTheMode)
 {
     const ModeCase& c = GetParam();
     Options options;
-    options.env = {{"RTSTUB_KEYBOARD_MODE", std::to_string(c.mode)}};
+    options.env = {{"RTSTANDIN_KEYBOARD_MODE", std::to_string(c.mode)}};
     std::vector<Expected> expected;
     for (const TableRow& row : KeyTable()) {
         for (uint32_t key : row.keys) {
@@ -246,7 +246,7 @@ TEST_F(KeysTest, ConditionsAreUnsignedSoThatEveryValueNamingNoConditionOnlyStore
     input.push_back("peek g_StoreLastKey");
     for (const Launcher& l : kBoth) {
         Options options;
-        options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"RTSTUB_KEYBOARD_MODE", "8"}, {"HESTO_MARK_EXIT", "1"}};
+        options.env = {{"RTSTANDIN_SCRIPT_STRUCK", "1"}, {"RTSTANDIN_KEYBOARD_MODE", "8"}, {"HESTO_MARK_EXIT", "1"}};
         options.input = input;
         Outcome run = Launch(l, {"-multi", "-app_id", "store.swf"}, options);
         EXPECT_EQ(run.status, 0) << Describe(run);
@@ -313,9 +313,9 @@ TEST_F(KeysTest, DisplayDependentKeysAndTheRuntimesDisplayMode)
         {{{"HESTO_DISPLAY_MODE", "2"}}, "key 10 0", {{KeyDown(250), "HOA_TV_GetDisplayMode"}, 1}},
         {{{"HESTO_DISPLAY_MODE", "3"}, {"HESTO_RESULT", "HOA_TV_GetDisplayMode=-1"}}, "key 10 0",
             {{KeyDown(250), "HOA_TV_GetDisplayMode"}, 1}},
-        {{{"RTSTUB_DISPLAY_MODE", "3"}}, "key 4341 0", {home351, 1}},
-        {{{"RTSTUB_DISPLAY_MODE", "2"}}, "key 4341 0", {{KeyDown(77)}, 1}},
-        {{{"RTSTUB_DISPLAY_MODE", "3"}, {"RTSTUB_KEYBOARD_MODE", "8"}}, "key 4341 0", {home351, 1}},
+        {{{"RTSTANDIN_DISPLAY_MODE", "3"}}, "key 4341 0", {home351, 1}},
+        {{{"RTSTANDIN_DISPLAY_MODE", "2"}}, "key 4341 0", {{KeyDown(77)}, 1}},
+        {{{"RTSTANDIN_DISPLAY_MODE", "3"}, {"RTSTANDIN_KEYBOARD_MODE", "8"}}, "key 4341 0", {home351, 1}},
     };
     for (const Case& c : cases) {
         Options options;
@@ -399,7 +399,7 @@ TEST_F(KeysTest, ExitKeysCloseAStuckMovieAndExitNormally)
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"}};
+        options.env = {{"RTSTANDIN_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"}};
         if (c.focused)
             options.input.push_back("msg 1 0");
         options.input.push_back("key " + c.key + " 0");
@@ -426,7 +426,7 @@ TEST_F(KeysTest, WithoutARuntimeKeysAnswerByTheNormalModesAndPassNothing)
 {
     Options options;
     options.libraryPath = dir_.string();  // no kernel library here
-    options.env = {{"HESTO_HOLD", "HOA_APP_RegisterToUpCtrl=note end"}, {"RTSTUB_SCRIPT_STRUCK", "1"}};
+    options.env = {{"HESTO_HOLD", "HOA_APP_RegisterToUpCtrl=note end"}, {"RTSTANDIN_SCRIPT_STRUCK", "1"}};
     options.inputOnceRunning = false;
     options.input = {"key 16 0", "key 2 0", "key 8 0", "key 91 1", "key 10 0", "key 67 0", "key 15 0", "key 31 0",
         "pointer 1 2 0 0", "key 0 0", "pointer 1 2 0 4"};

@@ -299,7 +299,7 @@ TEST_F(MessagesTest, FailedReadinessReportsAreLoggedAndAnUnsetManualPathFitsNoPa
 TEST_F(MessagesTest, OtherApplicationStatesAreReadFromTheirBinaryPayload)
 {
     Options options;
-    options.env = {{"RTSTUB_EXECUTE_PID", "77"}};
+    options.env = {{"RTSTANDIN_EXECUTE_PID", "77"}};
     options.input = {
         "msgx 7 0 34120000 00000000",  // process 0x1234, state 0
         "msgx 7 0 34120000 02000000",  // state 2
@@ -414,7 +414,7 @@ TEST_F(MessagesTest, TerminateDeregistersWithMinusOneAndEndsAtOnce)
     for (const char* deregistration : {"0", "-1"}) {
         Options options;
         options.env = {{"HESTO_MARK_EXIT", "1"},
-            {"HESTO_RESULT", std::string("HOA_APP_DeregisterFromMgr=") + deregistration}, {"RTSTUB_EXIT_CODE", "3"}};
+            {"HESTO_RESULT", std::string("HOA_APP_DeregisterFromMgr=") + deregistration}, {"RTSTANDIN_EXIT_CODE", "3"}};
         options.input = {"msg 4 0"};
         for (const Launcher& l : kBoth) {
             Outcome run = Launch(l, {"store.swf"}, options);
@@ -485,7 +485,7 @@ TEST_F(MessagesTest, FocusLossOfTheGenericLauncherClosesAMovieWhoseScriptIsStuck
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"HESTO_MARK_EXIT", "1"}, {"RTSTUB_SCRIPT_STRUCK", c.stuck},
+        options.env = {{"HESTO_MARK_EXIT", "1"}, {"RTSTANDIN_SCRIPT_STRUCK", c.stuck},
             {"HESTO_RESULT", std::string("HOA_TV_ResetAVBlock=") + c.resetResult}};
         options.input = {"msg 2 0"};
         Outcome run = Launch(c.launcher, {"store.swf"}, options);
@@ -529,7 +529,7 @@ TEST_P(EndingTest, TheProcessEndsOnceAndALateCallbackDoesNothing)
     Options options;
     // The first end deregisters and then waits until the late callback, which begins once that
     // deregistration is logged, has returned.
-    options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"RTSTUB_EXIT_CODE", "5"}, {"HESTO_MARK_EXIT", "1"},
+    options.env = {{"RTSTANDIN_SCRIPT_STRUCK", "1"}, {"RTSTANDIN_EXIT_CODE", "5"}, {"HESTO_MARK_EXIT", "1"},
         {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=callback@2 " + lateKind + " returned"}};
     options.input = {"@2 wait HOA_APP_DeregisterFromMgr", "@2 " + c.late, c.first};
     Outcome run = Launch(c.launcher, c.args, options);
@@ -579,8 +579,8 @@ TEST_F(LauncherTest, WhenACallbackEndsTheProcessTheMainThreadLeavesTheEndToIt)
 {
     for (const Launcher& l : kBoth) {
         Options options;
-        options.env = {{"RTSTUB_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"},
-            {"RTSTUB_RUN_UNTIL", "HOA_APP_DeregisterFromMgr"},
+        options.env = {{"RTSTANDIN_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"},
+            {"RTSTANDIN_RUN_UNTIL", "HOA_APP_DeregisterFromMgr"},
             {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=IStagecraft::RunStageWindows returns"}};
         options.input = {"key 91 0"};
         Outcome run = Launch(l, {"store.swf"}, options);
@@ -598,7 +598,7 @@ TEST_F(MessagesTest, WithoutARuntimeMessagesStillReportReadinessAndEndTheProcess
 {
     Options options;
     options.libraryPath = dir_.string();  // no kernel library here
-    options.env = {{"HESTO_HOLD", "HOA_APP_RegisterToUpCtrl=note end"}, {"RTSTUB_SCRIPT_STRUCK", "1"}};
+    options.env = {{"HESTO_HOLD", "HOA_APP_RegisterToUpCtrl=note end"}, {"RTSTANDIN_SCRIPT_STRUCK", "1"}};
     options.inputOnceRunning = false;
     options.input = {
         "msg 3 0 game.swf", "msg 3 0 other", "msg 5 1", "msg 2 0", "msg 7 0 1234 0000 0000 0000", "msg 8 0"};
@@ -633,7 +633,7 @@ TEST_F(MessagesTest, ACallbackStillRunningEndsBeforeTheRuntimeIsUnloaded)
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"HESTO_HOLD", c.held + "=HOA_APP_DeregisterFromUpCtrl"}, {"RTSTUB_RUN_UNTIL", c.held}};
+        options.env = {{"HESTO_HOLD", c.held + "=HOA_APP_DeregisterFromUpCtrl"}, {"RTSTANDIN_RUN_UNTIL", c.held}};
         options.input = {c.input};
         Outcome run = Launch(c.launcher, c.args, options);
         EXPECT_EQ(run.status, 0) << Describe(run);

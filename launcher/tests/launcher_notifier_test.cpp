@@ -48,7 +48,7 @@ TEST_F(NotifierRunTest, OutputPlaneUpdatesSwitchToTheDisplayAndTurnTheLoadingIco
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"RTSTUB_PLANE_EVENTS", c.planeEvents}};
+        options.env = {{"RTSTANDIN_PLANE_EVENTS", c.planeEvents}};
         Outcome run = Launch(c.launcher, {"store.swf"}, options);
         EXPECT_EQ(run.status, 0) << Describe(run);
         EXPECT_THAT(run.Between("IStagecraft::RunStageWindows windows=1", "IStagecraft::RunStageWindows returns"),
@@ -68,7 +68,7 @@ TEST_F(NotifierRunTest, OutputPlaneUpdatesSwitchToTheDisplayAndTurnTheLoadingIco
 TEST_F(NotifierRunTest, UserEventsWaitForThePauseAfterTheFirstUpdateAndArriveInOrder)
 {
     Options options;
-    options.env = {{"RTSTUB_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", "note pause over"}};
+    options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", "note pause over"}};
     options.inputOnceRunning = false;  // the first events come before the first update
     options.input = {
         "msg 6 256 runDownloadableApp 12ab34cd extra",
@@ -119,8 +119,8 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"RTSTUB_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", c.pauseUntil},
-            {"RTSTUB_RUN_UNTIL", "note ran"}, {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=note late done"}};
+        options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", c.pauseUntil},
+            {"RTSTANDIN_RUN_UNTIL", "note ran"}, {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=note late done"}};
         options.inputOnceRunning = false;
         options.input = c.beforeTheEnd;
         // The run ends and the windows are destroyed; then the pause ends and a late event comes,

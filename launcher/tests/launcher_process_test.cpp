@@ -62,7 +62,7 @@ TEST_F(LauncherTest, TeskVersionAsTheOnlyOptionStartsNormally)
 TEST_F(LauncherTest, NormalStartRunShutdownInOrder)
 {
     Options options;
-    options.env = {{"RTSTUB_EXIT_CODE", "5"}, {"RTSTUB_STAGE_SIZE", "800x600"}};
+    options.env = {{"RTSTANDIN_EXIT_CODE", "5"}, {"RTSTANDIN_STAGE_SIZE", "800x600"}};
     const std::vector<std::string> head = {
         "IAEModule_IAEKernel_LoadModule",
         "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
@@ -117,7 +117,7 @@ TEST_F(LauncherTest, FailedRegistrationCallsAndAMissingGraphicsDriverDoNotStopTh
     options.env = {
         {"HESTO_RESULT",
             "HOA_APP_RegisterToMgrEx=-1,HOA_APP_RegisterToUpCtrl=-1,HOA_APP_SetReady=-1,HOA_APP_RequestFocus=-1"},
-        {"RTSTUB_MISSING", "IGraphicsDriver"}};
+        {"RTSTANDIN_MISSING", "IGraphicsDriver"}};
     for (const Launcher& l : kBoth) {
         Outcome run = Launch(l, {"store.swf"}, options);
         EXPECT_EQ(run.status, 0) << Describe(run);
@@ -190,7 +190,7 @@ TEST_F(LauncherTest, TheLastSdkLevelDecidesTheFlashRegistration)
 TEST_F(LauncherTest, AFailedRunEndsWithMinusThreeAndStillReportsTheRuntimesExitCode)
 {
     Options options;
-    options.env = {{"RTSTUB_RUN_RESULT", "0"}, {"RTSTUB_EXIT_CODE", "7"}};
+    options.env = {{"RTSTANDIN_RUN_RESULT", "0"}, {"RTSTANDIN_EXIT_CODE", "7"}};
     for (const Launcher& l : kBoth) {
         Outcome run = Launch(l, {"store.swf"}, options);
         EXPECT_EQ(run.status, 253) << Describe(run);  // -3
@@ -212,7 +212,7 @@ TEST_F(LauncherTest, WindowCreationErrorsGiveUsageOrFailureAndStillDestroyTheSet
     for (const Launcher& l : kBoth) {
         for (const Case& c : cases) {
             Options options;
-            options.env = {{"RTSTUB_CREATE_ERROR", c.error}, {"RTSTUB_EXIT_CODE", "4"}};
+            options.env = {{"RTSTANDIN_CREATE_ERROR", c.error}, {"RTSTANDIN_EXIT_CODE", "4"}};
             Outcome run = Launch(l, {"store.swf"}, options);
             EXPECT_EQ(run.status, c.status) << Describe(run);
             EXPECT_EQ(run.Called("IStagecraft::PrintUsage stagecraft 4 0"), c.usage) << Describe(run);
@@ -241,9 +241,9 @@ TEST_F(LauncherTest, WithoutARuntimeTheLauncherDeregistersAndEndsWithMinusOne)
     const Case cases[] = {
         {"no kernel library", dir_.string(), {}, {}, true},
         {"kernel library without its unload entry", kIncompleteKernelDir, {}, {}, false},
-        {"load entry gives no kernel", kRuntimeDir, {{"RTSTUB_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"},
+        {"load entry gives no kernel", kRuntimeDir, {{"RTSTANDIN_NO_KERNEL", "1"}}, {"IAEModule_IAEKernel_LoadModule"},
             false},
-        {"kernel without IStagecraft", kRuntimeDir, {{"RTSTUB_MISSING", "IStagecraft"}},
+        {"kernel without IStagecraft", kRuntimeDir, {{"RTSTANDIN_MISSING", "IStagecraft"}},
             {"IAEModule_IAEKernel_LoadModule", "IAEModule_IAEKernel_InitializeKernel argc=2 policy=0 priority=0",
                 "IAEKernel::GetInterface IStagecraft", "IAEModule_IAEKernel_UnloadModule"},
             false},
@@ -314,7 +314,7 @@ TEST_F(LauncherTest, EveryWindowGetsTheClassesAndItsDimsLineAndTheFirstOneTheReg
 {
     for (const Launcher& l : kBoth) {
         Options options;
-        options.env = {{"RTSTUB_EXIT_CODE", "2"}};
+        options.env = {{"RTSTANDIN_EXIT_CODE", "2"}};
         Outcome run = Launch(l, {"first.swf", "-sdk", "1", "second.swf"}, options);
         EXPECT_EQ(run.status, 0) << Describe(run);
         std::vector<std::string> expected = {"IStagecraft::CreateStageWindows window W1 first.swf",
@@ -381,7 +381,7 @@ std::vector<std::string> Lines(const std::string& text)
 std::vector<std::string> ExportedSymbols(const Launcher& l)
 {
     std::vector<std::string> names;
-    for (const std::string& line : Lines(stubkit::CommandOutput(std::string("nm -D --defined-only -C ") + l.path))) {
+    for (const std::string& line : Lines(standinkit::CommandOutput(std::string("nm -D --defined-only -C ") + l.path))) {
         size_t type = line.find(' ');
         if (type != std::string::npos && line.size() > type + 3)
             names.push_back(line.substr(type + 3));
@@ -432,7 +432,7 @@ std::vector<std::string> Needed(const Launcher& l, std::string* runPath)
 {
     std::vector<std::string> needed;
     std::regex entry(R"(\((NEEDED|RUNPATH|RPATH)\).*\[(.*)\])");
-    for (const std::string& line : Lines(stubkit::CommandOutput(std::string("readelf -d ") + l.path))) {
+    for (const std::string& line : Lines(standinkit::CommandOutput(std::string("readelf -d ") + l.path))) {
         std::smatch m;
         if (!std::regex_search(line, m, entry))
             continue;

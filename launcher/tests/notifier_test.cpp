@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HestoStub.h"
+#include "HestoStandin.h"
 #include "notifier.h"
 
 using ae::stagecraft::Rect;
@@ -105,7 +105,7 @@ class NotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hestostub::Reset();
+        hestostandin::Reset();
         g_pauses.Reset();
     }
 
@@ -121,7 +121,7 @@ protected:
     std::vector<std::string> HostCalls()
     {
         std::vector<std::string> lines;
-        for (const hestostub::Call& c : hestostub::Calls())
+        for (const hestostandin::Call& c : hestostandin::Calls())
             lines.push_back(c.Line());
         return lines;
     }

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "DrmStub.h"
+#include "DrmStandin.h"
 #include "VEXACrypto.h"
-#include "VexaPbStub.h"
-#include "WVClientStub.h"
+#include "VexaPbStandin.h"
+#include "WVClientStandin.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void ShowPlayerCalls()
 {
     std::printf("-- player calls (push buffers aside):\n");
     size_t requests = 0, pushes = 0;
-    for (const vexapbstub::Call& c : vexapbstub::Calls()) {
+    for (const vexapbstandin::Call& c : vexapbstandin::Calls()) {
         if (c.name == "IVexaPb_Ctrl_GetBuffer")
             ++requests;
         else if (c.name == "IVexaPb_Ctrl_SendData")
@@ -96,11 +96,11 @@ void PlayStream()
 {
     std::printf(
         "-- a stream of 6 chunks of 128 KiB, handed out in pieces of 48 KiB; the library once asks to read again\n");
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.pieceSize = 48 * 1024;
     data.statuses = {WV_Status_OK, WV_Status_Data_2000, WV_Status_Data_Warning};
     data.length = 6 * kChunk;
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
 
     Events events;
     WVPlaybackAPI* api = WVPlaybackAPI::Instance();
@@ -117,10 +117,10 @@ void PlayStream()
     std::printf("-- duration: %s\n", api->GetDuration(session, "hh:mm:ss.mmm").c_str());
     float actual = 0;
     Expect(api->Play(session, 1.0f, &actual) == WV_Status_OK, "Play");
-    Expect(WaitUntil([] { return vexapbstub::Pushed().size() == 3; }), "three chunks pushed");
+    Expect(WaitUntil([] { return vexapbstandin::Pushed().size() == 3; }), "three chunks pushed");
     Expect(api->Pause(session) == WV_Status_OK, "Pause");
     Expect(api->Play(session, 1.0f, &actual) == WV_Status_OK, "Play (resume)");
-    Expect(WaitUntil([] { return vexapbstub::Pushed().size() == 6; }), "six chunks pushed");
+    Expect(WaitUntil([] { return vexapbstandin::Pushed().size() == 6; }), "six chunks pushed");
     Expect(api->Stop(session) == WV_Status_OK, "Stop");
     Expect(api->Close(session) == WV_Status_OK, "Close");
     Expect(events.WaitFor(WVPlaybackAPI::WV_Event_Stopped, 2), "stopped events of the stop and the close");
@@ -128,15 +128,15 @@ void PlayStream()
     // The buffer the reader held when the stop came (the stream had ended) went back empty.
     std::vector<uint8_t> pushed;
     size_t chunks = 0;
-    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed()) {
+    for (const std::vector<uint8_t>& chunk : vexapbstandin::Pushed()) {
         pushed.insert(pushed.end(), chunk.begin(), chunk.end());
         chunks += chunk.empty() ? 0 : 1;
     }
-    bool same = pushed == wvclientstub::StreamBytes(0, 6 * kChunk);
+    bool same = pushed == wvclientstandin::StreamBytes(0, 6 * kChunk);
     Expect(same, "the pushed bytes are the stream's");
     std::printf("-- the player received %zu bytes in %zu chunks, %s the stream's bytes\n", pushed.size(), chunks,
         same ? "exactly" : "NOT");
-    std::vector<std::string> libraryCalls = wvclientstub::Recorder().Calls();
+    std::vector<std::string> libraryCalls = wvclientstandin::Recorder().Calls();
     std::printf("-- the library was asked for data %zu times\n",
         static_cast<size_t>(std::count(libraryCalls.begin(), libraryCalls.end(), "WV_GetData")));
     ShowPlayerCalls();
@@ -144,14 +144,14 @@ void PlayStream()
 
 void StreamThatFails()
 {
-    vexapbstub::Reset();
-    wvclientstub::Reset();
+    vexapbstandin::Reset();
+    wvclientstandin::Reset();
     std::printf(
         "\n-- a stream whose second chunk cannot be read (status 2010): the adapter stops the playback itself\n");
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.length = kChunk;
     data.end = static_cast<WVStatus>(2010);
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
     Events events;
     WVPlaybackAPI* api = WVPlaybackAPI::Instance();
     api->ConfigureEventCallback(Events::OnEvent, &events);
@@ -196,19 +196,19 @@ void CryptoHooks()
         {"VEXACrypto_EncryptAndStoreKeyBox()", [] { return VEXACrypto_EncryptAndStoreKeyBox(); }, 1},
         {"VEXACrypto_GetDeviceID(buffer, 8) with the secure store refusing",
             [&] {
-                drmstub::Recorder().Script("Ipriv_drm_wv_key_get", -3);
+                drmstandin::Recorder().Script("Ipriv_drm_wv_key_get", -3);
                 int r = VEXACrypto_GetDeviceID(buffer, 8);
-                drmstub::Recorder().Script("Ipriv_drm_wv_key_get", 0);
+                drmstandin::Recorder().Script("Ipriv_drm_wv_key_get", 0);
                 return r;
             },
             -3},
     };
     for (const Hook& h : hooks) {
-        drmstub::ResetWv();
+        drmstandin::ResetWv();
         std::printf("-- %s\n", h.call.c_str());
         int result = h.run();
         std::string received = "(no call)";
-        for (const drmstub::WvCall& c : drmstub::WvCalls()) {
+        for (const drmstandin::WvCall& c : drmstandin::WvCalls()) {
             received = c.name + "(";
             std::vector<std::string> args;
             if (c.name == "Ipriv_drm_wv_key_get") {

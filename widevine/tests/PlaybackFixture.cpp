@@ -43,7 +43,7 @@ void ShortSleep(unsigned milliseconds)
     Pauses& p = PauseCount();
     (milliseconds == 1 ? p.step : milliseconds == 100 ? p.retry : p.other).fetch_add(1);
     if (wvplayback::CurrentState() == wvplayback::kPaused) {
-        uint64_t reads = wvclientstub::DataCalls();
+        uint64_t reads = wvclientstandin::DataCalls();
         if (p.readsAtPausedPause.exchange(reads) == reads)
             p.resting.fetch_add(1);
     }
@@ -119,20 +119,20 @@ void PlaybackTest::SetUpTestSuite()
 {
     if (g_realStderr < 0)
         g_realStderr = dup(STDERR_FILENO);
-    setenv("RTSTUB_LOG", CallLogPath().c_str(), 1);  // before any thread runs
+    setenv("STANDIN_CALL_LOG", CallLogPath().c_str(), 1);  // before any thread runs
 }
 
 void PlaybackTest::TearDownTestSuite()
 {
-    unsetenv("RTSTUB_LOG");
+    unsetenv("STANDIN_CALL_LOG");
     fs::remove(CallLogPath());
 }
 
 void PlaybackTest::SetUp()
 {
     hangDetector_ = std::make_unique<HangDetector>(TimeLimit());
-    vexapbstub::Reset();
-    wvclientstub::Reset();
+    vexapbstandin::Reset();
+    wvclientstandin::Reset();
     std::ofstream(CallLogPath(), std::ios::trunc);
     PauseCount().step = 0;
     PauseCount().retry = 0;
@@ -140,17 +140,17 @@ void PlaybackTest::SetUp()
     PauseCount().resting = 0;
     PauseCount().readsAtPausedPause = ~uint64_t{0};
     wvplayback::SetSleepFunction(ShortSleep);
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.length = 4 * kChunk;  // then empty answers: the reader keeps reading
-    wvclientstub::SetData(data);
-    vexapbstub::SetCallObserver([this](const vexapbstub::Call& call) {
+    wvclientstandin::SetData(data);
+    vexapbstandin::SetCallObserver([this](const vexapbstandin::Call& call) {
         // Thread ids are reused once a thread is joined; a thread's own storage is not.
         static thread_local bool counted = false;
         if (call.name == "IVexaPb_Ctrl_GetBuffer" && !counted) {
             counted = true;
             ++readers_;
         }
-        std::function<void(const vexapbstub::Call&)> during;
+        std::function<void(const vexapbstandin::Call&)> during;
         {
             std::lock_guard<std::mutex> lock(m_);
             during = duringCall_;
@@ -168,7 +168,7 @@ void PlaybackTest::TearDown()
 {
     DuringPlayerCalls(nullptr);
     OnEventDo(nullptr);
-    wvclientstub::SetResult("WV_Teardown", WV_Status_OK);
+    wvclientstandin::SetResult("WV_Teardown", WV_Status_OK);
     api_->Close(session_);
     WVPlaybackAPI::Terminate();
     std::string console = Console();
@@ -179,8 +179,8 @@ void PlaybackTest::TearDown()
         std::printf("---- console of the failed test:\n%s---- standard error:\n%s", console.c_str(), errors.c_str());
     EXPECT_EQ(wvplayback::CurrentState(), wvplayback::kIdle);
     EXPECT_EQ(wvplayback::PlayerHandle(), -1);
-    vexapbstub::Reset();
-    wvclientstub::Reset();
+    vexapbstandin::Reset();
+    wvclientstandin::Reset();
     wvplayback::SetSleepFunction(nullptr);
     hangDetector_.reset();
 }
@@ -205,9 +205,9 @@ void PlaybackTest::DriveTo(int state)
         break;
     case kStarting:
         ASSERT_EQ(Open(), WV_Status_OK);
-        vexapbstub::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_FAIL);
+        vexapbstandin::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_FAIL);
         ASSERT_EQ(Play(), kPlayerFailure);
-        vexapbstub::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_OK);
+        vexapbstandin::SetResult("IVexaPb_Ctrl_Play", IVEXA_PB_CTRL_OK);
         WaitFor([this] { return ReaderThreads() == 1; }, "the reader's first buffer request");
         break;
     case kPlaying:
@@ -217,9 +217,9 @@ void PlaybackTest::DriveTo(int state)
         break;
     case kPausing:
         DriveTo(kPlaying);
-        vexapbstub::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_FAIL);
+        vexapbstandin::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_FAIL);
         ASSERT_EQ(Pause(), kPlayerFailure);
-        vexapbstub::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_OK);
+        vexapbstandin::SetResult("IVexaPb_Ctrl_Pause", IVEXA_PB_CTRL_OK);
         break;
     case kPaused:
         DriveTo(kPlaying);
@@ -227,9 +227,9 @@ void PlaybackTest::DriveTo(int state)
         break;
     case kStopping:
         DriveTo(kPlaying);
-        wvclientstub::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
+        wvclientstandin::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
         ASSERT_EQ(Close(), 2006);
-        wvclientstub::SetResult("WV_Teardown", WV_Status_OK);
+        wvclientstandin::SetResult("WV_Teardown", WV_Status_OK);
         break;
     case kStopped:
         DriveTo(kPlaying);
@@ -243,13 +243,13 @@ void PlaybackTest::DriveTo(int state)
 
 void PlaybackTest::PlayUntilPending()
 {
-    vexapbstub::SetBufferCount(1);
-    vexapbstub::SetAutoConsume(false);
+    vexapbstandin::SetBufferCount(1);
+    vexapbstandin::SetAutoConsume(false);
     DriveTo(wvplayback::kPlaying);
     WaitFor([] { return wvplayback::PendingRequests() == 1; }, "a pending buffer request");
 }
 
-void PlaybackTest::DuringPlayerCalls(std::function<void(const vexapbstub::Call&)> f)
+void PlaybackTest::DuringPlayerCalls(std::function<void(const vexapbstandin::Call&)> f)
 {
     std::lock_guard<std::mutex> lock(m_);
     duringCall_ = std::move(f);
@@ -337,8 +337,8 @@ std::vector<std::string> PlaybackTest::ControlCalls(size_t from)
 
 size_t PlaybackTest::CallCount(const std::string& name)
 {
-    std::vector<std::string> names = vexapbstub::CallNames();
-    std::vector<std::string> wv = wvclientstub::Recorder().Calls();
+    std::vector<std::string> names = vexapbstandin::CallNames();
+    std::vector<std::string> wv = wvclientstandin::Recorder().Calls();
     names.insert(names.end(), wv.begin(), wv.end());
     return static_cast<size_t>(std::count(names.begin(), names.end(), name));
 }

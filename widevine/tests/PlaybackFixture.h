@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "CMyWVPlaybackAPI.h"
-#include "VexaPbStub.h"
-#include "WVClientStub.h"
+#include "VexaPbStandin.h"
+#include "WVClientStandin.h"
 
 namespace wvtest {
 
@@ -101,8 +101,8 @@ protected:
     // recorded; null removes it (the fixture's callback is configured on the instance in SetUp).
     void OnEventDo(std::function<void(int event)> f);
     // Runs f on the calling thread at every player call, before the call takes effect (see
-    // vexapbstub::SetCallObserver); null removes it.
-    void DuringPlayerCalls(std::function<void(const vexapbstub::Call&)> f);
+    // vexapbstandin::SetCallObserver); null removes it.
+    void DuringPlayerCalls(std::function<void(const vexapbstandin::Call&)> f);
 
     // ---- Observing ----
     std::vector<int> Events();
@@ -130,7 +130,7 @@ private:
     std::vector<int> events_;
     std::vector<std::string> eventTexts_;
     std::atomic<size_t> readers_{0};
-    std::function<void(const vexapbstub::Call&)> duringCall_;
+    std::function<void(const vexapbstandin::Call&)> duringCall_;
     std::function<void(int)> onEvent_;
     std::unique_ptr<class HangDetector> hangDetector_;
     std::unique_ptr<StreamCapture> console_;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "DrmStub.h"
+#include "DrmStandin.h"
 #include "VEXACrypto.h"
 
 namespace {
@@ -42,12 +42,12 @@ TEST(CryptoProgressTest, DecryptionHooksLogOnThe51stCallAndThenEvery50th)
         ElementsAre("[WV adapter] VEXACrypto_AES128_Decrypt enter, 816 \n",
             "[WV adapter] VEXACrypto_AES128_DecryptWithCTS enter, 1632 \n",
             "[WV adapter] VEXACrypto_AES128_Decrypt enter, 800 \n"));
-    EXPECT_EQ(drmstub::WvCalls().size(), 161u);
+    EXPECT_EQ(drmstandin::WvCalls().size(), 161u);
 }
 
 TEST(CryptoProgressTest, CallsFromSeveralThreadsAreAllForwardedAndCounted)
 {
-    drmstub::ResetWv();
+    drmstandin::ResetWv();
     constexpr int kThreads = 4;
     constexpr int kCalls = 250;
     testing::internal::CaptureStdout();
@@ -62,7 +62,7 @@ TEST(CryptoProgressTest, CallsFromSeveralThreadsAreAllForwardedAndCounted)
     for (std::thread& t : threads)
         t.join();
     std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(drmstub::WvCalls().size(), static_cast<size_t>(kThreads * kCalls));
+    EXPECT_EQ(drmstandin::WvCalls().size(), static_cast<size_t>(kThreads * kCalls));
     // Racing calls may shift a line (about 19 without races), never stop the lines or garble one.
     std::vector<std::string> lines = Lines(console);
     EXPECT_GE(lines.size(), 10u);

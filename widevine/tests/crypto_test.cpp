@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-#include "DrmStub.h"
+#include "DrmStandin.h"
 #include "VEXACrypto.h"
 
 namespace {
@@ -45,13 +45,13 @@ class CryptoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        drmstub::Recorder().Reset();
-        drmstub::ResetWv();
+        drmstandin::Recorder().Reset();
+        drmstandin::ResetWv();
     }
     void TearDown() override
     {
-        drmstub::Recorder().Reset();
-        drmstub::ResetWv();
+        drmstandin::Recorder().Reset();
+        drmstandin::ResetWv();
     }
 
     template <class F> static std::string Console(F&& f)
@@ -95,12 +95,12 @@ TEST_P(ForwardTest, ForwardsItsArgumentsAndAnswersTheResult)
 {
     const Forward& f = GetParam();
     for (int result : {0, -9}) {
-        drmstub::ResetWv();
-        drmstub::Recorder().Script(f.drmCall, result);
+        drmstandin::ResetWv();
+        drmstandin::Recorder().Script(f.drmCall, result);
         int answer = 99;
         std::string console = Console([&] { answer = f.call(a_, b_, buffer_); });
         EXPECT_EQ(answer, result);
-        auto calls = drmstub::WvCalls();
+        auto calls = drmstandin::WvCalls();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].name, f.drmCall);
         EXPECT_EQ(calls[0].first, Pointer(f.first));
@@ -154,7 +154,7 @@ TEST_P(SizeTest, SizeProblemsAreLoggedAndOnlyTheKeyDataIsCut)
     std::string console = Console([&] {
         EXPECT_EQ(c.keyData ? VEXACrypto_GetKeyData(buffer_, c.size) : VEXACrypto_GetDeviceID(buffer_, c.size), 0);
     });
-    auto calls = drmstub::WvCalls();
+    auto calls = drmstandin::WvCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_THAT(calls[0].numbers, ElementsAre(c.keyData ? 48u : 0u, c.requested));
     std::vector<std::string> warnings;
@@ -179,8 +179,8 @@ TEST_F(CryptoTest, KeyDataAndDeviceIdNeverReachTheConsole)
         EXPECT_EQ(VEXACrypto_GetKeyData(buffer_, 208), 0);
         EXPECT_EQ(VEXACrypto_GetDeviceID(buffer_ + 208, 32), 0);
     });
-    EXPECT_EQ(buffer_[0], drmstub::StoreByte(48));  // the secure store's bytes arrived
-    EXPECT_EQ(buffer_[208], drmstub::StoreByte(0));
+    EXPECT_EQ(buffer_[0], drmstandin::StoreByte(48));  // the secure store's bytes arrived
+    EXPECT_EQ(buffer_[208], drmstandin::StoreByte(0));
     for (uint32_t at : {0u, 100u, 200u, 208u, 230u}) {
         EXPECT_THAT(console, Not(HasSubstr(std::string(reinterpret_cast<char*>(buffer_ + at), 6))));
         char hex[16];
@@ -193,8 +193,8 @@ TEST_F(CryptoTest, KeyBoxIsNotSupported)
 {
     std::string console = Console([] { EXPECT_EQ(VEXACrypto_EncryptAndStoreKeyBox(), 1); });
     EXPECT_EQ(console, "[WV adapter] VEXACrypto_EncryptAndStoreKeyBox enter \n");
-    EXPECT_TRUE(drmstub::WvCalls().empty());
-    EXPECT_TRUE(drmstub::Recorder().Calls().empty());
+    EXPECT_TRUE(drmstandin::WvCalls().empty());
+    EXPECT_TRUE(drmstandin::Recorder().Calls().empty());
 }
 
 TEST_F(CryptoTest, WorkingMemoryComesFromTheCAllocator)

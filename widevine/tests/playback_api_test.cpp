@@ -32,7 +32,7 @@ TEST_F(PlaybackTest, OpenAndPlayCallTheLibraryAndThePlayerWithTheirArguments)
     float actual = 7.0f;
     ASSERT_EQ(Play(2.0f, &actual), WV_Status_OK);
     EXPECT_EQ(actual, 7.0f) << "the actual speed is not handed back";
-    WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
+    WaitFor([] { return !vexapbstandin::Pushed().empty(); }, "a pushed chunk");
     std::string h = std::to_string(PlayerHandle());
     std::vector<std::string> log = CallLog();
     EXPECT_THAT(ControlLines(),
@@ -44,15 +44,15 @@ TEST_F(PlaybackTest, OpenAndPlayCallTheLibraryAndThePlayerWithTheirArguments)
     EXPECT_THAT(log, ::testing::Contains("IVexaPb_Ctrl_GetBuffer " + h + " 131072"));
     EXPECT_THAT(log, ::testing::Contains("WV_GetData 131072 0"));
     EXPECT_THAT(log, ::testing::Contains("IVexaPb_Ctrl_SendData " + h + " 131072"));
-    ASSERT_EQ(wvclientstub::Setups().size(), 1u);
-    EXPECT_EQ(wvclientstub::Setups()[0].url, "http://127.0.0.1/movie.wvm?token=t0ken-85");  // passed whole
+    ASSERT_EQ(wvclientstandin::Setups().size(), 1u);
+    EXPECT_EQ(wvclientstandin::Setups()[0].url, "http://127.0.0.1/movie.wvm?token=t0ken-85");  // passed whole
     EXPECT_EQ(CurrentState(), kPlaying);
 }
 
 TEST_F(PlaybackTest, MediaInformationHoldsExactlyTheStreamTypesAndIds)
 {
     DriveTo(kPlaying);
-    auto infos = vexapbstub::MediaInfos();
+    auto infos = vexapbstandin::MediaInfos();
     ASSERT_EQ(infos.size(), 1u);
     ASSERT_TRUE(infos[0].raw.has_value());
     std::vector<uint8_t> expected(sizeof(IVEXA_PB_CTRL_MEDIA_INFO_T), 0);
@@ -75,7 +75,7 @@ class PrepareFailureTest : public PlaybackTest, public ::testing::WithParamInter
 TEST_P(PrepareFailureTest, FirstFailureEndsThePreparationAndPlayGoesOn)
 {
     ASSERT_EQ(Open(), WV_Status_OK);
-    vexapbstub::SetResult(GetParam().call, -5);
+    vexapbstandin::SetResult(GetParam().call, -5);
     size_t mark = CallLog().size();
     EXPECT_EQ(Play(), WV_Status_OK);
     std::vector<std::string> made = ControlCalls(mark);
@@ -96,22 +96,22 @@ INSTANTIATE_TEST_SUITE_P(Calls, PrepareFailureTest,
 
 TEST_F(PlaybackTest, OpenFailuresReturnTheLibrarysStatusOrThePlayerFailure)
 {
-    wvclientstub::SetResult("WV_Setup", static_cast<WVStatus>(2005));
+    wvclientstandin::SetResult("WV_Setup", static_cast<WVStatus>(2005));
     EXPECT_EQ(Open(), 2005);
     EXPECT_EQ(session_, nullptr);
     EXPECT_THAT(Console(), HasSubstr("ERROR: WV_Setup returned status 2005"));
     EXPECT_EQ(CallCount("IVexaPb_Ctrl_Open"), 0u);
 
-    wvclientstub::SetResult("WV_Setup", WV_Status_OK);
-    vexapbstub::SetResult("IVexaPb_Ctrl_Open", -3);
+    wvclientstandin::SetResult("WV_Setup", WV_Status_OK);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_Open", -3);
     EXPECT_EQ(Open(), kPlayerFailure);
     EXPECT_EQ(PlayerHandle(), -1);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 1);  // TearDown's Close tears it down
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);  // TearDown's Close tears it down
 }
 
 TEST_F(PlaybackTest, CopyProtectionNotYetAvailableStillOpens)
 {
-    wvclientstub::SetResult("WV_Info_GetCopyProtection", WV_Status_Not_Yet_Available);
+    wvclientstandin::SetResult("WV_Info_GetCopyProtection", WV_Status_Not_Yet_Available);
     EXPECT_EQ(Open(), WV_Status_OK);
     EXPECT_NE(PlayerHandle(), -1);
     EXPECT_THAT(Console(), HasSubstr("Warning: Copy protection info not yet available"));
@@ -158,8 +158,8 @@ TEST_P(LoggedUrlTest, ConsoleShowsSchemeHostPortAndPathOnly)
     std::string logs = Console() + Errors();
     for (const char* secret : {"us3r", "pa55", "t0ken", "s1d", "fr4g"})
         EXPECT_THAT(logs, Not(HasSubstr(secret))) << GetParam().url;
-    ASSERT_EQ(wvclientstub::Setups().size(), 1u);
-    EXPECT_EQ(wvclientstub::Setups()[0].url, GetParam().url);  // the library gets it whole
+    ASSERT_EQ(wvclientstandin::Setups().size(), 1u);
+    EXPECT_EQ(wvclientstandin::Setups()[0].url, GetParam().url);  // the library gets it whole
 }
 INSTANTIATE_TEST_SUITE_P(Urls, LoggedUrlTest,
     ::testing::Values(UrlCase{"http://127.0.0.1/movie.wvm", "http://127.0.0.1/movie.wvm"},
@@ -179,8 +179,8 @@ TEST_F(PlaybackTest, CredentialsAreKeptAsAWholeCopy)
         credentials.userData = "changed";
     }
     ASSERT_EQ(Open(), WV_Status_OK);
-    ASSERT_EQ(wvclientstub::Setups().size(), 1u);
-    WVCredentials got = wvclientstub::Setups()[0].credentials;
+    ASSERT_EQ(wvclientstandin::Setups().size(), 1u);
+    WVCredentials got = wvclientstandin::Setups()[0].credentials;
     WVCredentials want = SomeCredentials();
     EXPECT_EQ(got.deviceID, want.deviceID);
     EXPECT_EQ(got.clientID, want.clientID);
@@ -220,24 +220,24 @@ TEST_F(PlaybackTest, OperationsWithoutEffectLogTheirNameAndAnswer200)
 TEST_F(PlaybackTest, PlayAndPauseFailures)
 {
     ASSERT_EQ(Open(), WV_Status_OK);
-    wvclientstub::SetResult("WV_Play", static_cast<WVStatus>(2004));
+    wvclientstandin::SetResult("WV_Play", static_cast<WVStatus>(2004));
     size_t mark = CallLog().size();
     EXPECT_EQ(Play(), 2004);
     EXPECT_THAT(ControlCalls(mark), ElementsAre("WV_Play"));  // nothing of the player
     EXPECT_EQ(CurrentState(), kIdle);
-    wvclientstub::SetResult("WV_Play", WV_Status_OK);
+    wvclientstandin::SetResult("WV_Play", WV_Status_OK);
 
     ASSERT_EQ(Play(), WV_Status_OK);
-    wvclientstub::SetResult("WV_Pause", static_cast<WVStatus>(2009));
+    wvclientstandin::SetResult("WV_Pause", static_cast<WVStatus>(2009));
     EXPECT_EQ(Pause(), 2009);
     EXPECT_EQ(CurrentState(), kPausing);
     EXPECT_THAT(Errors(), HasSubstr("ERROR: WV_Pause returned status 2009\n"));
     EXPECT_THAT(Events(), ElementsAre(WVPlaybackAPI::WV_Event_Playing));
-    wvclientstub::SetResult("WV_Pause", WV_Status_OK);
+    wvclientstandin::SetResult("WV_Pause", WV_Status_OK);
     EXPECT_EQ(Play(), WV_Status_OK);  // recovers with the same reader
     EXPECT_EQ(CurrentState(), kPlaying);
 
-    vexapbstub::SetResult("IVexaPb_Ctrl_Pause", -4);
+    vexapbstandin::SetResult("IVexaPb_Ctrl_Pause", -4);
     mark = CallLog().size();
     EXPECT_EQ(Pause(), kPlayerFailure);
     EXPECT_THAT(ControlCalls(mark), ElementsAre("IVexaPb_Ctrl_Pause"));
@@ -258,11 +258,11 @@ TEST_F(PlaybackTest, PlayWithoutAnEventCallbackSendsNoEvents)
 TEST_F(PlaybackTest, DurationIsTheLibrarysText)
 {
     ASSERT_EQ(Open(), WV_Status_OK);
-    wvclientstub::Info info;
+    wvclientstandin::Info info;
     info.duration = "00:42:17.500";
-    wvclientstub::SetInfo(info);
+    wvclientstandin::SetInfo(info);
     EXPECT_EQ(api_->GetDuration(session_, "hh:mm:ss"), "00:42:17.500");
-    EXPECT_EQ(wvclientstub::Recorder().Lines().back(), "WV_Info_GetDuration hh:mm:ss");
+    EXPECT_EQ(wvclientstandin::Recorder().Lines().back(), "WV_Info_GetDuration hh:mm:ss");
     EXPECT_THAT(Console(), HasSubstr("duration: 00:42:17.500"));
 }
 

@@ -17,17 +17,17 @@ constexpr WVPlaybackAPI::WVEventType kError_ = WVPlaybackAPI::WV_Event_Error;
 // The library's next read fails (status 2010): what has been read is the whole stream.
 void NextReadFails()
 {
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.length = kChunk;
     data.end = static_cast<WVStatus>(2010);
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
 }
 
 void EndlessData(size_t piece = kChunk)
 {
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.pieceSize = piece;
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
 }
 
 bool Has(const std::vector<int>& events, int event)
@@ -38,7 +38,7 @@ bool Has(const std::vector<int>& events, int event)
 size_t FullChunksPushed()
 {
     size_t n = 0;
-    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+    for (const std::vector<uint8_t>& chunk : vexapbstandin::Pushed())
         n += chunk.size() == kChunk ? 1 : 0;
     return n;
 }
@@ -59,19 +59,19 @@ TEST_F(PlaybackTest, CloseFromTheStoppedCallbackOfAReadErrorClosesOnTheReader)
         closed = true;
     });
     NextReadFails();
-    vexapbstub::ConsumeBuffers(1);
+    vexapbstandin::ConsumeBuffers(1);
     WaitFor([&] { return closed.load(); }, "the Close in the stopped callback");
     EXPECT_TRUE(onReader);
     EXPECT_EQ(result.load(), WV_Status_OK);
     EXPECT_EQ(CurrentState(), kIdle);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
     EXPECT_THAT(Events(), ElementsAre(kPlaying_, kError_, kStopped_, kStopped_));
     // A Close on another thread waits for the reader that ended on its own.
     OnEventDo(nullptr);
     EXPECT_EQ(Close(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
-    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
 }
 
 TEST_F(PlaybackTest, PlayFromTheStoppedCallbackOfAReadErrorStartsANewReader)
@@ -88,44 +88,44 @@ TEST_F(PlaybackTest, PlayFromTheStoppedCallbackOfAReadErrorStartsANewReader)
         played = true;
     });
     NextReadFails();
-    vexapbstub::ConsumeBuffers(1);
+    vexapbstandin::ConsumeBuffers(1);
     WaitFor([&] { return played.load(); }, "the Play in the stopped callback");
     EXPECT_EQ(result.load(), WV_Status_OK);
     EXPECT_EQ(CurrentState(), kPlaying);
-    vexapbstub::SetAutoConsume(true);
+    vexapbstandin::SetAutoConsume(true);
     WaitFor([] { return FullChunksPushed() >= 2; }, "a chunk of the new reader");
     EXPECT_EQ(ReaderThreads(), 2u);
     EXPECT_THAT(Events(), ElementsAre(kPlaying_, kError_, kStopped_, kPlaying_));
     ASSERT_EQ(Close(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
-    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
 }
 
 TEST_F(PlaybackTest, OpenWhileAStreamPlaysClosesItFirst)
 {
     DriveTo(kPlaying);
-    WaitFor([] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
+    WaitFor([] { return !vexapbstandin::Pushed().empty(); }, "a pushed chunk");
     int first = PlayerHandle();
     WVSession* second = nullptr;
     ASSERT_EQ(api_->OpenURL(second, "http://127.0.0.1/second.wvm"), WV_Status_OK);
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(CurrentState(), kIdle);
     EXPECT_NE(PlayerHandle(), first);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 1);
-    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
-    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
     EXPECT_THAT(Events(), ElementsAre(kPlaying_, kStopped_));
     EXPECT_THAT(ControlCalls(), ::testing::IsSupersetOf({"IVexaPb_Ctrl_Close", "WV_Teardown"}));
     EXPECT_EQ(CallCount("WV_Terminate"), 0u) << "the library stays started for the new stream";
 
     session_ = second;
-    size_t pushed = vexapbstub::Pushed().size();
+    size_t pushed = vexapbstandin::Pushed().size();
     ASSERT_EQ(Play(), WV_Status_OK);
-    WaitFor([&] { return vexapbstub::Pushed().size() > pushed; }, "a chunk of the second stream");
+    WaitFor([&] { return vexapbstandin::Pushed().size() > pushed; }, "a chunk of the second stream");
     ASSERT_EQ(Close(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
 }
 
 TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)
@@ -133,18 +133,18 @@ TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)
     PlayUntilPending();
     // The Play begins; while it prepares the player, the reader fails and sends its error event.
     auto held = std::make_shared<std::atomic<bool>>(false);
-    DuringPlayerCalls([this, held](const vexapbstub::Call& call) {
+    DuringPlayerCalls([this, held](const vexapbstandin::Call& call) {
         if (call.name != "IVexaPb_Ctrl_SetEngineParam" || held->exchange(true))
             return;
         NextReadFails();
-        vexapbstub::ConsumeBuffers(1);
+        vexapbstandin::ConsumeBuffers(1);
         HoldUntil([this] { return Has(Events(), kError_); }, "the reader's error event");
         EndlessData();
     });
     ASSERT_EQ(Play(), WV_Status_OK);
     DuringPlayerCalls(nullptr);
     EXPECT_EQ(CurrentState(), kPlaying);
-    vexapbstub::SetAutoConsume(true);
+    vexapbstandin::SetAutoConsume(true);
     WaitFor([] { return FullChunksPushed() >= 2; }, "a chunk of a new reader");
     EXPECT_EQ(CurrentState(), kPlaying);
 
@@ -167,7 +167,7 @@ TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPush
         std::atomic<int> readsThisPlay{0};
     };
     auto hold = std::make_shared<Hold>();
-    wvclientstub::Recorder().SetObserver([hold](const std::string& line) {
+    wvclientstandin::Recorder().SetObserver([hold](const std::string& line) {
         if (line.rfind("WV_GetData", 0) != 0 || ++hold->readsThisPlay != 1 || !hold->on)
             return;
         ++hold->held;
@@ -178,7 +178,7 @@ TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPush
         ASSERT_EQ(Play(), WV_Status_OK);
         WaitFor([&] { return hold->held == play; }, "the first read of the play");
         ASSERT_EQ(Stop(), WV_Status_OK);
-        EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0) << "play " << play;
+        EXPECT_EQ(vexapbstandin::HandedOutBuffers(), 0) << "play " << play;
     }
     hold->on = false;
     ASSERT_EQ(Play(), WV_Status_OK);
@@ -189,34 +189,34 @@ TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPush
 TEST_F(PlaybackTest, LastPartOfTheStreamReachesThePlayerAndTheReaderThenAsksOnlyAfterTheLongPause)
 {
     const size_t length = 3 * kChunk + kChunk / 2;
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.pieceSize = 0x8000;
     data.length = length;
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
     DriveTo(kPlaying);
     auto pushedBytes = [] {
         size_t n = 0;
-        for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+        for (const std::vector<uint8_t>& chunk : vexapbstandin::Pushed())
             n += chunk.size();
         return n;
     };
     WaitFor([&] { return pushedBytes() == length; }, "the whole stream in the player");
     std::vector<uint8_t> all;
-    for (const std::vector<uint8_t>& chunk : vexapbstub::Pushed())
+    for (const std::vector<uint8_t>& chunk : vexapbstandin::Pushed())
         all.insert(all.end(), chunk.begin(), chunk.end());
-    EXPECT_EQ(all, wvclientstub::StreamBytes(0, length));
+    EXPECT_EQ(all, wvclientstandin::StreamBytes(0, length));
     EXPECT_EQ(FullChunksPushed(), 3u);  // full chunks stay as they are
     EXPECT_THAT(Console(), HasSubstr("Read:65536"));
 
     // After the end: each empty answer costs the long pause (one read and its pause may fall
     // between the two counts read here, one more may be under way at the end).
-    uint64_t reads = wvclientstub::DataCalls();
+    uint64_t reads = wvclientstandin::DataCalls();
     int retries = PauseCount().retry;
     WaitFor([&] { return PauseCount().retry >= retries + 5; }, "empty answers");
-    EXPECT_LE(wvclientstub::DataCalls() - reads, static_cast<uint64_t>(PauseCount().retry - retries) + 2);
+    EXPECT_LE(wvclientstandin::DataCalls() - reads, static_cast<uint64_t>(PauseCount().retry - retries) + 2);
     EXPECT_EQ(CurrentState(), kPlaying);
     ASSERT_EQ(Stop(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::HandedOutBuffers(), 0);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct Fault {
 void ScriptData(std::mt19937& rng)
 {
     const size_t pieces[] = {4096, 50000, kChunk};
-    wvclientstub::DataScript data;
+    wvclientstandin::DataScript data;
     data.pieceSize = pieces[rng() % 3];
     data.length = (rng() % 5) * kChunk + rng() % kChunk;
     for (int i = 0, n = static_cast<int>(rng() % 4); i < n; ++i)
@@ -50,31 +50,32 @@ void ScriptData(std::mt19937& rng)
     data.end = rng() % 2 == 0 ? WV_Status_OK : static_cast<WVStatus>(2010);
     if (rng() % 5 == 0)
         data.overstated = {static_cast<size_t>(rng() % 40)};
-    wvclientstub::SetData(data);
+    wvclientstandin::SetData(data);
 }
 
 const Fault kFaults[] = {
-    {"no push buffer", [](std::mt19937&) { vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }},
-    {"no push buffer", [](std::mt19937&) { vexapbstub::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }},
-    {"player play fails", [](std::mt19937&) { vexapbstub::SetResult("IVexaPb_Ctrl_Play", -2); }},
-    {"player pause fails", [](std::mt19937&) { vexapbstub::SetResult("IVexaPb_Ctrl_Pause", -4); }},
-    {"player opens no player", [](std::mt19937&) { vexapbstub::SetResult("IVexaPb_Ctrl_Open", -3); }},
-    {"WV_Setup fails", [](std::mt19937&) { wvclientstub::SetResult("WV_Setup", static_cast<WVStatus>(2005)); }},
+    {"no push buffer", [](std::mt19937&) { vexapbstandin::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }},
+    {"no push buffer", [](std::mt19937&) { vexapbstandin::SetResult("IVexaPb_Ctrl_GetBuffer", -7); }},
+    {"player play fails", [](std::mt19937&) { vexapbstandin::SetResult("IVexaPb_Ctrl_Play", -2); }},
+    {"player pause fails", [](std::mt19937&) { vexapbstandin::SetResult("IVexaPb_Ctrl_Pause", -4); }},
+    {"player opens no player", [](std::mt19937&) { vexapbstandin::SetResult("IVexaPb_Ctrl_Open", -3); }},
+    {"WV_Setup fails", [](std::mt19937&) { wvclientstandin::SetResult("WV_Setup", static_cast<WVStatus>(2005)); }},
     {"no copy protection",
-        [](std::mt19937&) { wvclientstub::SetResult("WV_Info_GetCopyProtection", static_cast<WVStatus>(2005)); }},
-    {"WV_Play fails", [](std::mt19937&) { wvclientstub::SetResult("WV_Play", static_cast<WVStatus>(2004)); }},
-    {"WV_Pause fails", [](std::mt19937&) { wvclientstub::SetResult("WV_Pause", static_cast<WVStatus>(2009)); }},
-    {"WV_Teardown fails", [](std::mt19937&) { wvclientstub::SetResult("WV_Teardown", static_cast<WVStatus>(2006)); }},
-    {"one push buffer", [](std::mt19937&) { vexapbstub::SetBufferCount(1); }},
-    {"the player plays nothing", [](std::mt19937&) { vexapbstub::SetAutoConsume(false); }},
+        [](std::mt19937&) { wvclientstandin::SetResult("WV_Info_GetCopyProtection", static_cast<WVStatus>(2005)); }},
+    {"WV_Play fails", [](std::mt19937&) { wvclientstandin::SetResult("WV_Play", static_cast<WVStatus>(2004)); }},
+    {"WV_Pause fails", [](std::mt19937&) { wvclientstandin::SetResult("WV_Pause", static_cast<WVStatus>(2009)); }},
+    {"WV_Teardown fails",
+        [](std::mt19937&) { wvclientstandin::SetResult("WV_Teardown", static_cast<WVStatus>(2006)); }},
+    {"one push buffer", [](std::mt19937&) { vexapbstandin::SetBufferCount(1); }},
+    {"the player plays nothing", [](std::mt19937&) { vexapbstandin::SetAutoConsume(false); }},
 };
 
 void ClearFaults()
 {
     for (const char* call : {"IVexaPb_Ctrl_GetBuffer", "IVexaPb_Ctrl_Play", "IVexaPb_Ctrl_Pause", "IVexaPb_Ctrl_Open"})
-        vexapbstub::SetResult(call, IVEXA_PB_CTRL_OK);
+        vexapbstandin::SetResult(call, IVEXA_PB_CTRL_OK);
     for (const char* call : {"WV_Setup", "WV_Info_GetCopyProtection", "WV_Play", "WV_Pause", "WV_Teardown"})
-        wvclientstub::SetResult(call, WV_Status_OK);
+        wvclientstandin::SetResult(call, WV_Status_OK);
 }
 
 class RandomPlaybackTest : public PlaybackTest {
@@ -128,7 +129,7 @@ protected:
     }
 
     // Calls the readers have made to the library and the player.
-    uint64_t Progress() { return wvclientstub::DataCalls() + bufferCalls_.load(); }
+    uint64_t Progress() { return wvclientstandin::DataCalls() + bufferCalls_.load(); }
 
     static void OnRandomEvent(WVPlaybackAPI::WVEventType event, const std::string&, void* userData)
     {
@@ -182,7 +183,7 @@ TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeave
             std::lock_guard<std::mutex> lock(callbackMutex_);
             callbackRng_.seed(rng());
         }
-        vexapbstub::SetCallObserver([this](const vexapbstub::Call& call) {
+        vexapbstandin::SetCallObserver([this](const vexapbstandin::Call& call) {
             if (call.name == "IVexaPb_Ctrl_GetBuffer")
                 bufferCalls_.fetch_add(1);
         });
@@ -204,14 +205,14 @@ TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeave
         WaitFor([this] { return inCallback_.load() == 0; }, "the callbacks to return");
         ClearFaults();
         WVPlaybackAPI::Terminate();
-        ASSERT_EQ(vexapbstub::OpenPlayers(), 0);
-        ASSERT_EQ(wvclientstub::OpenSessions(), 0);
-        ASSERT_EQ(vexapbstub::LiveBufferThreads(), 0) << "a reader thread is left";
-        ASSERT_EQ(vexapbstub::LostBuffers(), 0) << "a push buffer never went back to the player";
+        ASSERT_EQ(vexapbstandin::OpenPlayers(), 0);
+        ASSERT_EQ(wvclientstandin::OpenSessions(), 0);
+        ASSERT_EQ(vexapbstandin::LiveBufferThreads(), 0) << "a reader thread is left";
+        ASSERT_EQ(vexapbstandin::LostBuffers(), 0) << "a push buffer never went back to the player";
         ASSERT_EQ(CurrentState(), kIdle);
         ASSERT_EQ(PlayerHandle(), -1);
-        vexapbstub::Reset();
-        wvclientstub::Reset();
+        vexapbstandin::Reset();
+        wvclientstandin::Reset();
         shared_ = nullptr;
     }
     std::string counts;

@@ -69,8 +69,8 @@ class StopTable : public StateTableTest {};
 TEST_P(StopTable, StopsTheReaderAndThePlayer)
 {
     Check([this] { return Stop(); });
-    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0) << "no reader runs after Stop";
-    EXPECT_EQ(vexapbstub::HandedOutBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0) << "no reader runs after Stop";
+    EXPECT_EQ(vexapbstandin::HandedOutBuffers(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(States, StopTable,
     ::testing::Values(Row{kIdle, WV_Status_OK, kIdle, {}, {}},
@@ -108,8 +108,8 @@ TEST_P(CloseTable, TearsDownInOrder)
     Check([this] { return Close(); });
     EXPECT_EQ(PlayerHandle(), -1);
     EXPECT_FALSE(LibraryInitialised());
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
     EXPECT_EQ(session_, nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(States, CloseTable,
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(States, CloseTable,
 TEST_F(PlaybackTest, CloseOfAPlayingStreamStopsTheReaderFirstThenThePlayerThenTheStream)
 {
     DriveTo(kPlaying);
-    WaitFor([&] { return vexapbstub::Pushed().size() >= 2; }, "two pushed chunks");
+    WaitFor([&] { return vexapbstandin::Pushed().size() >= 2; }, "two pushed chunks");
     int handle = PlayerHandle();
     size_t mark = CallLog().size();
     ASSERT_EQ(Close(), WV_Status_OK);
@@ -157,8 +157,8 @@ TEST_F(PlaybackTest, CloseOfAnOpenedStreamTearsItDownAndASecondCloseTouchesNothi
     EXPECT_NE(first, -1);
     EXPECT_EQ(CurrentState(), kIdle);
     ASSERT_EQ(Close(), WV_Status_OK);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
     EXPECT_THAT(Events(), ElementsAre(WVPlaybackAPI::WV_Event_Stopped));
 
     size_t mark = CallLog().size();
@@ -170,8 +170,8 @@ TEST_F(PlaybackTest, CloseOfAnOpenedStreamTearsItDownAndASecondCloseTouchesNothi
     // The next stream gets a player of its own; the first one is not left open behind it.
     ASSERT_EQ(Open(), WV_Status_OK);
     EXPECT_NE(PlayerHandle(), first);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 1);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 1);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
 }
 
 TEST_F(PlaybackTest, CloseWithNothingOpenTouchesNothing)
@@ -183,20 +183,20 @@ TEST_F(PlaybackTest, CloseWithNothingOpenTouchesNothing)
 
 TEST_F(PlaybackTest, CloseAfterAFailedCopyProtectionQueryTearsTheSessionDown)
 {
-    wvclientstub::SetResult("WV_Info_GetCopyProtection", static_cast<WVStatus>(2005));
+    wvclientstandin::SetResult("WV_Info_GetCopyProtection", static_cast<WVStatus>(2005));
     EXPECT_EQ(Open(), 2005);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
     EXPECT_EQ(PlayerHandle(), -1);
     size_t mark = CallLog().size();
     EXPECT_EQ(Close(), WV_Status_OK);
     EXPECT_THAT(ControlCalls(mark), ElementsAre("WV_Teardown", "WV_Terminate"));
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
 }
 
 TEST_F(PlaybackTest, FailedTeardownKeepsTheStateAndTheStream)
 {
     DriveTo(kStopped);
-    wvclientstub::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
+    wvclientstandin::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
     EXPECT_EQ(Close(), 2006);
     EXPECT_EQ(CurrentState(), kStopped);
     EXPECT_EQ(PlayerHandle(), -1);
@@ -221,7 +221,7 @@ TEST_F(PlaybackTest, InitializeStartsTheLibraryOncePerProcessUntilAClose)
     EXPECT_EQ(api_->Initialize(), WV_Status_OK);
     EXPECT_EQ(api_->Initialize(), WV_Status_OK);
     EXPECT_EQ(CallCount("WV_Initialize"), 1u);
-    EXPECT_EQ(wvclientstub::Recorder().Lines().at(0), "WV_Initialize null");
+    EXPECT_EQ(wvclientstandin::Recorder().Lines().at(0), "WV_Initialize null");
     EXPECT_THAT(Console(), ::testing::HasSubstr("already init, just return"));
     ASSERT_EQ(Open(), WV_Status_OK);
     ASSERT_EQ(Close(), WV_Status_OK);
@@ -230,7 +230,7 @@ TEST_F(PlaybackTest, InitializeStartsTheLibraryOncePerProcessUntilAClose)
 
     ASSERT_EQ(Open(), WV_Status_OK);
     ASSERT_EQ(Close(), WV_Status_OK);
-    wvclientstub::SetResult("WV_Initialize", static_cast<WVStatus>(2003));
+    wvclientstandin::SetResult("WV_Initialize", static_cast<WVStatus>(2003));
     EXPECT_EQ(api_->Initialize(), 2003);
     EXPECT_FALSE(LibraryInitialised());
     EXPECT_THAT(Console(), ::testing::HasSubstr("ERROR: WV_Initialize returned status 2003"));
@@ -239,14 +239,14 @@ TEST_F(PlaybackTest, InitializeStartsTheLibraryOncePerProcessUntilAClose)
 TEST_F(PlaybackTest, TerminateWithAReaderRunningStopsItFirstThenClosesTheStream)
 {
     DriveTo(kPlaying);
-    WaitFor([&] { return !vexapbstub::Pushed().empty(); }, "a pushed chunk");
+    WaitFor([&] { return !vexapbstandin::Pushed().empty(); }, "a pushed chunk");
     WVPlaybackAPI::Terminate();
     EXPECT_EQ(CurrentState(), kIdle);
     EXPECT_EQ(PlayerHandle(), -1);
-    EXPECT_EQ(vexapbstub::OpenPlayers(), 0);
-    EXPECT_EQ(wvclientstub::OpenSessions(), 0);
-    EXPECT_EQ(vexapbstub::LiveBufferThreads(), 0);
-    EXPECT_EQ(vexapbstub::LostBuffers(), 0);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
     EXPECT_THAT(Events(), ElementsAre(WVPlaybackAPI::WV_Event_Playing, WVPlaybackAPI::WV_Event_Stopped));
     std::string console = Console();
     EXPECT_LT(console.find("----> leave eventHandler"), console.find("delete instance"));

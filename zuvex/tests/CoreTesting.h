@@ -10,7 +10,7 @@
 
 #include "Engine.h"
 #include "Report.h"
-#include "TarvikStub.h"
+#include "TarvikStandin.h"
 
 namespace zuvextest {
 
@@ -79,10 +79,10 @@ private:
 constexpr uint32_t kAll17 = 0x3F3FFFFF;
 constexpr uint32_t kAll12 = 0x33FFF;
 
-inline std::vector<tarvikstub::Call> CallsNamed(const std::string& name)
+inline std::vector<tarvikstandin::Call> CallsNamed(const std::string& name)
 {
-    std::vector<tarvikstub::Call> calls;
-    for (const tarvikstub::Call& c : tarvikstub::Calls())
+    std::vector<tarvikstandin::Call> calls;
+    for (const tarvikstandin::Call& c : tarvikstandin::Calls())
         if (c.name == name)
             calls.push_back(c);
     return calls;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "DfbHost.h"
-#include "TarvikStub.h"
+#include "TarvikStandin.h"
 
 // A set-up that fails ends the program with a failure: GoogleTest would report every test as
 // skipped, and CTest counts skipped tests as passed.

@@ -14,7 +14,7 @@ namespace {
 
 class DeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { tarvikstub::Reset(); }
+    void SetUp() override { tarvikstandin::Reset(); }
 
     DeviceState state_{};
     GpuBinding gpu_;
@@ -36,7 +36,7 @@ TEST_F(DeviceTest, BindingLooksUpTheTwentyThreeNamesInOrder)
     EXPECT_TRUE(gpu_.Ensure(GpuBinding::SyncGraphic));
     for (int e = 0; e < GpuBinding::kEntryCount; ++e)
         EXPECT_TRUE(gpu_.Has(static_cast<GpuBinding::Entry>(e))) << GpuBinding::kNames[e];
-    EXPECT_TRUE(tarvikstub::Calls().empty()) << "binding calls nothing";
+    EXPECT_TRUE(tarvikstandin::Calls().empty()) << "binding calls nothing";
 }
 
 TEST_F(DeviceTest, EachPartKeepsItsOwnTable)
@@ -54,24 +54,24 @@ TEST_F(DeviceTest, CapabilityAndUsableRegionsAreRead)
     int usable = -1;
     ASSERT_TRUE(ReadCapability(gpu_, state_, report_, usable));
     EXPECT_EQ(usable, 2);
-    EXPECT_EQ(state_.capability.accelerationMask, tarvikstub::DefaultCapability().accelerationMask);
+    EXPECT_EQ(state_.capability.accelerationMask, tarvikstandin::DefaultCapability().accelerationMask);
     EXPECT_EQ(CallsNamed("DDI_GPU_GetLayerRegionInfo").size(), 3u);
 }
 
 TEST_F(DeviceTest, UsableRegionsAreCounted)
 {
-    using tarvikstub::Region;
+    using tarvikstandin::Region;
     struct Case {
         std::vector<bool> usable;
         int counted;
     };
     const Case cases[] = {{{}, 0}, {{true, false, true, true}, 3}, {std::vector<bool>(7, true), 7}};
     for (const Case& c : cases) {
-        tarvikstub::Reset();
+        tarvikstandin::Reset();
         std::vector<DDI_GPU_LAYER_REGION_INFO_T> regions;
         for (bool u : c.usable)
             regions.push_back(Region(640, 480, DDI_GPU_FORMAT_ARGB, u, false));
-        tarvikstub::SetRegions(regions);
+        tarvikstandin::SetRegions(regions);
         int usable = -1;
         ASSERT_TRUE(ReadCapability(gpu_, state_, report_, usable));
         EXPECT_EQ(usable, c.counted);
@@ -82,11 +82,11 @@ TEST_F(DeviceTest, UsableRegionsAreCounted)
 TEST_F(DeviceTest, FailingQueriesFailTheDriver)
 {
     int usable = 0;
-    tarvikstub::SetResult("DDI_GPU_GetLayerRegionInfo", -1);
+    tarvikstandin::SetResult("DDI_GPU_GetLayerRegionInfo", -1);
     EXPECT_FALSE(ReadCapability(gpu_, state_, report_, usable));
     EXPECT_EQ(report_.ErrorCount("[Device.cpp:"), 1u);
     EXPECT_EQ(report_.ErrorCount("-ReadCapability]: DDI_GPU_GetLayerRegionInfo returns failure!\n"), 1u);
-    tarvikstub::SetResult("DDI_GPU_GetDeviceCapability", -1);
+    tarvikstandin::SetResult("DDI_GPU_GetDeviceCapability", -1);
     EXPECT_FALSE(ReadCapability(gpu_, state_, report_, usable));
     EXPECT_EQ(report_.ErrorCount("]: DDI_GPU_GetDeviceCapability returns failure!"), 1u);
 }
@@ -97,14 +97,14 @@ TEST_F(DeviceTest, ScreenSizeIsWhatTheGpuAnswers)
     EXPECT_EQ(std::make_pair(state_.screenWidth, state_.screenHeight), std::make_pair(1280, 720));
     EXPECT_EQ(CallsNamed("DDI_GPU_Initialize")[0].args, "1280 720 0");
 
-    tarvikstub::SetScreenSize(1920, 1080);
+    tarvikstandin::SetScreenSize(1920, 1080);
     ASSERT_TRUE(InitScreen(gpu_, state_, report_));
     EXPECT_EQ(std::make_pair(state_.screenWidth, state_.screenHeight), std::make_pair(1920, 1080));
 }
 
 TEST_F(DeviceTest, FailedScreenLeavesTheSizeAtZero)
 {
-    tarvikstub::SetResult("DDI_GPU_Initialize", -1);
+    tarvikstandin::SetResult("DDI_GPU_Initialize", -1);
     EXPECT_FALSE(InitScreen(gpu_, state_, report_));
     EXPECT_EQ(std::make_pair(state_.screenWidth, state_.screenHeight), std::make_pair(0, 0));
     EXPECT_EQ(report_.ErrorCount("-InitScreen] DDI_GPU_Initialize returns failure!"), 1u);

@@ -17,8 +17,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tarvikstub::Reset();
-        state_.capability = tarvikstub::DefaultCapability();
+        tarvikstandin::Reset();
+        state_.capability = tarvikstandin::DefaultCapability();
     }
 
     // Caches `in` for `accel` as after a change of everything, with the drawing part bound (as
@@ -157,7 +157,7 @@ TEST_F(EngineTest, ASurfaceLockedPastTheDescriptorIsLeftToDirectFB)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tarvikstub::Reset();
+        tarvikstandin::Reset();
         state_.valid = 0;
         in_.destination = c.destination;
         in_.source = c.source;
@@ -173,13 +173,13 @@ TEST_F(EngineTest, ASurfaceLockedPastTheDescriptorIsLeftToDirectFB)
     }
 
     // A LUT8 surface past the descriptor does not send its palette either.
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     state_.valid = 0;
     std::vector<DFBColor> palette(4, DFBColor{0x80, 0x11, 0x22, 0x33});
     in_.destination = {0x4000, 65536, 65536, 2, DSPF_LUT8, palette.data(), 4, true};
     SetAll(DFXL_FILLRECTANGLE);
     EXPECT_FALSE(engine_.Fill({0, 0, 8, 8}));
-    EXPECT_TRUE(tarvikstub::Calls().empty());
+    EXPECT_TRUE(tarvikstandin::Calls().empty());
 }
 
 TEST(Invalidation, ModifiedFlagsClearTheirCachedValues)
@@ -222,7 +222,7 @@ TEST_F(EngineTest, AnUnchangedStateIsNotReadAgain)
     ASSERT_TRUE(engine_.Set(in_, DFXL_FILLRECTANGLE, 0, zuvextest::kAll17, set));
     EXPECT_EQ(in_.reads.count("destination") + in_.reads.count("colour") + in_.reads.count("srcBlend"), 0u);
     EXPECT_EQ(set, static_cast<uint32_t>(DFXL_FILLRECTANGLE));
-    EXPECT_TRUE(tarvikstub::Calls().empty());
+    EXPECT_TRUE(tarvikstandin::Calls().empty());
 }
 
 TEST_F(EngineTest, ColourChangeAlsoReReadsBothBlendFunctions)
@@ -257,7 +257,7 @@ TEST_F(EngineTest, BlitKeysAreUsedWhileTheFlagsAskForThem)
     EXPECT_EQ(state_.dstKeyInUse, 0);
     EXPECT_EQ(state_.valid & kValidDstKey, 0u);
     ASSERT_TRUE(engine_.Blit({0, 0, 8, 8}, 1, 1));
-    std::vector<tarvikstub::Call> blits = CallsNamed("DDI_GPU_Blit");
+    std::vector<tarvikstandin::Call> blits = CallsNamed("DDI_GPU_Blit");
     ASSERT_EQ(blits.size(), 2u);
     EXPECT_NE(blits[0].args.find("words=0x0,0x0,0xff,0xffffffff,0x0,0x5678,0x0,0x0,0x0"), std::string::npos)
         << blits[0].args;
@@ -291,7 +291,7 @@ TEST_F(EngineTest, ChangedLut8PaletteIsSentWithTheSurface)
     std::vector<DFBColor> palette(300, DFBColor{0x80, 0x11, 0x22, 0x33});
     in_.destination = {0x4000, 64, 64, 8, DSPF_LUT8, palette.data(), 300, true};
     SetAll(DFXL_FILLRECTANGLE);
-    std::vector<tarvikstub::Call> sent = CallsNamed("DDI_GPU_SetSurfacePalette");
+    std::vector<tarvikstandin::Call> sent = CallsNamed("DDI_GPU_SetSurfacePalette");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].args, "surface=0x4000/64/64x8/1 count=256 first=0x80112233");
     EXPECT_EQ(in_.palettesSent, std::vector<bool>{true});
@@ -400,7 +400,7 @@ TEST_F(EngineTest, FillReachesTheGpuClipped)
     EXPECT_TRUE(engine_.Fill({200, 5, 10, 10})) << "nothing left after the clip";
     EXPECT_TRUE(CallsNamed("DDI_GPU_FillRectangle").empty());
     EXPECT_TRUE(engine_.Fill({-10, 5, 30, 20}));
-    std::vector<tarvikstub::Call> fills = CallsNamed("DDI_GPU_FillRectangle");
+    std::vector<tarvikstandin::Call> fills = CallsNamed("DDI_GPU_FillRectangle");
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(
         fills[0].args, "dst=0x1000/400/100x100/0 rect=0,5,20x20 colour=0xff102030 flags=0x2 blend=0,0 key=0x5678");
@@ -411,7 +411,7 @@ TEST_F(EngineTest, BlitReachesTheGpuWithItsSourceMoved)
     SetAll(DFXL_BLIT);
     EXPECT_FALSE(engine_.Blit({10, 0, 0, 8}, 0, 0));
     EXPECT_TRUE(engine_.Blit({10, 2, 20, 8}, -4, 3));
-    std::vector<tarvikstub::Call> blits = CallsNamed("DDI_GPU_Blit");
+    std::vector<tarvikstandin::Call> blits = CallsNamed("DDI_GPU_Blit");
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].args,
         "src=0x20000/128/32x32/0 rect=14,2,16x8 dst=0x1000/400/100x100/0 at=0,3 flags=0x0 "
@@ -424,7 +424,7 @@ TEST_F(EngineTest, StretchBlitReachesTheGpuUpToFifteenToOne)
     SetAll(DFXL_STRETCHBLIT);
     EXPECT_FALSE(engine_.StretchBlit({0, 0, 1600, 10}, {0, 0, 100, 10}));
     EXPECT_TRUE(engine_.StretchBlit({0, 0, 1600, 10}, {0, 0, 107, 10}));
-    std::vector<tarvikstub::Call> stretches = CallsNamed("DDI_GPU_StretchBlit");
+    std::vector<tarvikstandin::Call> stretches = CallsNamed("DDI_GPU_StretchBlit");
     ASSERT_EQ(stretches.size(), 1u);
     EXPECT_NE(stretches[0].args.find("rect=0,0,1495x10 dst=0x1000/400/100x100/0 to=0,0,100x10"), std::string::npos)
         << "cut at the clip, with the source scaled along: " << stretches[0].args;
@@ -434,7 +434,7 @@ TEST_F(EngineTest, GpuFailuresAreLeftToDirectFB)
 {
     SetAll(DFXL_BLIT);
     for (const char* name : {"DDI_GPU_FillRectangle", "DDI_GPU_Blit", "DDI_GPU_StretchBlit"})
-        tarvikstub::SetResult(name, -1);
+        tarvikstandin::SetResult(name, -1);
     EXPECT_FALSE(engine_.Fill({0, 0, 4, 4}));
     EXPECT_FALSE(engine_.Blit({0, 0, 4, 4}, 0, 0));
     EXPECT_FALSE(engine_.StretchBlit({0, 0, 4, 4}, {0, 0, 8, 8}));
@@ -447,11 +447,11 @@ TEST_F(EngineTest, GpuFailuresAreLeftToDirectFB)
 TEST_F(EngineTest, SyncWaitsForTheGpuOnceBound)
 {
     EXPECT_TRUE(engine_.Sync()) << "nothing to wait for before the drawing part is bound";
-    EXPECT_TRUE(tarvikstub::Calls().empty());
+    EXPECT_TRUE(tarvikstandin::Calls().empty());
     EXPECT_FALSE(gpu_.Bound()) << "syncing does not bind";
     gpu_.Bind();
     EXPECT_TRUE(engine_.Sync());
-    tarvikstub::SetResult("DDI_GPU_SyncGraphic", 1);
+    tarvikstandin::SetResult("DDI_GPU_SyncGraphic", 1);
     EXPECT_FALSE(engine_.Sync());
     EXPECT_EQ(CallsNamed("DDI_GPU_SyncGraphic").size(), 2u);
     EXPECT_EQ(report_.DebugCount("DDI_GPU_SyncGraphic failure. [Engine.cpp:"), 1u);

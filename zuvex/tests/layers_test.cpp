@@ -17,8 +17,8 @@ class LayersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tarvikstub::Reset();
-        state_.capability = tarvikstub::DefaultCapability();
+        tarvikstandin::Reset();
+        state_.capability = tarvikstandin::DefaultCapability();
         layer_ = {0, 1, 1280, 720, DSPF_ARGB, 1};
     }
 
@@ -61,8 +61,8 @@ TEST_F(LayersTest, RegionFormatCodesBecomePixelFormats)
         {3, DSPF_RGB16}, {4, DSPF_ARGB4444}, {5, DSPF_ARGB}, {9, DSPF_ARGB}};
     std::vector<DDI_GPU_LAYER_REGION_INFO_T> regions;
     for (const auto& f : formats)
-        regions.push_back(tarvikstub::Region(64, 64, f.first, true, false));
-    tarvikstub::SetRegions(regions);
+        regions.push_back(tarvikstandin::Region(64, 64, f.first, true, false));
+    tarvikstandin::SetRegions(regions);
     state_.capability.layerRegionCount = static_cast<uint8_t>(regions.size());
     std::atomic<int> bound{0};
     for (size_t n = 0; n < regions.size(); ++n) {
@@ -74,7 +74,7 @@ TEST_F(LayersTest, RegionFormatCodesBecomePixelFormats)
 
 TEST_F(LayersTest, AFailingRegionQueryFailsTheLayer)
 {
-    tarvikstub::SetResult("DDI_GPU_GetLayerRegionInfo", -1);
+    tarvikstandin::SetResult("DDI_GPU_GetLayerRegionInfo", -1);
     std::atomic<int> bound{0};
     LayerData layer{};
     EXPECT_EQ(layers_.Init(0, layer, bound), DFB_FAILURE);
@@ -156,7 +156,7 @@ TEST_F(LayersTest, SetRegionProgramsSizeFormatAndOpacity)
     config.dest = {0, 0, 1000, 700};
     config.opacity = 0x80;
     layers_.Set(layer_, config, kConfigWidth | kConfigHeight | kConfigFormat | kConfigOpacity);
-    std::vector<tarvikstub::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
+    std::vector<tarvikstandin::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].args, "1 update=0x9003 position=0x0 size=0x2bc03e8 0 0 opacity=128 0 0 format=0");
 }
@@ -166,7 +166,7 @@ TEST_F(LayersTest, SetRegionCutsTheSizeToTheLayer)
     RegionConfig config = Shown();
     config.dest = {300, 100, 1280, 720};
     layers_.Set(layer_, config, kConfigWidth);
-    std::vector<tarvikstub::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
+    std::vector<tarvikstandin::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].args, "1 update=0x3 position=0x64012c size=0x26c03d4 0 0 opacity=255 0 0 format=0");
     EXPECT_EQ(report_.DebugCount("width:1280->980, height:720->620"), 1u);
@@ -177,7 +177,7 @@ TEST_F(LayersTest, SetRegionWithChangedOptionsLeavesSizeAndOpacity)
     layers_.Set(layer_, Shown(), kConfigWidth | kConfigHeight | kConfigOpacity | kConfigOptions);
     EXPECT_TRUE(CallsNamed("DDI_GPU_SetLayerRegion").empty()) << "nothing to program";
     layers_.Set(layer_, Shown(), kConfigWidth | kConfigOptions | kConfigFormat);
-    std::vector<tarvikstub::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
+    std::vector<tarvikstandin::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].args, "1 update=0x8000 position=0x0 size=0x0 0 0 opacity=255 0 0 format=0");
 }
@@ -188,7 +188,7 @@ TEST_F(LayersTest, OpacityNeedsAnAlphaChannel)
     config.format = DSPF_RGB16;
     config.opacity = 0x40;
     layers_.Set(layer_, config, kConfigOpacity | kConfigFormat);
-    std::vector<tarvikstub::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
+    std::vector<tarvikstandin::Call> set = CallsNamed("DDI_GPU_SetLayerRegion");
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].args, "1 update=0x8000 position=0x0 size=0x0 0 0 opacity=255 0 0 format=3");
     EXPECT_EQ(report_.DebugCount("layer color format-0x200801 does not have alpha channel!"), 1u);
@@ -215,7 +215,7 @@ TEST_F(LayersTest, OpacityZeroDisablesTheLayersInput)
 
 TEST_F(LayersTest, SetRegionFailureIsReported)
 {
-    tarvikstub::SetResult("DDI_GPU_SetLayerRegion", -1);
+    tarvikstandin::SetResult("DDI_GPU_SetLayerRegion", -1);
     layers_.Set(layer_, Shown(), kConfigFormat);
     EXPECT_EQ(report_.ErrorCount("]: DDI_GPU_SetLayerRegion returns failure!"), 1u);
 }
@@ -223,9 +223,9 @@ TEST_F(LayersTest, SetRegionFailureIsReported)
 TEST_F(LayersTest, FlipShowsTheLockedBuffer)
 {
     EXPECT_EQ(layers_.Flip(layer_, 0x2000), FlipResult::Flipped);
-    tarvikstub::SetResult("DDI_GPU_FlipLayerRegion", -1);
+    tarvikstandin::SetResult("DDI_GPU_FlipLayerRegion", -1);
     EXPECT_EQ(layers_.Flip(layer_, 0x3000), FlipResult::Failed);
-    std::vector<tarvikstub::Call> flips = CallsNamed("DDI_GPU_FlipLayerRegion");
+    std::vector<tarvikstandin::Call> flips = CallsNamed("DDI_GPU_FlipLayerRegion");
     ASSERT_EQ(flips.size(), 2u);
     EXPECT_EQ(flips[0].args, "1 offset=0x2000");
     EXPECT_EQ(report_.DebugCount("]: DDI_GPU_FlipLayerRegion returns failure! ***************"), 1u);
@@ -238,11 +238,11 @@ TEST_F(LayersTest, UpdatesReportTheirArea)
     EXPECT_TRUE(CallsNamed("DDI_GPU_IndicateLayerUpdate").empty());
     layers_.Update(layer_, &part, 1280, 720, 0x2000);
     layers_.Update(layer_, nullptr, 1280, 720, 0x2000);
-    std::vector<tarvikstub::Call> updates = CallsNamed("DDI_GPU_IndicateLayerUpdate");
+    std::vector<tarvikstandin::Call> updates = CallsNamed("DDI_GPU_IndicateLayerUpdate");
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[0].args, "1 position=0x30000 size=0x5000c offset=0x2000");
     EXPECT_EQ(updates[1].args, "1 position=0x0 size=0x2d00500 offset=0x2000") << "no area: the whole surface";
-    tarvikstub::SetResult("DDI_GPU_IndicateLayerUpdate", -1);
+    tarvikstandin::SetResult("DDI_GPU_IndicateLayerUpdate", -1);
     layers_.Update(layer_, &part, 1280, 720, 0x2000);
     EXPECT_EQ(report_.ErrorCount("]: DDI_GPU_IndicateLayerUpdate returns failure!"), 1u);
 }

@@ -16,8 +16,8 @@ class NoBlitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tarvikstub::Reset();
-        state_.capability = tarvikstub::DefaultCapability();
+        tarvikstandin::Reset();
+        state_.capability = tarvikstandin::DefaultCapability();
     }
 
     bool Set(uint32_t accel)
@@ -50,7 +50,7 @@ TEST_F(NoBlitTest, BlitsAreLeftToDirectFB)
     ASSERT_TRUE(Set(DFXL_BLIT));
     EXPECT_FALSE(engine_.Blit({0, 0, 8, 8}, 0, 0));
     EXPECT_FALSE(engine_.StretchBlit({0, 0, 8, 8}, {0, 0, 16, 16}));
-    EXPECT_TRUE(tarvikstub::Calls().empty());
+    EXPECT_TRUE(tarvikstandin::Calls().empty());
 }
 
 TEST_F(NoBlitTest, Lut8SurfaceWhosePaletteCannotBeSentIsLeftToDirectFB)
@@ -62,13 +62,13 @@ TEST_F(NoBlitTest, Lut8SurfaceWhosePaletteCannotBeSentIsLeftToDirectFB)
     EXPECT_EQ(state_.valid & kValidDestination, 0u);
     EXPECT_TRUE(in_.palettesSent.empty()) << "the palette stays marked as changed";
     EXPECT_FALSE(engine_.Fill({0, 0, 4, 4}));
-    EXPECT_TRUE(tarvikstub::Calls().empty());
+    EXPECT_TRUE(tarvikstandin::Calls().empty());
 
     // Other surfaces still fill on the GPU.
     in_.destination = {0x8000, 400, 100, 100, DSPF_ARGB, nullptr, 0, false};
     ASSERT_TRUE(Set(DFXL_FILLRECTANGLE));
     EXPECT_TRUE(engine_.Fill({0, 0, 4, 4}));
-    EXPECT_EQ(tarvikstub::CallNames(), std::vector<std::string>{"DDI_GPU_FillRectangle"});
+    EXPECT_EQ(tarvikstandin::CallNames(), std::vector<std::string>{"DDI_GPU_FillRectangle"});
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr std::chrono::seconds kHeldWithin{10};
 
 TEST(Threads, PartsBindingAtOnceSeeACompleteTable)
 {
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     GpuBinding gpu;
     std::vector<std::thread> threads;
     std::vector<int> complete(kThreads, 0);
@@ -40,9 +40,9 @@ TEST(Threads, PartsBindingAtOnceSeeACompleteTable)
 // binding and then has the whole table.
 TEST(Threads, ATableBeingBoundIsSeenOnlyWhole)
 {
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     GpuBinding gpu;
-    tarvikstub::LookupHold hold("DDI_GPU_FillRectangle");  // after DDI_GPU_Initialize, before DDI_GPU_SyncGraphic
+    tarvikstandin::LookupHold hold("DDI_GPU_FillRectangle");  // after DDI_GPU_Initialize, before DDI_GPU_SyncGraphic
     bool binderHas = false;
     std::thread binder([&] { binderHas = gpu.Ensure(GpuBinding::SyncGraphic); });
     ASSERT_TRUE(hold.WaitHeld(kHeldWithin)) << "the binding looks DDI_GPU_FillRectangle up";
@@ -67,17 +67,17 @@ TEST(Threads, ATableBeingBoundIsSeenOnlyWhole)
 // nothing to wait for; once bound, fills reach the GPU and a sync waits for them.
 TEST(Threads, NoFillReachesTheGpuUnlessASyncWaitsForIt)
 {
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     GpuBinding gpu;
     DeviceState state{};
-    state.capability = tarvikstub::DefaultCapability();
+    state.capability = tarvikstandin::DefaultCapability();
     zuvextest::RecordingReport report;
     zuvextest::FakeState in;
     Engine engine(state, gpu, report);
     uint32_t set = 0;
     ASSERT_TRUE(engine.Set(in, DFXL_FILLRECTANGLE, zuvextest::kAll17, zuvextest::kAll17, set));
 
-    tarvikstub::LookupHold hold("DDI_GPU_SyncGraphic");  // after DDI_GPU_FillRectangle
+    tarvikstandin::LookupHold hold("DDI_GPU_SyncGraphic");  // after DDI_GPU_FillRectangle
     std::thread binder([&] { gpu.Ensure(GpuBinding::FillRectangle); });
     ASSERT_TRUE(hold.WaitHeld(kHeldWithin));
     const bool filled = engine.Fill({0, 0, 8, 8});
@@ -93,12 +93,12 @@ TEST(Threads, NoFillReachesTheGpuUnlessASyncWaitsForIt)
 
     EXPECT_TRUE(engine.Fill({0, 0, 8, 8}));
     EXPECT_TRUE(engine.Sync());
-    EXPECT_EQ(tarvikstub::CallNames(), (std::vector<std::string>{"DDI_GPU_FillRectangle", "DDI_GPU_SyncGraphic"}));
+    EXPECT_EQ(tarvikstandin::CallNames(), (std::vector<std::string>{"DDI_GPU_FillRectangle", "DDI_GPU_SyncGraphic"}));
 }
 
 TEST(Threads, EnginesOnSeveralThreadsReachTheGpuOnce)
 {
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     GpuBinding gpu;
     gpu.Bind();
     std::vector<std::thread> threads;

@@ -149,16 +149,16 @@ void ExpectSame(const Twin& t)
 // The GPU calls of the test's own drawing. DirectFB also works on its own threads (its layer
 // contexts are cleared, flipped and copied from its dispatch thread when a test releases a layer)
 // and that work may land in any later test: only the test's thread counts.
-std::vector<tarvikstub::Call> OwnCalls()
+std::vector<tarvikstandin::Call> OwnCalls()
 {
-    return tarvikstub::CallsOfThisThread();
+    return tarvikstandin::CallsOfThisThread();
 }
 
 size_t GpuCalls(const std::string& name)
 {
-    std::vector<tarvikstub::Call> calls = OwnCalls();
+    std::vector<tarvikstandin::Call> calls = OwnCalls();
     return static_cast<size_t>(
-        std::count_if(calls.begin(), calls.end(), [&](const tarvikstub::Call& c) { return c.name == name; }));
+        std::count_if(calls.begin(), calls.end(), [&](const tarvikstandin::Call& c) { return c.name == name; }));
 }
 
 std::string FormatName(DFBSurfacePixelFormat format)
@@ -177,7 +177,7 @@ std::string FormatName(DFBSurfacePixelFormat format)
 
 class DirectFBTest : public ::testing::Test {
 protected:
-    void SetUp() override { tarvikstub::Reset(); }
+    void SetUp() override { tarvikstandin::Reset(); }
 };
 
 TEST_F(DirectFBTest, DirectFBRunsTheModulesDeviceScreenAndLayers)
@@ -190,8 +190,8 @@ TEST_F(DirectFBTest, DirectFBRunsTheModulesDeviceScreenAndLayers)
     EXPECT_STREQ(device.driver.vendor, "Tovan Electronics Inc.");
     EXPECT_EQ(device.driver.major, 0);
     EXPECT_EQ(device.driver.minor, 1);
-    EXPECT_EQ(static_cast<uint32_t>(device.acceleration_mask), tarvikstub::DefaultCapability().accelerationMask);
-    EXPECT_EQ(static_cast<uint32_t>(device.blitting_flags), tarvikstub::DefaultCapability().blittingFlags);
+    EXPECT_EQ(static_cast<uint32_t>(device.acceleration_mask), tarvikstandin::DefaultCapability().accelerationMask);
+    EXPECT_EQ(static_cast<uint32_t>(device.blitting_flags), tarvikstandin::DefaultCapability().blittingFlags);
 
     IDirectFBScreen* screen = nullptr;
     ASSERT_EQ(Dfb()->GetScreen(Dfb(), DSCID_PRIMARY, &screen), DFB_OK);
@@ -251,7 +251,7 @@ TEST_F(DirectFBTest, FillWithDestinationColourKeyMatches)
 {
     for (DFBSurfacePixelFormat format : {DSPF_ARGB, DSPF_RGB16}) {
         SCOPED_TRACE(FormatName(format));
-        tarvikstub::Reset();
+        tarvikstandin::Reset();
         Twin t = MakeTwin(32, 32, format, 2);
         // Key the colour of pixel (0, 0) of the content, which recurs nowhere else by design
         // of the test: paint a 4 x 4 block in it first.
@@ -410,7 +410,7 @@ TEST_F(DirectFBTest, StretchLimitIsFifteenToOne)
     });
     ExpectSame(dst);
     EXPECT_EQ(GpuCalls("DDI_GPU_StretchBlit"), 0u) << "the driver declined the 16:1 stretch";
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     dst.Both([&](IDirectFBSurface* d, bool gpu) {
         IDirectFBSurface* s = gpu ? src.gpu.get() : src.soft.get();
         d->StretchBlit(d, s, nullptr, &fits);
@@ -435,20 +435,20 @@ TEST_F(DirectFBTest, ChangedPaletteReachesTheGpu)
     EXPECT_EQ(GpuCalls("DDI_GPU_Blit"), 2u);
     EXPECT_EQ(GpuCalls("DDI_GPU_SetSurfacePalette"), 2u);
     // The GPU holds the new palette for the source surface.
-    std::vector<tarvikstub::Call> calls = OwnCalls();
+    std::vector<tarvikstandin::Call> calls = OwnCalls();
     auto sent =
         std::find_if(calls.rbegin(), calls.rend(), [](const auto& c) { return c.name == "DDI_GPU_SetSurfacePalette"; });
     ASSERT_NE(sent, calls.rend());
     const uint32_t offset = static_cast<uint32_t>(std::stoul(sent->args.substr(sent->args.find('=') + 1), nullptr, 16));
     const DFBColor first = Palette(99)[0];
-    ASSERT_EQ(tarvikstub::Palette(offset).size(), 256u);
-    EXPECT_EQ(tarvikstub::Palette(offset)[0],
+    ASSERT_EQ(tarvikstandin::Palette(offset).size(), 256u);
+    EXPECT_EQ(tarvikstandin::Palette(offset)[0],
         uint32_t(first.a) << 24 | uint32_t(first.r) << 16 | uint32_t(first.g) << 8 | first.b);
 }
 
 TEST_F(DirectFBTest, AFailingGpuCallIsDrawnBySoftware)
 {
-    tarvikstub::SetResult("DDI_GPU_Blit", -1);
+    tarvikstandin::SetResult("DDI_GPU_Blit", -1);
     Twin src = MakeTwin(16, 16, DSPF_RGB16, 41);
     Twin dst = MakeTwin(32, 32, DSPF_ARGB, 42);
     dst.Both([&](IDirectFBSurface* d, bool gpu) { d->Blit(d, gpu ? src.gpu.get() : src.soft.get(), nullptr, 4, 4); });
@@ -463,7 +463,7 @@ TEST_F(DirectFBTest, SurfacesPastTheGpuDescriptorAreLeftToSoftware)
 {
     for (int width : {16384, 16385}) {
         SCOPED_TRACE(width);
-        tarvikstub::Reset();
+        tarvikstandin::Reset();
         Twin big = MakeTwin(width, 4, DSPF_ARGB, 51);
         Twin small = MakeTwin(8, 4, DSPF_ARGB, 52);
         const int x = width - 6, y = 0;
@@ -553,12 +553,12 @@ TEST_F(LayerTest, FlipShowsTheBufferDirectFBDrewInto)
     ASSERT_EQ(layer->SetConfiguration(layer, &config), DFB_OK);
     IDirectFBSurface* surface = nullptr;
     ASSERT_EQ(layer->GetSurface(layer, &surface), DFB_OK);
-    tarvikstub::Reset();
+    tarvikstandin::Reset();
     surface->SetColor(surface, 0x20, 0x40, 0x60, 0xFF);
     surface->FillRectangle(surface, 0, 0, 1280, 720);
     ASSERT_EQ(surface->Flip(surface, nullptr, DSFLIP_NONE), DFB_OK);
 
-    std::vector<tarvikstub::Call> calls = OwnCalls();
+    std::vector<tarvikstandin::Call> calls = OwnCalls();
     auto fill =
         std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.name == "DDI_GPU_FillRectangle"; });
     auto flip =

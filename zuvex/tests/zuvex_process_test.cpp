@@ -58,7 +58,7 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
     char dirName[] = "/tmp/zuvex-run-XXXXXX";
     const fs::path dir = mkdtemp(dirName);
     const fs::path output = dir / "output.txt", log = dir / "calls.txt", png = dir / "scene.png";
-    std::vector<std::string> words = stubkit::ProgramCommand(ZUVEX_DRAW);
+    std::vector<std::string> words = standinkit::ProgramCommand(ZUVEX_DRAW);
     words.insert(words.end(), {"--png", png.string()});
     words.insert(words.end(), options.begin(), options.end());
 
@@ -68,7 +68,7 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
         dup2(fd, 1);
         dup2(fd, 2);
         setenv("LD_LIBRARY_PATH", library.c_str(), 1);
-        setenv("RTSTUB_LOG", log.c_str(), 1);
+        setenv("STANDIN_CALL_LOG", log.c_str(), 1);
         setenv("TMPDIR", dir.c_str(), 1);
         for (const auto& [name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <string>
 
-#include "StubSupport.h"
+#include "StandinSupport.h"
 #include "notifier.h"
 
 void UserEventPause(unsigned int seconds)
 {
-    stubsupport::CallLog("UserEventPause " + std::to_string(seconds));
-    std::string until = stubsupport::EnvString("LAUNCHER_TEST_PAUSE_UNTIL");
-    if (!until.empty() && !stubsupport::WaitForCallLogLine(until, std::chrono::seconds(20)))
-        stubsupport::CallLog("UserEventPause timed out");
+    standinkit::CallLog("UserEventPause " + std::to_string(seconds));
+    std::string until = standinkit::EnvString("LAUNCHER_TEST_PAUSE_UNTIL");
+    if (!until.empty() && !standinkit::WaitForCallLogLine(until, std::chrono::seconds(20)))
+        standinkit::CallLog("UserEventPause timed out");
 }

@@ -173,7 +173,7 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     run.launcher = launcher.name;
     fs::remove(dir_ / "calls.log");
     std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", options.libraryPath},
-        {"RTSTUB_LOG", (dir_ / "calls.log").string()}, {"RTSTUB_RUN_MS", "0"}};
+        {"STANDIN_CALL_LOG", (dir_ / "calls.log").string()}, {"RTSTANDIN_RUN_MS", "0"}};
     if (!options.input.empty()) {
         std::ofstream input(dir_ / "input", std::ios::trunc);
         if (options.inputOnceRunning)
@@ -182,8 +182,8 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
             input << line << "\n";
         input << "note end\n";
         env["HESTO_INPUT"] = (dir_ / "input").string();
-        env["RTSTUB_RUN_UNTIL"] = "note end";
-        env["RTSTUB_RUN_MS"] = "20000";
+        env["RTSTANDIN_RUN_UNTIL"] = "note end";
+        env["RTSTANDIN_RUN_MS"] = "20000";
     }
     // ThreadSanitizer lets a process whose threads still run sleep 1 s at exit, to catch races
     // at exit; a tenth of that serves here and keeps the many short runs quick.
@@ -192,10 +192,10 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     for (auto& e : options.env)
         env[e.first] = e.second;
     std::vector<std::string> envText =
-        stubkit::ChildEnvironment(env, {"RTSTUB_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="});
-    std::vector<std::string> argText = stubkit::ProgramCommand(launcher.path);
+        standinkit::ChildEnvironment(env, {"RTSTANDIN_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="});
+    std::vector<std::string> argText = standinkit::ProgramCommand(launcher.path);
     argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv = stubkit::ExecArray(argText), envp = stubkit::ExecArray(envText);
+    std::vector<char*> argv = standinkit::ExecArray(argText), envp = standinkit::ExecArray(envText);
     std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
 
     pid_t pid = fork();

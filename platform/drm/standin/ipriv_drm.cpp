@@ -1,22 +1,22 @@
 // Stand-in secure DRM service: records each call and answers what the test scripted.
-#include "DrmStub.h"
+#include "DrmStandin.h"
 #include "Ipriv_drm.h"
 
-namespace drmstub {
+namespace drmstandin {
 
-stubkit::CallRecorder& Recorder()
+standinkit::CallRecorder& Recorder()
 {
-    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    static standinkit::CallRecorder* r = new standinkit::CallRecorder;  // outlives static destructors
     return *r;
 }
 
-}  // namespace drmstub
+}  // namespace drmstandin
 
 extern "C" int Ipriv_drm_Init(void)
 {
-    return drmstub::Recorder().Call("Ipriv_drm_Init");
+    return drmstandin::Recorder().Call("Ipriv_drm_Init");
 }
 extern "C" int Ipriv_drm_Terminate(void)
 {
-    return drmstub::Recorder().Call("Ipriv_drm_Terminate");
+    return drmstandin::Recorder().Call("Ipriv_drm_Terminate");
 }

@@ -1,6 +1,6 @@
 // Stand-in add-on host library: scripting of the storage, file and network calls beyond what
-// hesto_stub.cpp answers by itself (results by call occurrence, network records and the status of
-// probed hosts given by the environment). See HestoStub.h.
+// hesto_standin.cpp answers by itself (results by call occurrence, network records and the status of
+// probed hosts given by the environment). See HestoStandin.h.
 #include "hesto_io.h"
 
 #include <arpa/inet.h>
@@ -11,10 +11,10 @@
 #include <sstream>
 #include <utility>
 
-#include "HestoStub.h"
-#include "StubSupport.h"
+#include "HestoStandin.h"
+#include "StandinSupport.h"
 
-namespace hestostub {
+namespace hestostandin {
 
 namespace {
 
@@ -119,18 +119,18 @@ bool ResultAt(const std::string& name, size_t occurrence, int& result)
             return true;
         }
     }
-    return stubsupport::EnvListInt("HESTO_RESULT_AT", name + "@" + std::to_string(occurrence), result);
+    return standinkit::EnvListInt("HESTO_RESULT_AT", name + "@" + std::to_string(occurrence), result);
 }
 
 HOA_NETWORK_SETTINGS_T EnvironmentNetwork(uint32_t type, const HOA_NETWORK_SETTINGS_T& fallback)
 {
     HOA_NETWORK_SETTINGS_T record = fallback;
     std::istringstream list(
-        stubsupport::EnvString(type == HOA_NETWORK_WIRELESS ? "HESTO_NETWORK_WIRELESS" : "HESTO_NETWORK_WIRED"));
+        standinkit::EnvString(type == HOA_NETWORK_WIRELESS ? "HESTO_NETWORK_WIRELESS" : "HESTO_NETWORK_WIRED"));
     for (std::string item; std::getline(list, item, ',');) {
         size_t eq = item.find('=');
         if (eq == std::string::npos || !SetField(record, item.substr(0, eq), item.substr(eq + 1)))
-            stubsupport::CallLog("network setting ignored: " + item);
+            standinkit::CallLog("network setting ignored: " + item);
     }
     return record;
 }
@@ -145,8 +145,8 @@ bool HostStatus(const char* host, int& status)
             return true;
         }
     }
-    return stubsupport::EnvListInt("HESTO_HOST_STATUS", host, status);
+    return standinkit::EnvListInt("HESTO_HOST_STATUS", host, status);
 }
 
 }  // namespace io
-}  // namespace hestostub
+}  // namespace hestostandin

@@ -1,5 +1,5 @@
 // Inner hooks of the stand-in add-on host library for the storage, file and network scripting
-// (hesto_io.cpp); the calls themselves live in hesto_stub.cpp.
+// (hesto_io.cpp); the calls themselves live in hesto_standin.cpp.
 #ifndef HESTO_IO_H
 #define HESTO_IO_H
 
@@ -8,7 +8,7 @@
 
 #include "HOA_Api.h"
 
-namespace hestostub {
+namespace hestostandin {
 namespace io {
 
 // Forgets what tests scripted in-process through this part.
@@ -27,6 +27,6 @@ HOA_NETWORK_SETTINGS_T EnvironmentNetwork(uint32_t type, const HOA_NETWORK_SETTI
 bool HostStatus(const char* host, int& status);
 
 }  // namespace io
-}  // namespace hestostub
+}  // namespace hestostandin
 
 #endif  // HESTO_IO_H

@@ -1,4 +1,4 @@
-// Input commands and held calls of the stand-in add-on host library (see HestoStub.h).
+// Input commands and held calls of the stand-in add-on host library (see HestoStandin.h).
 #include "hesto_script.h"
 
 #include <dlfcn.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "StubSupport.h"
+#include "StandinSupport.h"
 
-namespace hestostub {
+namespace hestostandin {
 
 namespace {
 
@@ -26,8 +26,8 @@ std::string RestOfLine(std::istream& in)
 
 void AwaitLine(const std::string& prefix)
 {
-    if (!stubsupport::WaitForCallLogLine(prefix, kLongestWait))
-        stubsupport::CallLog("wait timed out: " + prefix);
+    if (!standinkit::WaitForCallLogLine(prefix, kLongestWait))
+        standinkit::CallLog("wait timed out: " + prefix);
 }
 
 // An exported unsigned int of the process, by name.
@@ -44,20 +44,20 @@ std::string Peek(const std::string& symbol)
 // HESTO_MARK_EXIT=1: the process's exit handlers log "exit handlers ran" (an end at once runs none).
 void MarkExit()
 {
-    stubsupport::CallLog("exit handlers ran");
+    standinkit::CallLog("exit handlers ran");
 }
-[[maybe_unused]] const bool g_marksExit = stubsupport::EnvInt("HESTO_MARK_EXIT", 0) != 0 && std::atexit(MarkExit) == 0;
+[[maybe_unused]] const bool g_marksExit = standinkit::EnvInt("HESTO_MARK_EXIT", 0) != 0 && std::atexit(MarkExit) == 0;
 
 }  // namespace
 
 bool FireScriptCommand(const std::string& command, std::istream& rest)
 {
     if (command == "note")
-        stubsupport::CallLog("note " + RestOfLine(rest));
+        standinkit::CallLog("note " + RestOfLine(rest));
     else if (command == "wait")
         AwaitLine(RestOfLine(rest));
     else if (command == "peek")
-        stubsupport::CallLog(Peek(RestOfLine(rest)));
+        standinkit::CallLog(Peek(RestOfLine(rest)));
     else
         return false;
     return true;
@@ -66,9 +66,9 @@ bool FireScriptCommand(const std::string& command, std::istream& rest)
 void HoldCall(const std::string& name)
 {
     // HESTO_HOLD=call=line,call=line: the line may hold blanks but no comma.
-    for (const auto& item : stubsupport::EnvPairs("HESTO_HOLD"))
+    for (const auto& item : standinkit::EnvPairs("HESTO_HOLD"))
         if (item.first == name)
             AwaitLine(item.second);
 }
 
-}  // namespace hestostub
+}  // namespace hestostandin

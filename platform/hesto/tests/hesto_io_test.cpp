@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HestoStub.h"
+#include "HestoStandin.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ protected:
         char pattern[] = "/tmp/hesto_io_test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        setenv("RTSTUB_LOG", (dir_ / "calls.log").c_str(), 1);
-        hestostub::Reset();
+        setenv("STANDIN_CALL_LOG", (dir_ / "calls.log").c_str(), 1);
+        hestostandin::Reset();
     }
     void TearDown() override
     {
-        for (const char* name : {"RTSTUB_LOG", "HESTO_RESULT", "HESTO_RESULT_AT", "HESTO_NETWORK_WIRED",
+        for (const char* name : {"STANDIN_CALL_LOG", "HESTO_RESULT", "HESTO_RESULT_AT", "HESTO_NETWORK_WIRED",
                  "HESTO_NETWORK_WIRELESS", "HESTO_NETWORK_STATUS", "HESTO_HOST_STATUS"})
             unsetenv(name);
         fs::remove_all(dir_);
@@ -52,17 +52,17 @@ int SetWired()
 
 TEST_F(HestoIoTest, AResultCanBeScriptedForOneOccurrenceOfACall)
 {
-    hestostub::SetResultAt("HOA_IO_SetNetworkSettings", 2, -4);
+    hestostandin::SetResultAt("HOA_IO_SetNetworkSettings", 2, -4);
     EXPECT_EQ(SetWired(), 0);
     EXPECT_EQ(SetWired(), -4);
     EXPECT_EQ(SetWired(), 0);
 
     // Through the environment, where it wins over the result for every call of the name; an
     // in-process one wins over both.
-    hestostub::Reset();  // also starts the count anew
+    hestostandin::Reset();  // also starts the count anew
     setenv("HESTO_RESULT", "HOA_IO_SetNetworkSettings=-1", 1);
     setenv("HESTO_RESULT_AT", "HOA_IO_SetNetworkSettings@1=0,HOA_IO_SetNetworkSettings@3=7", 1);
-    hestostub::SetResultAt("HOA_IO_SetNetworkSettings", 3, 9);
+    hestostandin::SetResultAt("HOA_IO_SetNetworkSettings", 3, 9);
     EXPECT_EQ(SetWired(), 0);
     EXPECT_EQ(SetWired(), -1);
     EXPECT_EQ(SetWired(), 9);
@@ -111,7 +111,7 @@ TEST_F(HestoIoTest, AProbedHostAnswersItsOwnStatus)
 {
     setenv("HESTO_NETWORK_STATUS", "1", 1);
     setenv("HESTO_HOST_STATUS", "127.0.0.1=3,127.0.0.2=2", 1);
-    hestostub::SetHostStatus("127.0.0.3", 0);
+    hestostandin::SetHostStatus("127.0.0.3", 0);
     std::vector<int> statuses;
     for (const char* host : {static_cast<const char*>(nullptr), "127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
         int type = 0, status = -1;

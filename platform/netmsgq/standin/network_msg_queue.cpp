@@ -1,22 +1,22 @@
 // Stand-in network message queue: records each call and answers what the test scripted.
-#include "NetMsgQueueStub.h"
+#include "NetMsgQueueStandin.h"
 #include "network_msg_queue.h"
 
-namespace netmsgqstub {
+namespace netmsgqstandin {
 
-stubkit::CallRecorder& Recorder()
+standinkit::CallRecorder& Recorder()
 {
-    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    static standinkit::CallRecorder* r = new standinkit::CallRecorder;  // outlives static destructors
     return *r;
 }
 
-}  // namespace netmsgqstub
+}  // namespace netmsgqstandin
 
 extern "C" int init_network_msg_queue(void)
 {
-    return netmsgqstub::Recorder().Call("init_network_msg_queue");
+    return netmsgqstandin::Recorder().Call("init_network_msg_queue");
 }
 extern "C" int uninit_network_msg_queue(void)
 {
-    return netmsgqstub::Recorder().Call("uninit_network_msg_queue");
+    return netmsgqstandin::Recorder().Call("uninit_network_msg_queue");
 }

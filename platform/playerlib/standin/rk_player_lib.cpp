@@ -1,35 +1,35 @@
 // Stand-in player library: instances and handlers only record their calls.
-#include "PlayerLibStub.h"
+#include "PlayerLibStandin.h"
 #include "RKPlayerLibAE.h"
 
-namespace playerlibstub {
+namespace playerlibstandin {
 
-stubkit::CallRecorder& Recorder()
+standinkit::CallRecorder& Recorder()
 {
-    static stubkit::CallRecorder* r = new stubkit::CallRecorder;  // outlives static destructors
+    static standinkit::CallRecorder* r = new standinkit::CallRecorder;  // outlives static destructors
     return *r;
 }
 
-}  // namespace playerlibstub
+}  // namespace playerlibstandin
 
 using ae::stagecraft::ASExtensionClass;
 
 ASExtensionClass* RKPlayerLibAE::ConstructInstance(StageWindow*, ASObject&, ASValueArray&)
 {
-    playerlibstub::Recorder().Call("ConstructInstance");
+    playerlibstandin::Recorder().Call("ConstructInstance");
     return AE_NEW RKPlayerLibAE;
 }
 
 void RKPlayerLibAE::DestructInstance(StageWindow*, ASObject& asObject)
 {
-    playerlibstub::Recorder().Call("DestructInstance");
+    playerlibstandin::Recorder().Call("DestructInstance");
     AETypes_ScalarDelete(asObject.GetClassInstance());
 }
 
 #define RK_PLAYER_DEFINE(name)                                                                                         \
     void RKPlayerLibAE::name(StageWindow*, ASObject&, ASValueArray&, ASValue& retValToSet)                             \
     {                                                                                                                  \
-        retValToSet.SetInt(playerlibstub::Recorder().Call(#name));                                                     \
+        retValToSet.SetInt(playerlibstandin::Recorder().Call(#name));                                                  \
     }
 RK_PLAYER_DEFINE(Initialize)
 RK_PLAYER_DEFINE(Shutdown)

@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "PluginHostStub.h"
+#include "PluginHostStandin.h"
 
 namespace pluginhost {
 

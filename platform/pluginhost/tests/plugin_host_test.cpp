@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PluginHostStub.h"
-#include "RuntimeStub.h"
+#include "PluginHostStandin.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 class PluginHostTest : public ::testing::Test {
 protected:

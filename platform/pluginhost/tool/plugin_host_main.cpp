@@ -12,33 +12,33 @@
 #include <string>
 
 #include "Movie.h"
-#include "PluginHostStub.h"
-#include "RuntimeStub.h"
+#include "PluginHostStandin.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
-void PrintKeys(rtstub::Runtime& rt)
+void PrintKeys(rtstandin::Runtime& rt)
 {
     std::printf("\n-- keys sent to the stage window:\n");
-    for (const rtstub::KeyEvent& k : rt.Keys())
+    for (const rtstandin::KeyEvent& k : rt.Keys())
         std::printf("   %s 0x%x\n", k.down ? "down" : "up", k.key);
 }
 
 // The fixed life cycle.
-int LifeCycle(rtstub::Runtime& rt, pluginhost::Host& host)
+int LifeCycle(rtstandin::Runtime& rt, pluginhost::Host& host)
 {
     host.Init();
     host.OnEvent(ADDON_HOST_EVENT_FOCUS_IN);
     host.FilterKeyEvent(0x26, true);
     std::printf("\n-- registered classes:\n");
-    for (const rtstub::Registration& r : rt.Registrations())
+    for (const rtstandin::Registration& r : rt.Registrations())
         std::printf("   %s (%zu methods)\n", r.className.c_str(), r.methods.size());
     host.OnTerminate();
     PrintKeys(rt);
     return 0;
 }
 
-int PlayMovie(pluginhost::Host& host, rtstub::StageWindow* window, const char* path)
+int PlayMovie(pluginhost::Host& host, rtstandin::StageWindow* window, const char* path)
 {
     std::ifstream script(path);
     if (!script) {
@@ -47,7 +47,7 @@ int PlayMovie(pluginhost::Host& host, rtstub::StageWindow* window, const char* p
     }
     host.Init();
     std::printf("\n-- movie %s:\n", path);
-    rtstub::Movie movie(window, stdout);
+    rtstandin::Movie movie(window, stdout);
     bool ok = movie.Run(script);
     host.OnTerminate();
     movie.PrintReceived();
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s plugin.so [movie.txt]\n", argv[0]);
         return 2;
     }
-    rtstub::Runtime& rt = rtstub::Runtime::Get();
+    rtstandin::Runtime& rt = rtstandin::Runtime::Get();
     rt.Reset();
     pluginhost::Host host;
     std::string error;
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    rtstub::StageWindow* window = rt.NewWindow();
+    rtstandin::StageWindow* window = rt.NewWindow();
     host.SetStageWindow(window);
     int status = argc == 3 ? PlayMovie(host, window, argv[2]) : LifeCycle(rt, host);
     host.Destroy();

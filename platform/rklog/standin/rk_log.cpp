@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RK_Log.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct State {
     uint32_t targetKind = kConsole;
     uint32_t targetSlot = 0;
     std::vector<FileTarget> files;  // slots of described file targets (one per path)
-    std::vector<rklogstub::Line> lines;
+    std::vector<rklogstandin::Line> lines;
     std::vector<std::string> calls;
     std::map<std::string, int> failRegistrations;
     std::map<std::string, int> registrations;
@@ -51,7 +51,7 @@ void Emit(State& s, const std::string& area, int level, std::string text)
 {
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
-    s.lines.push_back(rklogstub::Line{area, level, text});
+    s.lines.push_back(rklogstandin::Line{area, level, text});
     std::string line = "[" + area + ":" + std::to_string(level) + "] " + text + "\n";
     if (s.targetKind == kFile && s.targetSlot < s.files.size()) {
         const FileTarget& t = s.files[s.targetSlot];
@@ -217,7 +217,7 @@ int RK_LogOutputwithLen(int area, int level, const char* data, size_t length)
 
 }  // extern "C"
 
-namespace rklogstub {
+namespace rklogstandin {
 
 void Reset()
 {
@@ -319,4 +319,4 @@ std::string Target()
     return "console";
 }
 
-}  // namespace rklogstub
+}  // namespace rklogstandin

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RK_Log.h"
 
 namespace {
@@ -16,14 +16,14 @@ class RKLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rklogstub::Reset();
+        rklogstandin::Reset();
         char tmpl[] = "/tmp/rklog_test_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override
     {
-        rklogstub::Reset();
+        rklogstandin::Reset();
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -49,39 +49,39 @@ TEST_F(RKLogTest, SameNameYieldsSameIdAndSwitchReachesAllWriters)
     int b = Register("area_b");
     EXPECT_NE(a, b);
     EXPECT_EQ(Register("area_a"), a);
-    EXPECT_EQ(rklogstub::Registrations("area_a"), 2);
+    EXPECT_EQ(rklogstandin::Registrations("area_a"), 2);
 
     RK_LogOutput(a, 4, "off %d", 1);
-    EXPECT_TRUE(rklogstub::Lines().empty()) << "a new area is off";
+    EXPECT_TRUE(rklogstandin::Lines().empty()) << "a new area is off";
     EXPECT_EQ(RK_LogActivateArea(a, 1), 0);
-    EXPECT_TRUE(rklogstub::IsActive("area_a"));
+    EXPECT_TRUE(rklogstandin::IsActive("area_a"));
     RK_LogOutput(a, 4, "on %d\n", 2);
     RK_LogOutput(b, 1, "still off");
-    ASSERT_EQ(rklogstub::Lines().size(), 1u);
-    EXPECT_EQ(rklogstub::Lines()[0].area, "area_a");
-    EXPECT_EQ(rklogstub::Lines()[0].level, 4);
-    EXPECT_EQ(rklogstub::Lines()[0].text, "on 2");
+    ASSERT_EQ(rklogstandin::Lines().size(), 1u);
+    EXPECT_EQ(rklogstandin::Lines()[0].area, "area_a");
+    EXPECT_EQ(rklogstandin::Lines()[0].level, 4);
+    EXPECT_EQ(rklogstandin::Lines()[0].text, "on 2");
     EXPECT_EQ(RK_LogActivateArea(a, 0), 0);
     RK_LogOutput(a, 4, "off again");
-    EXPECT_EQ(rklogstub::Lines().size(), 1u);
+    EXPECT_EQ(rklogstandin::Lines().size(), 1u);
 }
 
 TEST_F(RKLogTest, IdsSurviveResetAndUnknownIdsAreDropped)
 {
     int a = Register("kept_area");
-    rklogstub::Reset();
+    rklogstandin::Reset();
     EXPECT_EQ(Register("kept_area"), a);
-    EXPECT_EQ(rklogstub::AreaId("kept_area"), a);
-    EXPECT_EQ(rklogstub::AreaId("never"), -1);
+    EXPECT_EQ(rklogstandin::AreaId("kept_area"), a);
+    EXPECT_EQ(rklogstandin::AreaId("never"), -1);
     EXPECT_NE(RK_LogActivateArea(9999, 1), 0);
     EXPECT_NE(RK_LogOutput(9999, 1, "x"), 0);
     EXPECT_NE(RK_LogOutput(-1, 1, "x"), 0);
-    EXPECT_TRUE(rklogstub::Lines().empty());
+    EXPECT_TRUE(rklogstandin::Lines().empty());
 }
 
 TEST_F(RKLogTest, ScriptedRegistrationFailureLeavesIdAlone)
 {
-    rklogstub::FailRegistration("flaky", 1);
+    rklogstandin::FailRegistration("flaky", 1);
     int id = -1;
     EXPECT_EQ(RK_LogRegisterArea("flaky", &id), 1);
     EXPECT_EQ(id, -1);
@@ -101,7 +101,7 @@ TEST_F(RKLogTest, ConsoleTargetWritesAreaLevelAndText)
     RK_LogOutputwithLen(a, 4, raw, 3);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[console_area:8] detail %n text\n[console_area:4] raw\n");
-    EXPECT_EQ(rklogstub::Target(), "console");
+    EXPECT_EQ(rklogstandin::Target(), "console");
 }
 
 TEST_F(RKLogTest, FileTargetAppendsAndSwitchesBackToConsole)
@@ -114,9 +114,9 @@ TEST_F(RKLogTest, FileTargetAppendsAndSwitchesBackToConsole)
     }
     uint32_t w0 = 0, w1 = 0;
     ASSERT_EQ(RK_LogGetFileTarget(path.c_str(), &w0, &w1, 0, 1), RK_LOG_FILE_OK);
-    EXPECT_EQ(rklogstub::Target(), "console") << "describing a target does not set it";
+    EXPECT_EQ(rklogstandin::Target(), "console") << "describing a target does not set it";
     ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
-    EXPECT_EQ(rklogstub::Target(), "file " + path);
+    EXPECT_EQ(rklogstandin::Target(), "file " + path);
     testing::internal::CaptureStdout();
     RK_LogOutput(a, 1, "to file %d", 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -124,7 +124,7 @@ TEST_F(RKLogTest, FileTargetAppendsAndSwitchesBackToConsole)
 
     ASSERT_EQ(RK_LogGetConsoleTarget(&w0, &w1), 0);
     ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
-    EXPECT_EQ(rklogstub::Target(), "console");
+    EXPECT_EQ(rklogstandin::Target(), "console");
     EXPECT_NE(RK_LogSetTarget(77, 0), 0);
 }
 
@@ -135,9 +135,9 @@ TEST_F(RKLogTest, FileTargetFailuresAndTruncation)
     EXPECT_EQ(RK_LogGetFileTarget(nullptr, &w0, &w1, 0, 1), RK_LOG_FILE_BAD_ARGUMENT);
     EXPECT_EQ(RK_LogGetFileTarget((dir_ + "/log.txt").c_str(), nullptr, &w1, 0, 1), RK_LOG_FILE_BAD_ARGUMENT);
     EXPECT_EQ(RK_LogGetFileTarget((dir_ + "/missing/log.txt").c_str(), &w0, &w1, 0, 1), RK_LOG_FILE_CANNOT_OPEN);
-    rklogstub::ScriptFileTargetAnswer(5);
+    rklogstandin::ScriptFileTargetAnswer(5);
     EXPECT_EQ(RK_LogGetFileTarget((dir_ + "/log.txt").c_str(), &w0, &w1, 0, 1), 5);
-    rklogstub::ClearFileTargetAnswer();
+    rklogstandin::ClearFileTargetAnswer();
 
     std::string path = dir_ + "/small.txt";
     {
@@ -155,11 +155,11 @@ TEST_F(RKLogTest, FileTargetFailuresAndTruncation)
 
 TEST_F(RKLogTest, CallLogAndActivateAll)
 {
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     int a = Register("late_area");
-    EXPECT_TRUE(rklogstub::IsActive("late_area")) << "areas registered after ActivateAll(true) are on";
+    EXPECT_TRUE(rklogstandin::IsActive("late_area")) << "areas registered after ActivateAll(true) are on";
     RK_LogActivateArea(a, 0);
-    std::vector<std::string> calls = rklogstub::Calls();
+    std::vector<std::string> calls = rklogstandin::Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "RK_LogRegisterArea late_area -> 0");
     EXPECT_EQ(calls[1], "RK_LogActivateArea late_area 0");
@@ -181,7 +181,7 @@ TEST_F(RKLogTest, ConcurrentWritersKeepLinesWhole)
         });
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(rklogstub::LinesOf("threads").size(), 400u);
+    EXPECT_EQ(rklogstandin::LinesOf("threads").size(), 400u);
     std::istringstream in(ReadFile(path));
     std::string line;
     int count = 0;

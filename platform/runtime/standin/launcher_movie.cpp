@@ -1,5 +1,5 @@
 // A scripted movie (Movie.h) played inside a program that loads the stand-in runtime by name, such
-// as a launcher: with RTSTUB_MOVIE=path, RunStageWindows plays the movie on the first window, on
+// as a launcher: with RTSTANDIN_MOVIE=path, RunStageWindows plays the movie on the first window, on
 // its own thread, before it waits for the windows to end. The movie's account goes to standard
 // output. Besides the commands of Movie.h it knows
 //   register CLASS NATIVE   registers on the window, under the ActionScript name CLASS and without
@@ -17,7 +17,7 @@
 
 using namespace ae::stagecraft;
 
-namespace rtstub {
+namespace rtstandin {
 
 namespace {
 
@@ -73,7 +73,7 @@ bool Register(Movie& movie, const std::string& rest)
 
 bool PlayMovieFromEnvironment(StageWindow* window)
 {
-    std::string path = EnvString("RTSTUB_MOVIE");
+    std::string path = EnvString("RTSTANDIN_MOVIE");
     if (path.empty())
         return true;
     std::ifstream script(path);
@@ -90,4 +90,4 @@ bool PlayMovieFromEnvironment(StageWindow* window)
     return ok;
 }
 
-}  // namespace rtstub
+}  // namespace rtstandin

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace rtstub {
+namespace rtstandin {
 
 namespace {
 
@@ -410,4 +410,4 @@ bool Movie::Wait(const std::function<bool()>& done, const std::string& rest, con
     return ok;
 }
 
-}  // namespace rtstub
+}  // namespace rtstandin

@@ -5,19 +5,19 @@
 #include <string>
 
 #include "Stagecraft.h"
-#include "StubSupport.h"
+#include "StandinSupport.h"
 
-namespace rtstub {
+namespace rtstandin {
 
-// Appends one line to the call log file named by RTSTUB_LOG (if set).
-using stubsupport::CallLog;
+// Appends one line to the call log file named by STANDIN_CALL_LOG (if set).
+using standinkit::CallLog;
 void Violation(const std::string& what);
 
-IAEKernel* StubKernel();
-ae::stagecraft::IStagecraft* StubStagecraft();
+IAEKernel* StandinKernel();
+ae::stagecraft::IStagecraft* StandinStagecraft();
 void ResetStagecraft();
 void TerminateWindow(ae::stagecraft::StageWindow* window);
-// Plays the movie named by RTSTUB_MOVIE on window (launcher_movie.cpp); true when there is none.
+// Plays the movie named by RTSTANDIN_MOVIE on window (launcher_movie.cpp); true when there is none.
 bool PlayMovieFromEnvironment(ae::stagecraft::StageWindow* window);
 
 ae::stagecraft::StageWindow* NewWindowImpl(int32_t width, int32_t height);
@@ -34,11 +34,11 @@ IAEKernel::Mutex* NewMutex();
 void DeleteMutex(IAEKernel::Mutex* mutex);
 
 // Settings from the environment (process-level scripting).
-using stubsupport::EnvInt;
-using stubsupport::EnvListHas;
-using stubsupport::EnvString;
-using stubsupport::WaitForCallLogLine;
+using standinkit::EnvInt;
+using standinkit::EnvListHas;
+using standinkit::EnvString;
+using standinkit::WaitForCallLogLine;
 
-}  // namespace rtstub
+}  // namespace rtstandin
 
 #endif  // AE_RUNTIME_INTERNAL_H

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
-namespace rtstub {
+namespace rtstandin {
 
 class Movie {
 public:
@@ -73,6 +73,6 @@ private:
     size_t keysSeen_ = 0;
 };
 
-}  // namespace rtstub
+}  // namespace rtstandin
 
 #endif  // AE_RUNTIME_MOVIE_H

@@ -1,10 +1,10 @@
 // What a host program exports to the libraries in its process, for test programs that run the
 // stand-in runtime in-process: the kernel accessor and the runtime's allocation operators.
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 IAEKernel* IAEKernel::GetKernel()
 {
-    return rtstub::Runtime::Get().Kernel();
+    return rtstandin::Runtime::Get().Kernel();
 }
 
 void* operator new(std::size_t size, AEMem_Selector selector, const char* file, int line) noexcept

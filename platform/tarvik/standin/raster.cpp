@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tarvikstub {
+namespace tarvikstandin {
 
 namespace {
 
@@ -331,4 +331,4 @@ int Raster::Blit(const DDI_GPU_SURFACE_T& src, const DDI_GPU_RECT_T& srcRect, co
     return 0;
 }
 
-}  // namespace tarvikstub
+}  // namespace tarvikstandin

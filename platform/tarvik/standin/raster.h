@@ -10,7 +10,7 @@
 
 #include "ddi_gpu.h"
 
-namespace tarvikstub {
+namespace tarvikstandin {
 
 class Raster {
 public:
@@ -43,6 +43,6 @@ private:
     std::map<uint32_t, std::vector<uint32_t>> palettes_;  // by surface buffer offset
 };
 
-}  // namespace tarvikstub
+}  // namespace tarvikstandin
 
 #endif  // TARVIK_RASTER_H

@@ -140,7 +140,7 @@ TEST(Allocation, AnAnswerIsCopiedForTheTraceOnlyWhileItsAreaIsOn)
         allocated[on] = t_allocated;
     }
     RKLogAreas::Switch(0);
-    rklogstub::Reset();
+    rklogstandin::Reset();
     EXPECT_LT(allocated[0], padding / 2) << "bytes allocated with the trace areas off";
     EXPECT_GT(allocated[1], padding) << "bytes allocated with the trace areas on";
 }

@@ -6,7 +6,7 @@
 
 #include "RKLogAreas.h"
 #include "HandleTestSupport.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RKTestService.h"
 #include "handle/RKHandleImpl.h"
 
@@ -128,14 +128,14 @@ TEST_F(EnvironmentQueryTest, DefaultEnvironmentLeavesTheHandleAlone)
 
 TEST_F(EnvironmentQueryTest, TheDeviceIdentifierStaysOutOfTheTrace)
 {
-    rklogstub::Reset();
+    rklogstandin::Reset();
     RKLogAreas::Switch(0x3F00);  // all six areas on
     service->Enqueue(Answer("1"));
     ASSERT_EQ(RK_WS_OK, Init(0, "device-SECRET-1"));
     std::string sent;
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_sent"))
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_sent"))
         sent += line.text;
-    rklogstub::Reset();
+    rklogstandin::Reset();
     EXPECT_NE(std::string::npos, sent.find("GET /device/env/?d=***&dt=*** HTTP/1.1\r\n")) << sent;
     EXPECT_EQ(std::string::npos, sent.find("SECRET")) << sent;
 }

@@ -8,7 +8,7 @@
 
 #include "RKLogAreas.h"
 #include "soap/RKTraceMask.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "soap/RKSoapLog.h"
 #include "SoapTestSupport.h"
 
@@ -21,7 +21,7 @@ const std::string kNs = soaptest::ApiNamespace();
 std::string AllLoggedText()
 {
     std::string all;
-    for (const rklogstub::Line& line : rklogstub::Lines())
+    for (const rklogstandin::Line& line : rklogstandin::Lines())
         all += line.area + "|" + line.text + "\n";
     return all;
 }
@@ -39,10 +39,10 @@ class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rklogstub::Reset();
+        rklogstandin::Reset();
         RKLogAreas::Switch(0x3F00);  // all six areas on
     }
-    void TearDown() override { rklogstub::Reset(); }
+    void TearDown() override { rklogstandin::Reset(); }
 };
 
 TEST_F(TraceTest, NoSecretReachesALogArea)
@@ -107,10 +107,10 @@ TEST_F(TraceTest, NoSecretReachesALogArea)
 
     // The trace itself is there, with the secrets' places marked.
     std::string sent;
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_sent"))
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_sent"))
         sent += line.text;
     std::string received;
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_recv"))
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_recv"))
         received += line.text;
     EXPECT_NE(std::string::npos, sent.find("CONNECT " + service.HostPort()));
     EXPECT_NE(std::string::npos, sent.find("Proxy-Authorization: ***"));
@@ -119,7 +119,7 @@ TEST_F(TraceTest, NoSecretReachesALogArea)
     EXPECT_NE(std::string::npos, sent.find("<RK1:DestinationUniqueID>***</RK1:DestinationUniqueID>"));
     EXPECT_NE(std::string::npos, received.find("<DeviceName>Den</DeviceName>")) << "the gzip body is logged decoded";
     EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken>"));
-    EXPECT_EQ(8u, rklogstub::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
+    EXPECT_EQ(8u, rklogstandin::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
 }
 
 // An answer that opens with an interim head and comes in chunks or compressed, as a service may
@@ -160,7 +160,7 @@ TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
                 gzip},
     };
     for (const auto& c : cases) {
-        rklogstub::ClearLines();
+        rklogstandin::ClearLines();
         rktest::Reply reply;
         const std::string answer = c.answer;
         reply.stream = [answer](size_t i) { return i == 0 ? answer : std::string(); };
@@ -177,7 +177,7 @@ TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
             << c.name;
         EXPECT_EQ(token, read) << c.name << ": the toolkit reads the answer";
         std::string received;
-        for (const rklogstub::Line& line : rklogstub::LinesOf("soap_recv"))
+        for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_recv"))
             received += line.text;
         EXPECT_EQ(std::string::npos, received.find("SECRET")) << c.name << ": " << received;
         EXPECT_EQ(std::string::npos, received.find("answer-")) << c.name << ": " << received;
@@ -198,7 +198,7 @@ TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
             services.catalogue, "getNavigation", &RealTimeBrowse::getNavigation, [](soap*, _RK1__getNavigation&) {}));
 
     std::vector<std::string> proxyLines;
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_proxy")) {
         EXPECT_EQ(4, line.level);
         proxyLines.push_back(line.text);
     }
@@ -219,7 +219,7 @@ TEST_F(TraceTest, ExitingIsWrittenWhenTheCountingPassFails)
     _RK1__getFileTypeResponse response;
     catalogue.Setup("getFileType");
     EXPECT_EQ(SOAP_EOM, catalogue.getFileType(&request, &response));
-    std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_proxy");
+    std::vector<rklogstandin::Line> lines = rklogstandin::LinesOf("soap_proxy");
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Exiting RealTimeBrowseSoap12Proxy::getFileType", lines[1].text);
     EXPECT_EQ(0, service.Connections()) << "nothing is connected";
@@ -230,7 +230,7 @@ TEST_F(TraceTest, FormattedLinesAreCutAndNotFormattedAgain)
     soap_init_rk_log();
     RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", std::string(600, 'x').c_str());
     RKLogOutputwithConfig(RKLogOutputConfig{TEST_RKLogAreaID, 4}, "%s", "100%s %n %d");
-    std::vector<rklogstub::Line> lines = rklogstub::LinesOf("soap_test");
+    std::vector<rklogstandin::Line> lines = rklogstandin::LinesOf("soap_test");
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(std::string(511, 'x'), lines[0].text);
     EXPECT_EQ("100%s %n %d", lines[1].text);

@@ -248,16 +248,16 @@ TEST(StreamingCalls, PasswordOfPurchaseRemovalReachesNoLog)
 {
     Handle handle;
     RKLogAreas::Switch(0x3F00);  // all six areas on
-    rklogstub::ClearLines();
+    rklogstandin::ClearLines();
     Service().Enqueue(Answer("removeAllMyPurchases", Std(0)));
     RK_WS_StandardResponse r = {};
     EXPECT_EQ(RK_WS_removeAllMyPurchases(handle.get(), "pw-secret", &r), RK_WS_OK);
     RK_WS_release(&r);
     RKLogAreas::Switch(0);
     EXPECT_NE(LastRequest().body.find("pw-secret"), std::string::npos);
-    const std::vector<rklogstub::Line> lines = rklogstub::Lines();
+    const std::vector<rklogstandin::Line> lines = rklogstandin::Lines();
     EXPECT_FALSE(lines.empty());
-    for (const rklogstub::Line& line : lines)
+    for (const rklogstandin::Line& line : lines)
         EXPECT_EQ(line.text.find("pw-secret"), std::string::npos) << line.area << ": " << line.text;
 }
 

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "DrmStub.h"
-#include "NetMsgQueueStub.h"
-#include "PlayerLibStub.h"
-#include "PluginHostStub.h"
-#include "RKLogStub.h"
-#include "RuntimeStub.h"
+#include "DrmStandin.h"
+#include "NetMsgQueueStandin.h"
+#include "PlayerLibStandin.h"
+#include "PluginHostStandin.h"
+#include "RKLogStandin.h"
+#include "RuntimeStandin.h"
 
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rtstub::Runtime::Get().Reset();
-        rklogstub::Reset();
-        playerlibstub::Recorder().Reset();
-        for (stubkit::CallRecorder* r : {&drmstub::Recorder(), &netmsgqstub::Recorder()}) {
+        rtstandin::Runtime::Get().Reset();
+        rklogstandin::Reset();
+        playerlibstandin::Recorder().Reset();
+        for (standinkit::CallRecorder* r : {&drmstandin::Recorder(), &netmsgqstandin::Recorder()}) {
             r->Reset();
             r->SetObserver([this](const std::string& call) {
                 std::lock_guard<std::mutex> lock(journalMutex_);
@@ -46,10 +46,10 @@ protected:
         testing::internal::CaptureStdout();
         host_.Destroy();
         testing::internal::GetCapturedStdout();
-        drmstub::Recorder().Reset();
-        netmsgqstub::Recorder().Reset();
-        rklogstub::Reset();
-        rtstub::Runtime::Get().Reset();
+        drmstandin::Recorder().Reset();
+        netmsgqstandin::Recorder().Reset();
+        rklogstandin::Reset();
+        rtstandin::Runtime::Get().Reset();
     }
 
     std::vector<std::string> Journal()
@@ -69,7 +69,7 @@ protected:
     // A window given to the host and the plug-in initialised on it (console output dropped).
     ae::stagecraft::StageWindow* InitWithWindow()
     {
-        ae::stagecraft::StageWindow* window = rtstub::Runtime::Get().NewWindow();
+        ae::stagecraft::StageWindow* window = rtstandin::Runtime::Get().NewWindow();
         host_.SetStageWindow(window);
         Stdout([&] { host_.Init(); });
         return window;

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RKTestService.h"
 #include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "RKWSLibAE.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace storetest {
 
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 using rktest::Answer;
 using rktest::E;
@@ -85,7 +85,7 @@ protected:
     {
         PointClient();
         Runtime::Get().Reset();
-        rklogstub::Reset();
+        rklogstandin::Reset();
         window_ = Runtime::Get().NewWindow();
         window_->RegisterExtensionClass(RKWSLibAE::ClassInfo());
         ws_ = New();
@@ -97,7 +97,7 @@ protected:
             Runtime::Get().Kill(o);
         EXPECT_EQ(Runtime::Get().Violations(), std::vector<std::string>{});
         Runtime::Get().Reset();
-        rklogstub::Reset();
+        rklogstandin::Reset();
     }
 
     ASObject* New()
@@ -133,7 +133,7 @@ protected:
     static std::vector<std::string> Received(ASObject* callback)
     {
         std::vector<std::string> out;
-        for (const rtstub::RecordedCall& c : Runtime::Get().Calls(callback)) {
+        for (const rtstandin::RecordedCall& c : Runtime::Get().Calls(callback)) {
             std::string text = c.method + "(";
             for (size_t i = 0; i < c.described.size(); ++i)
                 text += (i ? "," : "") + c.described[i];

@@ -11,7 +11,7 @@
 
 namespace {
 
-using rtstub::Runtime;
+using rtstandin::Runtime;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kPreTerminateKey = 0x1000009;
@@ -19,7 +19,7 @@ constexpr uint32_t kPreTerminateKey = 0x1000009;
 std::vector<std::string> RegisteredClasses()
 {
     std::vector<std::string> names;
-    for (const rtstub::Registration& r : Runtime::Get().Registrations())
+    for (const rtstandin::Registration& r : Runtime::Get().Registrations())
         names.push_back(r.className);
     return names;
 }
@@ -40,7 +40,7 @@ TEST_F(PluginTest, InitStartsServicesInOrderAndRegistersTheThreeClasses)
     EXPECT_EQ(out, "[RK_FLASH]Enter init ,line = 94 \n[RK_FLASH]Enter init ,line = 99 \n[RK_FLASH] Init network ipc ");
     EXPECT_EQ(Journal(), (std::vector<std::string>{"Ipriv_drm_Init", "init_network_msg_queue"}));
     EXPECT_EQ(RegisteredClasses(), kStoreClasses);
-    for (const rtstub::Registration& r : Runtime::Get().Registrations())
+    for (const rtstandin::Registration& r : Runtime::Get().Registrations())
         EXPECT_EQ(r.window, window);
 }
 
@@ -59,7 +59,7 @@ TEST_F(PluginTest, NullStageWindowStartsNothingAndTerminatesNothing)
 
 TEST_F(PluginTest, DrmFailureIsPrintedAndStartUpGoesOn)
 {
-    drmstub::Recorder().Script("Ipriv_drm_Init", -7);
+    drmstandin::Recorder().Script("Ipriv_drm_Init", -7);
     host_.SetStageWindow(Runtime::Get().NewWindow());
     std::string out = Stdout([&] { host_.Init(); });
     EXPECT_NE(out.find("[RK_FLASH]Enter init ,line = 99 \n\n[RK_FLASH] Ipriv_drm_Init fail.ret = -7 \n"
@@ -72,8 +72,8 @@ TEST_F(PluginTest, DrmFailureIsPrintedAndStartUpGoesOn)
 
 TEST_F(PluginTest, QueueFailureAfterDrmFailurePrintsBothAndRegistersNothing)
 {
-    drmstub::Recorder().Script("Ipriv_drm_Init", 3);
-    netmsgqstub::Recorder().Script("init_network_msg_queue", -1);
+    drmstandin::Recorder().Script("Ipriv_drm_Init", 3);
+    netmsgqstandin::Recorder().Script("init_network_msg_queue", -1);
     host_.SetStageWindow(Runtime::Get().NewWindow());
     std::string out = Stdout([&] { host_.Init(); });
     EXPECT_EQ(out,
@@ -90,7 +90,7 @@ TEST_F(PluginTest, TerminateWithoutSpFlagSendsOnlyTheTerminateKey)
     InitWithWindow();
     std::string out = Stdout([&] { host_.OnTerminate(); });
     EXPECT_EQ(out, "[RK_FLASH]Enter onTerminate ,line = 133 \n\n[RK_FLASH] Now send  AEKEY_TERMINATEANIMATION ");
-    std::vector<rtstub::KeyEvent> keys = Runtime::Get().Keys();
+    std::vector<rtstandin::KeyEvent> keys = Runtime::Get().Keys();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_TRUE(keys[0].down);
     EXPECT_EQ(keys[0].key, static_cast<uint32_t>(AEKEY_TERMINATEANIMATION));
@@ -107,7 +107,7 @@ TEST_F(PluginTest, TerminateWithSpFlagSendsThePreKeyAndPausesFirst)
     EXPECT_EQ(out,
         "[RK_FLASH]Enter onTerminate ,line = 133 \n\n[RK_FLASH] Now send  AEKEY_TERMINATEANIMATION "
         "In Sleep FUNCTION, delay time is :800 ms\n");
-    std::vector<rtstub::KeyEvent> keys = Runtime::Get().Keys();
+    std::vector<rtstandin::KeyEvent> keys = Runtime::Get().Keys();
     ASSERT_EQ(keys.size(), 4u);
     const struct {
         bool down;
@@ -149,8 +149,8 @@ TEST_F(PluginTest, DestructionWithoutInitStopsBothServices)
 TEST_F(PluginTest, DrmStopFailureIsPrintedAndQueueResultIgnored)
 {
     InitWithWindow();
-    netmsgqstub::Recorder().Script("uninit_network_msg_queue", -3);
-    drmstub::Recorder().Script("Ipriv_drm_Terminate", -12);
+    netmsgqstandin::Recorder().Script("uninit_network_msg_queue", -3);
+    drmstandin::Recorder().Script("Ipriv_drm_Terminate", -12);
     std::string out = Stdout([&] { host_.Destroy(); });
     EXPECT_EQ(out,
         "[RK_FLASH]Enter ~ReeliumApp ,line = 78 \n[RK_FLASH] Uninit network ipc "

@@ -14,24 +14,24 @@
 
 #include "RKCfgLibAE.h"
 #include "NonRegularFiles.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RK_WS_Settings.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 #include "TempDir.h"
 
 namespace {
 
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 class CfgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Runtime::Get().Reset();
-        rklogstub::Reset();
-        rklogstub::ActivateAll(true);
+        rklogstandin::Reset();
+        rklogstandin::ActivateAll(true);
         window_ = Runtime::Get().NewWindow();
         window_->RegisterExtensionClass(RKCfgLibAE::ClassInfo());
         cfg_ = Runtime::Get().Construct(window_, "com.bryll.RKCfgLib");
@@ -40,7 +40,7 @@ protected:
     {
         EXPECT_TRUE(Runtime::Get().Violations().empty());
         Runtime::Get().Reset();
-        rklogstub::Reset();
+        rklogstandin::Reset();
     }
 
     std::string Path(const std::string& name) const { return temp_.Path(name); }
@@ -83,7 +83,7 @@ protected:
     static std::vector<std::string> LogTexts()
     {
         std::vector<std::string> texts;
-        for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSCFGAE"))
+        for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSCFGAE"))
             texts.push_back(l.text);
         return texts;
     }

@@ -8,7 +8,7 @@ namespace {
 using ae::stagecraft::ASExtensionClass;
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 const std::vector<std::string> kWSLibMethods = {"init", "clone", "idle", "getNavigation", "getTitles",
     "getTitleListing", "searchForTitle", "getRecommendedTitles", "translateSkuID", "getTvEpisodeListing",
@@ -49,7 +49,7 @@ TEST_F(PluginTest, RegistrationOrderMethodTablesAndTypes)
     } expected[] = {{"com.bryll.RKWSLib", &kWSLibMethods, &kWSLibStatic, 59},
         {"com.bryll.RKCfgLib", &kCfgLibMethods, nullptr, 6},
         {"com.bryll.RKPlayerLibAE", &kPlayerMethods, &kPlayerStatic, 19}};
-    std::vector<rtstub::Registration> regs = Runtime::Get().Registrations();
+    std::vector<rtstandin::Registration> regs = Runtime::Get().Registrations();
     ASSERT_EQ(regs.size(), 3u);
     for (size_t c = 0; c < 3; ++c) {
         SCOPED_TRACE(expected[c].className);
@@ -69,7 +69,7 @@ TEST_F(PluginTest, RegistrationOrderMethodTablesAndTypes)
 TEST_F(PluginTest, StoreInstancesUseTheHostAllocatorAndTraceTheirLife)
 {
     ae::stagecraft::StageWindow* window = InitWithWindow();
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     size_t before = Runtime::Get().LiveBlocks();
     ASObject* ws = Runtime::Get().Construct(window, "com.bryll.RKWSLib");
     ASObject* cfg = Runtime::Get().Construct(window, "com.bryll.RKCfgLib");
@@ -80,7 +80,7 @@ TEST_F(PluginTest, StoreInstancesUseTheHostAllocatorAndTraceTheirLife)
     Runtime::Get().Kill(cfg);
     EXPECT_EQ(Runtime::Get().LiveBlocks(), before);
     std::vector<std::string> texts;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE")) {
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE")) {
         EXPECT_EQ(l.level, 4);
         texts.push_back(l.text);
     }
@@ -95,7 +95,7 @@ TEST_F(PluginTest, PlayerClassIsBoundToThePlayerLibrary)
     ae::stagecraft::StageWindow* window = InitWithWindow();
     ASObject* player = Runtime::Get().Construct(window, "com.bryll.RKPlayerLibAE");
     ASSERT_NE(player, nullptr);
-    playerlibstub::Recorder().Script("GetVersion", 42);
+    playerlibstandin::Recorder().Script("GetVersion", 42);
     for (const std::string& method : kPlayerMethods) {
         ASValue* answer = Runtime::Get().Call(player, method.c_str());
         ASSERT_NE(answer, nullptr) << method;
@@ -105,7 +105,7 @@ TEST_F(PluginTest, PlayerClassIsBoundToThePlayerLibrary)
     std::vector<std::string> expected = {"ConstructInstance"};
     expected.insert(expected.end(), kPlayerMethods.begin(), kPlayerMethods.end());
     expected.push_back("DestructInstance");
-    EXPECT_EQ(playerlibstub::Recorder().Calls(), expected);
+    EXPECT_EQ(playerlibstandin::Recorder().Calls(), expected);
 }
 
 class WSLibTest : public PluginTest {
@@ -116,8 +116,8 @@ protected:
         window_ = InitWithWindow();
         ws_ = Runtime::Get().Construct(window_, "com.bryll.RKWSLib");
         ASSERT_NE(ws_, nullptr);
-        rklogstub::ActivateAll(true);
-        rklogstub::ClearLines();
+        rklogstandin::ActivateAll(true);
+        rklogstandin::ClearLines();
     }
     std::string Answer(const char* method, const std::vector<ASValue*>& args = {})
     {
@@ -167,7 +167,7 @@ TEST_F(WSLibTest, AsynchronousMethodsAreBracketedByTraceLines)
 {
     Answer("getTitles", {Request(true)});
     std::vector<std::string> texts;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
         texts.push_back(l.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Entering RKWSLibAE::getTitles", "Exiting RKWSLibAE::getTitles"}));
 }
@@ -221,19 +221,19 @@ TEST_F(PluginTest, SettingsClassRetriesItsLogArea)
     ASSERT_NE(cfg, nullptr);
 
     // setFile is the first user of the class's log area: a failed registration is tried again.
-    rklogstub::ActivateAll(true);
-    rklogstub::FailRegistration("RK_WSCFGAE", 2);  // both lookups of the first call fail
+    rklogstandin::ActivateAll(true);
+    rklogstandin::FailRegistration("RK_WSCFGAE", 2);  // both lookups of the first call fail
     EXPECT_EQ(Runtime::Describe(rt.Call(cfg, "setFile", {rt.Str("a")})), "false");
-    EXPECT_TRUE(rklogstub::LinesOf("RK_WSCFGAE").empty()) << "lines of an unregistered area are dropped";
+    EXPECT_TRUE(rklogstandin::LinesOf("RK_WSCFGAE").empty()) << "lines of an unregistered area are dropped";
     EXPECT_EQ(Runtime::Describe(rt.Call(cfg, "setFile", {rt.Str("a")})), "false");
     std::vector<std::string> texts;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSCFGAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSCFGAE"))
         texts.push_back(l.text);
     EXPECT_EQ(texts,
         (std::vector<std::string>{"Entering RKCfgLibAE::setFile",
             "RKCfgLibAE::setFile Error:INVALID_PARAMETER, There should be two or four input parameters.",
             "Exiting RKCfgLibAE::setFile"}));
-    EXPECT_EQ(rklogstub::Registrations("RK_WSCFGAE"), 1) << "registered once, then remembered";
+    EXPECT_EQ(rklogstandin::Registrations("RK_WSCFGAE"), 1) << "registered once, then remembered";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 
 const char* const kAreas[] = {"RK_WSAE", "RK_WSCFGAE", "soap_proxy", "soap_recv", "soap_sent", "soap_test"};
 const char* const kPrefVariable = "REELIUM_TEST_PREFERENCE_FILE";
@@ -30,7 +30,7 @@ protected:
         PluginTest::SetUp();
         ws_ = Runtime::Get().Construct(InitWithWindow(), "com.bryll.RKWSLib");
         ASSERT_NE(ws_, nullptr);
-        rklogstub::Reset();  // only what the methods do is of interest
+        rklogstandin::Reset();  // only what the methods do is of interest
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ protected:
     {
         std::vector<std::string> active;
         for (const char* a : kAreas)
-            if (rklogstub::IsActive(a))
+            if (rklogstandin::IsActive(a))
                 active.push_back(a);
         return active;
     }
@@ -88,7 +88,7 @@ TEST_F(LogAreaTest, MaskSwitchesEachAreaByItsBit)
         {"255", {}},
     };
     for (const auto& c : cases) {
-        rklogstub::ActivateAll(true);
+        rklogstandin::ActivateAll(true);
         EXPECT_EQ(Call("setLogAreaIDsAndTargetConfig", {Config(c.ids, "1", "")}), "0") << c.ids;
         EXPECT_EQ(ActiveAreas(), c.active) << c.ids;
     }
@@ -97,7 +97,7 @@ TEST_F(LogAreaTest, MaskSwitchesEachAreaByItsBit)
 TEST_F(LogAreaTest, AreasAreRegisteredAndSwitchedInTableOrder)
 {
     Call("setLogAreaIDsAndTargetConfig", {Config("768", "1", "")});
-    std::vector<std::string> calls = rklogstub::Calls();
+    std::vector<std::string> calls = rklogstandin::Calls();
     std::vector<std::string> expected;
     for (const char* a : kAreas) {
         bool on = std::string(a) == "RK_WSAE" || std::string(a) == "RK_WSCFGAE";
@@ -146,16 +146,16 @@ TEST_F(LogAreaTest, TargetsAndAnswers)
     ASSERT_EQ(system(("mkdir -p '" + dir_ + "/sub' '" + dir_ + "/pref'").c_str()), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        rklogstub::Reset();
+        rklogstandin::Reset();
         SetFileTarget(dir_ + "/old.txt");
         if (c.variableValue != nullptr)
             setenv(kPrefVariable, c.variableValue, 1);
         else
             unsetenv(kPrefVariable);
         if (c.scriptedFileAnswer >= 0)
-            rklogstub::ScriptFileTargetAnswer(c.scriptedFileAnswer);
+            rklogstandin::ScriptFileTargetAnswer(c.scriptedFileAnswer);
         EXPECT_EQ(Call("setLogAreaIDsAndTargetConfig", {Config("768", c.target, c.settings, c.preference)}), c.answer);
-        EXPECT_EQ(rklogstub::Target(), c.expectedTarget);
+        EXPECT_EQ(rklogstandin::Target(), c.expectedTarget);
         EXPECT_EQ(ActiveAreas(), (std::vector<std::string>{"RK_WSAE", "RK_WSCFGAE"}))
             << "areas are switched in every case";
     }
@@ -166,7 +166,7 @@ TEST_F(LogAreaTest, PreferenceVariableNamesTheSettingsFile)
     setenv(kPrefVariable, (dir_ + "/pref/ffpreference.xml").c_str(), 1);
     ASSERT_EQ(system(("mkdir -p '" + dir_ + "/pref'").c_str()), 0);
     EXPECT_EQ(Call("setLogAreaIDsAndTargetConfig", {Config("256", "2", "", kPrefVariable)}), "0");
-    EXPECT_EQ(rklogstub::Target(), "file " + dir_ + "/pref/log.txt");
+    EXPECT_EQ(rklogstandin::Target(), "file " + dir_ + "/pref/log.txt");
     // Lines of a switched-on area now go to that file.
     Runtime::Get().Kill(Runtime::Get().Construct(host_.GetLauncher().GetStageWindow(), "com.bryll.RKWSLib"));
     std::ifstream in(dir_ + "/pref/log.txt");
@@ -183,16 +183,16 @@ TEST_F(LogAreaTest, LogFilePathIsCutNeverAndFullLengthIsAccepted)
         bool libraryAsked;
     } cases[] = {{248, true}, {249, false}};
     for (const auto& c : cases) {
-        rklogstub::Reset();
+        rklogstandin::Reset();
         std::string folder = "/" + std::string(c.folderLength - 2, 'f') + "/";
         ASSERT_EQ(folder.size(), c.folderLength);
         Call("setLogAreaIDsAndTargetConfig", {Config("0", "2", folder + "settings.xml")});
         bool asked = false;
-        for (const std::string& call : rklogstub::Calls())
+        for (const std::string& call : rklogstandin::Calls())
             if (call.rfind("RK_LogGetFileTarget " + folder + "log.txt 0 1 -> ", 0) == 0)
                 asked = true;
         EXPECT_EQ(asked, c.libraryAsked) << c.folderLength;
-        EXPECT_EQ(rklogstub::Target(), "console");
+        EXPECT_EQ(rklogstandin::Target(), "console");
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(LogAreaTest, MalformedArgumentsAnswerMinusThree)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call("setLogAreaIDsAndTargetConfig", c.args), "-3") << c.name;
-    EXPECT_TRUE(rklogstub::Calls().empty());
+    EXPECT_TRUE(rklogstandin::Calls().empty());
 }
 
 TEST_F(LogAreaTest, TracePrintsTheMovieTextAsData)
@@ -239,7 +239,7 @@ TEST_F(LogAreaTest, TracePrintsTheMovieTextAsData)
         EXPECT_EQ(answer, c.answer) << c.printed;
         EXPECT_EQ(out, c.printed);
     }
-    EXPECT_TRUE(rklogstub::Lines().empty()) << "trace goes to the standard output, not to a log area";
+    EXPECT_TRUE(rklogstandin::Lines().empty()) << "trace goes to the standard output, not to a log area";
 }
 
 }  // namespace

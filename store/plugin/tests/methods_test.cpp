@@ -161,7 +161,7 @@ TEST_F(StoreTest, EveryAsynchronousMethodRunsItsCallOnTheWorkerAndPassesTheStatu
 {
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     Service().SetDefaultReply(rktest::Reply::SoapFault("soap:Server", "down"));
     const std::vector<MethodCase> cases = Cases();
     EXPECT_EQ(cases.size(), 46u) << "every asynchronous method but init";
@@ -178,18 +178,18 @@ TEST_F(StoreTest, EveryAsynchronousMethodRunsItsCallOnTheWorkerAndPassesTheStatu
                 Sent(Service().Requests()[before]), std::make_pair(std::string(c.operation), std::string(c.fields)));
         }
         ASSERT_TRUE(WaitForCalls(callback, 1));
-        const std::vector<rtstub::RecordedCall> calls = rt.Calls(callback);
+        const std::vector<rtstandin::RecordedCall> calls = rt.Calls(callback);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].method, "onComplete");
         ASSERT_EQ(calls[0].described.size(), 2u);
         EXPECT_EQ(calls[0].described[0], std::to_string(c.status));
         EXPECT_EQ(calls[0].described[1].substr(0, std::strlen(c.value)), c.value) << calls[0].described[1];
         bool logged = false;
-        for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+        for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
             logged = logged || l.text == std::string("RKWSLib::") + c.method + ", ret:" + std::to_string(c.status) ||
                 l.text == "RKWSLib::getBoxArtImage,ret:0,boxartprefix:RK1";
         EXPECT_TRUE(logged) << "the worker's log line";
-        rklogstub::ClearLines();
+        rklogstandin::ClearLines();
     }
     Service().SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11("")));
 }
@@ -230,13 +230,13 @@ TEST_F(StoreTest, GetTitlesLogsItsRequestWithIntegers)
 {
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     Service().Enqueue(rktest::Reply::SoapFault("soap:Server", "down"));
     Request(ws_, "getTitles",
         rt.NewObject({{"genreid", rt.Int(12)}, {"CurrentPageNumber", rt.Int(2)}, {"ItemsPerPage", rt.Int(25)},
             {"purchasetype", rt.Int(1)}}));
     std::vector<std::string> detail;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
         if (l.level == 8)
             detail.push_back(l.text);
     EXPECT_EQ(detail,
@@ -274,12 +274,12 @@ TEST_F(StoreTest, AuthorisationRenewsTheUserDataCopyOfAFileCache)
         ASSERT_EQ(
             Init(ws, {{"CacheType", rt.Int(c.cacheType)}, {"CacheData", rt.Int(4)}, {"CachePath", rt.Str(folder)}}),
             "onComplete(0,true)");
-        rklogstub::ActivateAll(true);
-        rklogstub::ClearLines();
+        rklogstandin::ActivateAll(true);
+        rklogstandin::ClearLines();
         Service().Enqueue(c.answer);
         Request(ws, c.method, c.request);
         bool renewed = false;
-        for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+        for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
             renewed = renewed || l.text == std::string("RKWSLib::") + c.method + " duplicate";
         EXPECT_EQ(renewed, c.renewed);
     }

@@ -169,7 +169,7 @@ protected:
     static size_t Logged(const char* area, const std::string& prefix)
     {
         size_t count = 0;
-        for (const rklogstub::Line& l : rklogstub::LinesOf(area))
+        for (const rklogstandin::Line& l : rklogstandin::LinesOf(area))
             count += l.text.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
         return count;
     }
@@ -226,7 +226,7 @@ TEST_F(PrefetchTest, DestroyingTheObjectWaitsForAPrefetchWorker)
 {
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(InitWithFileCache(ws_), "onComplete(0,true)");
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     const size_t pages = Store().ServedCount("getTitlesByNavigation");
     Store().SetReplyDelay(40);
     Request(ws_, "getTitles", TitlesPage(1));
@@ -236,7 +236,7 @@ TEST_F(PrefetchTest, DestroyingTheObjectWaitsForAPrefetchWorker)
         << "the worker ran to its end before the object went";
     // The worker's last line comes before the destructor's last one.
     std::vector<std::string> order;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
         if (l.text.find("RKWSLib::prefetch_getTitles page:") == 0 || l.text == "Exiting RKWSLibAE::~RKWSLibAE")
             order.push_back(l.text.substr(0, l.text.find(" (retcode")));
     EXPECT_EQ(order,
@@ -268,11 +268,11 @@ TEST_F(PrefetchTest, NoPageOfTheOldAccountReachesTheCacheAfterACallThatDropsUser
     };
     const std::string held3 = "getMyStreamingVideos page=3 token=token-a";
     const std::string held5 = "getMyStreamingVideos page=5 token=token-a";
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     for (const DropCall& c : calls) {
         SCOPED_TRACE(c.method);
         TempDir folder;
-        rklogstub::ClearLines();
+        rklogstandin::ClearLines();
         ASObject* ws = New();
         ASSERT_EQ(InitWithFileCache(ws, 4, folder.Path(), "token-a"), "onComplete(0,true)");
         const size_t servedBefore = Store().Served().size();

@@ -13,7 +13,7 @@ using namespace storetest;
 std::vector<std::string> LogTexts(int level)
 {
     std::vector<std::string> texts;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
         if (l.level == level)
             texts.push_back(l.text);
     return texts;
@@ -36,7 +36,7 @@ TEST_F(StoreTest, TheConventionsChecksInOrderLeaveTheCallbackAlone)
 
     ASObject* dead = rt.NewCallback();
     rt.Kill(dead);
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     ASObject* callback = rt.NewCallback();
     ASObject* request = rt.NewObject(InitProperties());
     const struct {
@@ -77,9 +77,9 @@ TEST_F(StoreTest, TheConventionsChecksInOrderLeaveTheCallbackAlone)
 TEST_F(StoreTest, OnCompleteComesOnTheRuntimeThreadWithTheStatusUnchanged)
 {
     Runtime& rt = Runtime::Get();
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     std::thread::id calledOn;
-    ASObject* callback = rt.NewCallback([&](const rtstub::RecordedCall&) {
+    ASObject* callback = rt.NewCallback([&](const rtstandin::RecordedCall&) {
         calledOn = std::this_thread::get_id();
         return nullptr;
     });
@@ -103,7 +103,7 @@ TEST_F(StoreTest, OnCompleteComesOnTheRuntimeThreadWithTheStatusUnchanged)
 TEST_F(StoreTest, ACatalogueRequestEndToEnd)
 {
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     const size_t before = Service().Requests().size();
     Service().Enqueue(Answer("getNavigation", Genres()));
     EXPECT_EQ(Request(ws_, "getNavigation"), std::string("onComplete(0,") + kGenresValue + ")");
@@ -125,7 +125,7 @@ TEST_F(StoreTest, ARequestFromInsideOnCompleteIsAccepted)
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
     ASObject* second = rt.NewCallback();
     std::string answer;
-    ASObject* first = rt.NewCallback([&](const rtstub::RecordedCall&) {
+    ASObject* first = rt.NewCallback([&](const rtstandin::RecordedCall&) {
         answer = Call(ws_, "getNavigation", {Args(second)});
         return nullptr;
     });

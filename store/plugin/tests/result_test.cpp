@@ -8,13 +8,13 @@
 #include <type_traits>
 
 #include "RKWSLib.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
 using ae::stagecraft::ASObject;
 using ae::stagecraft::ASValue;
-using rtstub::Runtime;
+using rtstandin::Runtime;
 using Payload = RKWSLibAE::Payload;
 
 // Records are built the way the client fills them: tags and texts on the heap, owned by the record.

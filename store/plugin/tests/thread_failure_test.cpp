@@ -28,7 +28,7 @@ using namespace storetest;
 TEST_F(StoreTest, AWorkerThatCannotStartAnswersMinusFiveAndKeepsNothing)
 {
     Runtime& rt = Runtime::Get();
-    rklogstub::ActivateAll(true);
+    rklogstandin::ActivateAll(true);
     const size_t blocks = rt.LiveBlocks();
     ASObject* callback = rt.NewCallback();
     g_failThreads = true;
@@ -40,7 +40,7 @@ TEST_F(StoreTest, AWorkerThatCannotStartAnswersMinusFiveAndKeepsNothing)
     EXPECT_EQ(rt.LiveBlocks(), blocks) << "the request record is gone";
     EXPECT_FALSE(rt.UpdatesStarted(ws_));
     std::vector<std::string> errors;
-    for (const rklogstub::Line& l : rklogstub::LinesOf("RK_WSAE"))
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
         if (l.level == 1)
             errors.push_back(l.text);
     EXPECT_EQ(errors, std::vector<std::string>{"Failed to launch worker thread: init!"});

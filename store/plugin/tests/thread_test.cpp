@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "RKThread.h"
-#include "RuntimeStub.h"
+#include "RuntimeStandin.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 class ThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override { rtstub::Runtime::Get().Reset(); }
+    void SetUp() override { rtstandin::Runtime::Get().Reset(); }
     void TearDown() override
     {
-        EXPECT_TRUE(rtstub::Runtime::Get().Violations().empty());
-        rtstub::Runtime::Get().Reset();
+        EXPECT_TRUE(rtstandin::Runtime::Get().Violations().empty());
+        rtstandin::Runtime::Get().Reset();
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(ThreadTest, RunningFromStartToTheEndOfTheBody)
     EXPECT_FALSE(t->IsRunning());
     RKThread::DestroyThread(t);
     RKThread::DestroyThread(nullptr);
-    EXPECT_EQ(rtstub::Runtime::Get().LiveBlocks(), 0u) << "object and Impl come from the runtime's allocator";
+    EXPECT_EQ(rtstandin::Runtime::Get().LiveBlocks(), 0u) << "object and Impl come from the runtime's allocator";
 }
 
 TEST_F(ThreadTest, AWaitRightAfterRunWaitsForTheBody)

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "RKLogStub.h"
+#include "RKLogStandin.h"
 #include "RKTestService.h"
 #include "StoreAnswers.h"
 #include "RKWSConfig.h"
@@ -138,14 +138,14 @@ private:
 inline void StartLog()
 {
     RK_LogActivateArea(GetSoapProxyLogArea(), 1);
-    rklogstub::ClearLines();
+    rklogstandin::ClearLines();
 }
 
 // The lines the C API functions wrote into "soap_proxy" since StartLog (without the line end).
 inline std::vector<std::string> CallLog()
 {
     std::vector<std::string> lines;
-    for (const rklogstub::Line& line : rklogstub::LinesOf("soap_proxy")) {
+    for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_proxy")) {
         if (line.text.compare(0, 6, "RK_WS_") != 0)
             continue;
         std::string text = line.text;
