@@ -4,7 +4,7 @@
 // Every stand-in appends the calls it receives to the file named by STANDIN_CALL_LOG, one line per
 // call, written with a single append; a test that runs a program as a child process reads the
 // order of all platform calls (runtime, add-on host, registration and extension libraries) from
-// that one file.
+// that one file. When STANDIN_CALL_LOG is unset, RTSTUB_LOG names it (old name, still honoured).
 #ifndef STANDINKIT_SUPPORT_H
 #define STANDINKIT_SUPPORT_H
 
@@ -15,7 +15,10 @@
 
 namespace standinkit {
 
-// Appends one line to the call log (nothing when STANDIN_CALL_LOG is unset).
+// The call log's file: STANDIN_CALL_LOG, else RTSTUB_LOG (old name, still honoured); "" for none.
+std::string CallLogPath();
+
+// Appends one line to the call log (nothing when there is none).
 void CallLog(const std::string& line);
 
 // Waits until the call log holds a line that begins with prefix: true when it does, false when

@@ -27,14 +27,20 @@ bool ParseInt(const std::string& text, int& value)
 
 }  // namespace
 
+std::string CallLogPath()
+{
+    std::string path = EnvString("STANDIN_CALL_LOG");
+    return path.empty() ? EnvString("RTSTUB_LOG") : path;  // old name, still honoured
+}
+
 void CallLog(const std::string& line)
 {
     static std::mutex* m = new std::mutex;  // never destroyed: callers may log while the process exits
-    const char* path = std::getenv("STANDIN_CALL_LOG");
-    if (path == nullptr || *path == '\0')
+    const std::string path = CallLogPath();
+    if (path.empty())
         return;
     std::lock_guard<std::mutex> lock(*m);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     std::string text = line + "\n";
@@ -45,8 +51,8 @@ void CallLog(const std::string& line)
 
 bool WaitForCallLogLine(const std::string& prefix, std::chrono::milliseconds timeout)
 {
-    const char* path = std::getenv("STANDIN_CALL_LOG");
-    if (path == nullptr || *path == '\0')
+    const std::string path = CallLogPath();
+    if (path.empty())
         return false;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -26,6 +26,7 @@ protected:
     {
         unsetenv(kVariable);
         unsetenv("STANDIN_CALL_LOG");
+        unsetenv("RTSTUB_LOG");  // old name, still honoured
     }
 };
 
@@ -107,6 +108,43 @@ TEST_F(CallRecorderTest, CallsReachTheCallLogAndTheObserver)
     std::filesystem::remove(log);
     EXPECT_EQ(text.str(), "Open a\nClose\n");
     EXPECT_THAT(seen, ElementsAre("Open a", "Close"));
+}
+
+TEST_F(CallRecorderTest, TheCallLogsOldNameIsStillHonoured)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string pid = std::to_string(getpid());
+    const std::filesystem::path current = dir / ("call_recorder_test." + pid + ".current"),
+                                old = dir / ("call_recorder_test." + pid + ".old");
+    struct Case {
+        bool setCurrent, setOld;
+        std::string inCurrent, inOld;
+    };
+    for (const Case& c : {Case{false, true, "", "Open\n"}, Case{true, true, "Open\n", ""},
+             Case{true, false, "Open\n", ""}, Case{false, false, "", ""}}) {
+        std::filesystem::remove(current);
+        std::filesystem::remove(old);
+        if (c.setCurrent)
+            setenv("STANDIN_CALL_LOG", current.c_str(), 1);
+        else
+            unsetenv("STANDIN_CALL_LOG");
+        if (c.setOld)
+            setenv("RTSTUB_LOG", old.c_str(), 1);  // old name, still honoured
+        else
+            unsetenv("RTSTUB_LOG");  // old name, still honoured
+        standinkit::CallRecorder().Call("Open");
+        auto text = [](const std::filesystem::path& path) {
+            std::ifstream in(path);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str();
+        };
+        EXPECT_EQ(text(current), c.inCurrent) << c.setCurrent << c.setOld;
+        EXPECT_EQ(text(old), c.inOld) << c.setCurrent << c.setOld;
+        EXPECT_EQ(standinkit::CallLogPath(), c.setCurrent ? current.string() : c.setOld ? old.string() : "");
+    }
+    std::filesystem::remove(current);
+    std::filesystem::remove(old);
 }
 
 }  // namespace

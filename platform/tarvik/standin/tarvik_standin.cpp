@@ -149,7 +149,7 @@ bool AttachVideoMemory()
 template <class Args> int Record(const char* name, Args args, int fallback = 0)
 {
     int result = S().results.Find(name).value_or(fallback);
-    const bool logged = !standinkit::EnvString("STANDIN_CALL_LOG").empty();
+    const bool logged = !standinkit::CallLogPath().empty();
     if (S().recording || logged) {
         Call call{name, args(), std::this_thread::get_id()};
         if (logged)
