@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "TempFiles.h"
 #include "BenchReport.h"
 #include "BenchTitles.h"
 #include "HandleTestSupport.h"
@@ -298,10 +299,8 @@ BENCHMARK(BM_ThreeHandlesOneFile)->Threads(3)->UseRealTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    char folder[] = "/tmp/rkws_cache_bench_XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
-    g_folder = folder;
+    const standinkit::TempFolder folder("rkws_cache_bench");
+    g_folder = folder.Path();
     // Every host refuses connections, but the staging API host (environment 0) is the loopback service.
     rktest::PointServiceHostsAtRefusingPeers(rktest::RefusingPort());
     setenv("RKWS_HOST_STAGING_API", Service().HostPort().c_str(), 1);
@@ -322,7 +321,6 @@ int main(int argc, char** argv)
                 hits = hits && sides.cached.ok && HitThroughCall(sides.cached.handle) &&
                     HitRaw(sides.raw, sides.serializer, sides.row);
         }
-        std::system(("rm -rf '" + g_folder + "'").c_str());
         return hits ? 0 : 1;
     }
     rkbench::MedianReporter reporter;
@@ -339,7 +337,6 @@ int main(int argc, char** argv)
     std::printf("%-60s %ld\n", "operations turned away by a busy database, three handles", turnedAway);
     for (RK_WS_Handle& handle : g_handles)
         RK_WS_release(&handle);
-    std::system(("rm -rf '" + g_folder + "'").c_str());
     benchmark::Shutdown();
     return turnedAway == 0 && handles ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <string>
 
+#include "TempFiles.h"
 #include "FuzzSupport.h"
 #include "RKWSFuzz.h"
 
@@ -80,10 +81,9 @@ CacheFixture& Cache()
 {
     static CacheFixture* fixture = [] {
         auto* made = new CacheFixture;
-        char pattern[] = "/tmp/rkws_cache_fuzz.XXXXXX";
-        Require(mkdtemp(pattern) != nullptr, "a temporary folder");
-        made->folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(Cache().folder); });
+        static standinkit::TempFolder* folder = new standinkit::TempFolder("rkws_cache_fuzz");
+        made->folder = folder->Path();
+        std::atexit([] { standinkit::RemoveAll(folder->Path()); });
         RK_WS_SetupParams params = rkwsfuzz::Setup();
         params.CacheType = RK_WS_CACHE_FILE;
         params.CacheData = RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_BOXART | RK_WS_CACHE_DATA_USERDATA;

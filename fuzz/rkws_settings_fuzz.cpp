@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "TempFiles.h"
 #include "FuzzSupport.h"
 #include "RK_WS.h"
 #include "RK_WS_Settings.h"
@@ -39,11 +40,9 @@ fuzzsupport::Reach g_written("values written and read back");
 const std::string& SettingsFile()
 {
     static const std::string* path = [] {
-        char pattern[] = "/tmp/rkws_settings_fuzz.XXXXXX";
-        Require(mkdtemp(pattern) != nullptr, "a temporary folder");
-        static const std::string folder = pattern;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        return new std::string(folder + "/settings.xml");
+        static standinkit::TempFolder* folder = new standinkit::TempFolder("rkws_settings_fuzz");
+        std::atexit([] { standinkit::RemoveAll(folder->Path()); });
+        return new std::string(folder->Path("settings.xml"));
     }();
     return *path;
 }

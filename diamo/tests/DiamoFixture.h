@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <memory>
 
+#include "TempFiles.h"
 #include "DIAMOClock.h"
 #include "DIAMOFiles.h"
 #include "DIAMOPb_Ctrl.h"
@@ -26,10 +28,8 @@ protected:
         vexapbstandin::Reset();
         hestostandin::Reset();
         diamo::SetClock(&clock_);
-        root_ = std::filesystem::temp_directory_path() /
-            ("diamo_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        folder_ = std::make_unique<standinkit::TempFolder>("diamo_test");
+        root_ = folder_->Path();
         std::filesystem::create_directories(root_ / "tmp/DIAMO");
         std::filesystem::create_directories(root_ / "mnt/data/diamo");
         diamo::FileRoot() = root_.string();
@@ -42,7 +42,7 @@ protected:
         vexapbstandin::Reset();
         diamo::SetClock(nullptr);
         diamo::FileRoot().clear();
-        std::filesystem::remove_all(root_);
+        folder_.reset();
         rtstandin::Runtime::Get().Reset();
     }
 
@@ -92,6 +92,7 @@ protected:
     }
 
     VirtualClock clock_;
+    std::unique_ptr<standinkit::TempFolder> folder_;
     std::filesystem::path root_;
 };
 

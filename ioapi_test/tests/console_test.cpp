@@ -13,7 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <memory>
 
+#include "TempFiles.h"
 #include "console_driver.h"
 
 namespace {
@@ -131,11 +133,10 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ioapi_console_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<standinkit::TempFolder>("ioapi_console_test");
+        dir_ = folder_->Path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     Env With(const Env& env) const
     {
@@ -171,6 +172,7 @@ protected:
         return text;
     }
 
+    std::unique_ptr<standinkit::TempFolder> folder_;
     fs::path dir_;
     Env settings_ = kLoopbackSettings;
 };

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <memory>
 
+#include "TempFiles.h"
 #include "CommandOutput.h"
 #include "Emulator.h"
 
@@ -28,11 +30,10 @@ class KxLauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kx_launcher_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<standinkit::TempFolder>("kx_launcher_test");
+        dir_ = folder_->Path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { folder_.reset(); }
 
     // Runs a launcher that plays movie; the run also ends after five seconds.
     Played Play(const char* launcher, const std::string& movie)
@@ -51,6 +52,7 @@ protected:
         return run;
     }
 
+    std::unique_ptr<standinkit::TempFolder> folder_;
     fs::path dir_;
 };
 

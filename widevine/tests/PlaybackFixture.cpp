@@ -9,16 +9,29 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFiles.h"
+#include <memory>
+
 namespace wvtest {
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of a test suite's call log, from its set-up to its tear-down.
+std::unique_ptr<standinkit::TempFolder> g_folder;
+
 fs::path CallLogPath()
 {
-    static const fs::path path = fs::temp_directory_path() / ("wv_playback_calls_" + std::to_string(getpid()));
-    return path;
+    return g_folder->Path("calls.log");
+}
+
+// A read-write file that is gone once closed.
+FILE* ScratchFile()
+{
+    standinkit::TempFile file = standinkit::MakeTempFile("wv_playback_capture");
+    unlink(file.path.c_str());
+    return fdopen(file.fd, "w+");
 }
 
 bool IsDataPath(const std::string& line)
@@ -50,7 +63,7 @@ void ShortSleep(unsigned milliseconds)
     std::this_thread::sleep_for(std::chrono::microseconds(20 * milliseconds));
 }
 
-StreamCapture::StreamCapture(int fd) : fd_(fd), saved_(-1), file_(std::tmpfile())
+StreamCapture::StreamCapture(int fd) : fd_(fd), saved_(-1), file_(ScratchFile())
 {
     std::fflush(nullptr);
     if (file_ != nullptr && (saved_ = dup(fd_)) >= 0)
@@ -119,13 +132,14 @@ void PlaybackTest::SetUpTestSuite()
 {
     if (g_realStderr < 0)
         g_realStderr = dup(STDERR_FILENO);
+    g_folder = std::make_unique<standinkit::TempFolder>("wv_playback_calls");
     setenv("STANDIN_CALL_LOG", CallLogPath().c_str(), 1);  // before any thread runs
 }
 
 void PlaybackTest::TearDownTestSuite()
 {
     unsetenv("STANDIN_CALL_LOG");
-    fs::remove(CallLogPath());
+    g_folder.reset();
 }
 
 void PlaybackTest::SetUp()

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "TempFiles.h"
 
 // LeakSanitizer, in sanitizer builds of the programs that start DirectFB: what DirectFB's own
 // libraries keep until the process ends is theirs, not this project's.
@@ -18,11 +22,14 @@ namespace zuvexhost {
 
 std::string MakeVideoMemory()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zuvex-vram-XXXXXX";
-    int fd = ::mkstemp(&path[0]);
-    if (fd < 0)
+    standinkit::TempFile file;
+    try {
+        file = standinkit::MakeTempFile("zuvex-vram");
+    } catch (const std::system_error&) {
         return {};
+    }
+    const int fd = file.fd;
+    const std::string& path = file.path;
     bool sized = ::ftruncate(fd, static_cast<off_t>(kVideoPhys + kVideoLength)) == 0;
     ::close(fd);
     if (!sized) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempFiles.h"
 #include "Emulator.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +56,8 @@ std::string Variant(const std::string& name)
 DrawRun RunDraw(const std::string& library, const std::vector<std::string>& options,
     const std::map<std::string, std::string>& environment = {})
 {
-    char dirName[] = "/tmp/zuvex-run-XXXXXX";
-    const fs::path dir = mkdtemp(dirName);
+    const standinkit::TempFolder folder("zuvex-run");
+    const fs::path dir = folder.Path();
     const fs::path output = dir / "output.txt", log = dir / "calls.txt", png = dir / "scene.png";
     std::vector<std::string> words = standinkit::ProgramCommand(ZUVEX_DRAW);
     words.insert(words.end(), {"--png", png.string()});
@@ -101,7 +102,6 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
         run.calls.push_back(line);
     if (fs::exists(png))
         run.png = ReadFile(png);
-    fs::remove_all(dir);
     return run;
 }
 

@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <memory>
 
 #include "Emulator.h"
 
@@ -157,14 +158,13 @@ std::vector<Fired> Outcome::Fires(int thread) const
 
 void LauncherTest::SetUp()
 {
-    char pattern[] = "/tmp/launcher_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_ = std::make_unique<standinkit::TempFolder>("launcher_test");
+    dir_ = folder_->Path();
 }
 
 void LauncherTest::TearDown()
 {
-    fs::remove_all(dir_);
+    folder_.reset();
 }
 
 Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options)

@@ -13,6 +13,9 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <memory>
+
+#include "TempFiles.h"
 
 namespace launchertest {
 
@@ -86,6 +89,7 @@ protected:
     void TearDown() override;
     Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {});
 
+    std::unique_ptr<standinkit::TempFolder> folder_;
     std::filesystem::path dir_;
 };
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "TempFiles.h"
 #include "HestoStandin.h"
 
 namespace {
@@ -20,9 +22,8 @@ class HestoIoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/hesto_io_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<standinkit::TempFolder>("hesto_io_test");
+        dir_ = folder_->Path();
         setenv("STANDIN_CALL_LOG", (dir_ / "calls.log").c_str(), 1);
         hestostandin::Reset();
     }
@@ -31,7 +32,7 @@ protected:
         for (const char* name : {"STANDIN_CALL_LOG", "HESTO_RESULT", "HESTO_RESULT_AT", "HESTO_NETWORK_WIRED",
                  "HESTO_NETWORK_WIRELESS", "HESTO_NETWORK_STATUS", "HESTO_HOST_STATUS"})
             unsetenv(name);
-        fs::remove_all(dir_);
+        folder_.reset();
     }
     std::vector<std::string> LogLines() const
     {
@@ -41,6 +42,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
+    std::unique_ptr<standinkit::TempFolder> folder_;
     fs::path dir_;
 };
 

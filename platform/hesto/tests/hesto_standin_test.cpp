@@ -17,7 +17,9 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <memory>
 
+#include "TempFiles.h"
 #include "HestoStandin.h"
 #include "StandinSupport.h"
 
@@ -89,8 +91,8 @@ class Files : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/hesto_test.XXXXXX";
-        dir = mkdtemp(pattern);
+        folder = std::make_unique<standinkit::TempFolder>("hesto_test");
+        dir = folder->Path();
         setenv("STANDIN_CALL_LOG", (dir / "calls.log").c_str(), 1);
         setenv("HESTO_INPUT", (dir / "input").c_str(), 1);
     }
@@ -100,8 +102,9 @@ public:
         // input file has returned; a call handed to that thread runs only once it is done.
         hestostandin::Reset();
         hestostandin::FireKey(0, ADDON_KEY_PRESS);
-        fs::remove_all(dir);
+        folder.reset();
     }
+    std::unique_ptr<standinkit::TempFolder> folder;
     fs::path dir;
 };
 Files* g_files = static_cast<Files*>(::testing::AddGlobalTestEnvironment(new Files));

@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 
+#include "TempFiles.h"
 #include "RKLogStandin.h"
 #include "RK_Log.h"
 
@@ -17,9 +19,8 @@ protected:
     void SetUp() override
     {
         rklogstandin::Reset();
-        char tmpl[] = "/tmp/rklog_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        folder_ = std::make_unique<standinkit::TempFolder>("rklog_test");
+        dir_ = folder_->Path();
     }
     void TearDown() override
     {
@@ -40,6 +41,7 @@ protected:
         EXPECT_EQ(RK_LogRegisterArea(name, &id), 0);
         return id;
     }
+    std::unique_ptr<standinkit::TempFolder> folder_;
     std::string dir_;
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFiles.h"
 #include "CallRecorder.h"
 
 namespace {
@@ -93,9 +94,8 @@ TEST_F(CallRecorderTest, AnswersScriptedResultsAndCountsOccurrences)
 
 TEST_F(CallRecorderTest, CallsReachTheCallLogAndTheObserver)
 {
-    std::filesystem::path log =
-        std::filesystem::temp_directory_path() / ("call_recorder_test." + std::to_string(getpid()) + ".log");
-    std::filesystem::remove(log);
+    const standinkit::TempFolder folder("call_recorder_test");
+    const std::filesystem::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     standinkit::CallRecorder recorder;
     std::vector<std::string> seen;
@@ -105,17 +105,14 @@ TEST_F(CallRecorderTest, CallsReachTheCallLogAndTheObserver)
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
-    std::filesystem::remove(log);
     EXPECT_EQ(text.str(), "Open a\nClose\n");
     EXPECT_THAT(seen, ElementsAre("Open a", "Close"));
 }
 
 TEST_F(CallRecorderTest, TheCallLogsOldNameIsStillHonoured)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::string pid = std::to_string(getpid());
-    const std::filesystem::path current = dir / ("call_recorder_test." + pid + ".current"),
-                                old = dir / ("call_recorder_test." + pid + ".old");
+    const standinkit::TempFolder folder("call_recorder_test");
+    const std::filesystem::path current = folder.Path("current.log"), old = folder.Path("old.log");
     struct Case {
         bool setCurrent, setOld;
         std::string inCurrent, inOld;
@@ -143,8 +140,6 @@ TEST_F(CallRecorderTest, TheCallLogsOldNameIsStillHonoured)
         EXPECT_EQ(text(old), c.inOld) << c.setCurrent << c.setOld;
         EXPECT_EQ(standinkit::CallLogPath(), c.setCurrent ? current.string() : c.setOld ? old.string() : "");
     }
-    std::filesystem::remove(current);
-    std::filesystem::remove(old);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempFiles.h"
 #include "TarvikStandin.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +29,11 @@ protected:
     void SetUp() override
     {
         tarvikstandin::Reset();
-        char name[] = "/tmp/tarvik-test-XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, kBase + (1 << 20)), 0);
-        close(fd);
-        path_ = name;
+        standinkit::TempFile file = standinkit::MakeTempFile("tarvik-test");
+        ASSERT_GE(file.fd, 0);
+        ASSERT_EQ(ftruncate(file.fd, kBase + (1 << 20)), 0);
+        close(file.fd);
+        path_ = file.path;
         tarvikstandin::SetVideoMemory(path_, kBase);
     }
     void TearDown() override

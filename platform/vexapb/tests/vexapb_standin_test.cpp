@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "TempFiles.h"
 #include "VexaPbStandin.h"
 
 namespace {
@@ -96,8 +97,8 @@ protected:
 
 TEST_F(VexaPbStandinTest, CallsAreRecordedAndLoggedWithoutTheQueryOrFingerprint)
 {
-    fs::path log = fs::temp_directory_path() / ("vexapb_log_" + std::to_string(getpid()));
-    fs::remove(log);
+    const standinkit::TempFolder folder("vexapb_log");
+    const fs::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     int handle = 10;
     ASSERT_EQ(IVexaPb_Ctrl_Init(), 0);
@@ -120,7 +121,6 @@ TEST_F(VexaPbStandinTest, CallsAreRecordedAndLoggedWithoutTheQueryOrFingerprint)
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
-    fs::remove(log);
     std::string h = std::to_string(handle);
     EXPECT_EQ(text.str(),
         "IVexaPb_Ctrl_Init\nIVexaPb_Ctrl_Open 1 2 0\nIVexaPb_Ctrl_SetFeatureParam " + h +

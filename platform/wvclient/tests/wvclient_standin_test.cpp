@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFiles.h"
 #include "WVClientStandin.h"
 
 namespace {
@@ -117,8 +118,8 @@ TEST_F(WVClientStandinTest, ScriptedStatusHasNoEffect)
 
 TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
 {
-    fs::path log = fs::temp_directory_path() / ("wvclient_log_" + std::to_string(getpid()));
-    fs::remove(log);
+    const standinkit::TempFolder folder("wvclient_log");
+    const fs::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     WVCredentials credentials;
     credentials.deviceID = "device-secret";
@@ -139,7 +140,6 @@ TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
-    fs::remove(log);
     EXPECT_EQ(text.str(),
         "WV_Setup http://127.0.0.1/a.wvm RAW/RAW/RAW;destination=getdata 0 10485760\nWV_Play 1 now-\n"
         "WV_GetData 16 0\nWV_Teardown session\n");

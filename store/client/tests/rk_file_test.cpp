@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TempFiles.h"
 #include "base/RKFile.h"
 
 namespace {
@@ -18,10 +20,8 @@ class RKFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/rkfile_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        m_dir = pattern + "/";
+        m_folder = std::make_unique<standinkit::TempFolder>("rkfile");
+        m_dir = m_folder->Path() + "/";
     }
 
     void TearDown() override
@@ -58,6 +58,7 @@ protected:
         return names;
     }
 
+    std::unique_ptr<standinkit::TempFolder> m_folder;
     std::string m_dir;
 };
 

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
+#include "TempFiles.h"
 #include "PluginFixture.h"
 #include "RK_Log.h"
 
@@ -20,9 +22,8 @@ class LogAreaTest : public PluginTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/reelium_log_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        folder_ = std::make_unique<standinkit::TempFolder>("reelium_log");
+        dir_ = folder_->Path();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd_ = cwd;
@@ -67,6 +68,7 @@ protected:
         ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
     }
 
+    std::unique_ptr<standinkit::TempFolder> folder_;
     std::string dir_;
     std::string oldCwd_;
     ASObject* ws_ = nullptr;

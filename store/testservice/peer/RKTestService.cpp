@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "TempFiles.h"
+
 namespace rktest {
 
 namespace {
@@ -95,16 +97,13 @@ KeyAndCert MakeCert(const std::string& cn, const KeyAndCert* issuer, const std::
 
 // The CAs and server certificates of the process, made on first use.
 struct Pki {
-    std::filesystem::path dir;
+    standinkit::TempFolder folder{"rkws-test-pki"};
+    std::filesystem::path dir = folder.Path();
     std::string caFile;
     KeyAndCert ca, otherCa, good, wrongHost, unknownRoot;
 
     Pki()
     {
-        char tmpl[] = "/tmp/rkws-test-pki-XXXXXX";
-        if (!mkdtemp(tmpl))
-            throw std::runtime_error("test PKI: no temporary folder");
-        dir = tmpl;
         ca = MakeCert("RKWS Test CA", nullptr, "");
         otherCa = MakeCert("RKWS Unknown CA", nullptr, "");
         good = MakeCert("localhost", &ca, "DNS:localhost,IP:127.0.0.1");
@@ -115,11 +114,6 @@ struct Pki {
         if (!f || !PEM_write_X509(f, ca.cert))
             throw std::runtime_error("test PKI: cannot write the CA file");
         std::fclose(f);
-    }
-    ~Pki()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
     const KeyAndCert& For(Certificate which) const
     {

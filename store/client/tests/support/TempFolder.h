@@ -1,36 +1,25 @@
-// A fresh folder under /tmp for one test, removed with everything in it afterwards, and small
-// whole-file helpers.
+// A fresh folder for one test (standinkit::TempFolder, under TMPDIR), removed with everything in
+// it afterwards, and small whole-file helpers.
 #ifndef RKWS_TESTS_TEMPFOLDER_H
 #define RKWS_TESTS_TEMPFOLDER_H
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
-#include <stdlib.h>
+#include "TempFiles.h"
 
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = "/tmp/rkws_test_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        m_Dir = pattern;
+        m_Folder = std::make_unique<standinkit::TempFolder>("rkws_test");
+        m_Dir = m_Folder->Path();
     }
-    void TearDown() override
-    {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        // Give back the permissions a test took away, so that everything can be removed.
-        fs::permissions(m_Dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(m_Dir, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_Dir, ec);
-    }
+    void TearDown() override { m_Folder.reset(); }
 
     std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
 
@@ -44,6 +33,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    std::unique_ptr<standinkit::TempFolder> m_Folder;
     std::string m_Dir;
 };
 
