@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "CommandOutput.h"
+#include "ChildProcess.h"
 #include "HestoStandin.h"
 #include "PluginHostStandin.h"
 #include "RuntimeStandin.h"

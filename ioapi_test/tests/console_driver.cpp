@@ -13,11 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "Emulator.h"
+#include "ChildProcess.h"
 
 namespace ioapitest {
 
@@ -48,12 +49,11 @@ void Check(bool ok, const char* what)
 Console::Console(Input input, const fs::path& dir, const std::map<std::string, std::string>& env)
     : input_(input), dir_(dir)
 {
-    std::map<std::string, std::string> childEnv = {{"STANDIN_CALL_LOG", (dir / "calls.log").string()}};
+    standinkit::ChildOptions child;
+    child.env = {{"STANDIN_CALL_LOG", (dir / "calls.log").string()}};
     for (auto& e : env)
-        childEnv[e.first] = e.second;
-    std::vector<std::string> envText = standinkit::ChildEnvironment(childEnv, {"RTSTANDIN_", "HESTO_", "IOAPI_"});
-    std::vector<std::string> command = standinkit::ProgramCommand(IOAPI_TEST);
-    std::vector<char*> envp = standinkit::ExecArray(envText), argv = standinkit::ExecArray(command);
+        child.env[e.first] = e.second;
+    child.dropped = {"RTSTANDIN_", "HESTO_", "IOAPI_"};
     std::string errPath = (dir / "stderr").string();
 
     signal(SIGPIPE, SIG_IGN);  // typing to a console that has ended fails instead of ending the test
@@ -74,19 +74,17 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
         Check(childIn >= 0, "terminal");
     }
 
-    pid_ = fork();
-    Check(pid_ >= 0, "fork");
-    if (pid_ == 0) {
-        // At a terminal the console leads a session of its own, with the terminal as its
-        // controlling terminal.
-        if (input == Input::Terminal && (setsid() < 0 || ioctl(childIn, TIOCSCTTY, 0) < 0))
-            _exit(121);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || dup2(childIn, 0) < 0 || dup2(childOut, 1) < 0 || dup2(err, 2) < 0)
-            _exit(120);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Check(err >= 0, "error file");
+    child.in = childIn;
+    child.out = childOut;
+    child.err = err;
+    // At a terminal the console leads a session of its own, with the terminal as its controlling
+    // terminal.
+    if (input == Input::Terminal)
+        child.beforeExec = [] { return setsid() < 0 || ioctl(0, TIOCSCTTY, 0) < 0 ? 121 : 0; };
+    child_ = std::make_unique<standinkit::ChildProcess>(IOAPI_TEST, child);
+    close(err);
     close(childIn);
     if (childOut != childIn)
         close(childOut);
@@ -95,10 +93,7 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
 
 Console::~Console()
 {
-    if (!reaped_ && pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();  // ends a console that is still running
     if (in_ >= 0)
         close(in_);
     if (out_ >= 0 && out_ != in_)
@@ -179,22 +174,15 @@ bool Console::WaitForCall(const std::string& line, long times) const
 
 int Console::Wait()
 {
-    if (reaped_)
-        return status_;
+    if (child_->Ended())
+        return child_->TimedOut() ? -1 : child_->Wait(kLimit);
     auto deadline = Clock::now() + kLimit;
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-        Pump(milliseconds(20));
-    reaped_ = true;
-    if (done != pid_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        return status_ = -1;
-    }
+    int status = child_->Wait(kLimit, [this] { Pump(milliseconds(20)); });
+    if (child_->TimedOut())
+        return -1;
     while (!ended_ && Clock::now() < deadline)
         ended_ = Pump(milliseconds(20)) == Pumped::Ended;
-    return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return status;
 }
 
 std::string Console::Output() const

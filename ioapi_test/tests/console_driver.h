@@ -10,8 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace ioapitest {
 
@@ -51,14 +54,12 @@ private:
 
     Input input_;
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::unique_ptr<standinkit::ChildProcess> child_;
     int in_ = -1;   // our end of the console's input (the terminal's master side for Terminal)
     int out_ = -1;  // our end of its output (the same master side for Terminal)
     std::string output_;
     size_t matched_ = 0;
-    bool ended_ = false;   // the output has ended
-    bool reaped_ = false;  // the console has ended
-    int status_ = -1;
+    bool ended_ = false;  // the output has ended
 };
 
 }  // namespace ioapitest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -510,23 +511,22 @@ TEST_F(ConsoleTest, ProbeHostsAndTestAddressHaveBuildDefaultsThatTheEnvironmentR
 
 TEST_F(ConsoleTest, NamesTheAddOnHostLibraryAndExportsItsFunctions)
 {
-    FILE* pipe = popen("readelf -W -d --dyn-syms " IOAPI_TEST, "r");
-    ASSERT_NE(pipe, nullptr);
+    standinkit::ChildOptions readelf;
+    readelf.args = {"-W", "-d", "--dyn-syms", IOAPI_TEST};
+    readelf.native = true;
+    standinkit::ChildRun run = standinkit::RunChild("readelf", readelf, std::chrono::seconds(60));
+    std::istringstream lines(run.out);
     std::vector<std::string> needed, exported;
     std::regex neededLine(R"(\(NEEDED\).*\[(.*)\])");
     std::regex symbolLine(R"(FUNC\s+GLOBAL\s+DEFAULT\s+[0-9]+\s+(\S+)$)");
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
+    for (std::string text; std::getline(lines, text);) {
         std::smatch m;
         if (std::regex_search(text, m, neededLine))
             needed.push_back(m[1]);
         else if (std::regex_search(text, m, symbolLine))
             exported.push_back(m[1]);
     }
-    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(needed, Contains("libhesto.so.1"));
     EXPECT_THAT(exported,
         IsSupersetOf({"main", "Run", "KeyEventCallback", "TEST_IO_GetAvailableStorage", "TEST_IO_GetStoragePath",

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandOutput.h"
+#include "ChildProcess.h"
 #include "HestoStandin.h"
 #include "RuntimeStandin.h"
 #include "TeskStandin.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,8 +13,7 @@
 #include <memory>
 
 #include "TempFiles.h"
-#include "CommandOutput.h"
-#include "Emulator.h"
+#include "ChildProcess.h"
 
 namespace {
 
@@ -39,12 +39,14 @@ protected:
     Played Play(const char* launcher, const std::string& movie)
     {
         std::ofstream(dir_ / "test.movie") << movie;
-        std::string command = "env LD_LIBRARY_PATH=" + std::string(RUNTIME_DIR) +
-            " STANDIN_CALL_LOG=" + (dir_ / "calls.log").string() +
-            " RTSTANDIN_MOVIE=" + (dir_ / "test.movie").string() + " RTSTANDIN_RUN_MS=5000 " +
-            standinkit::ShellProgram(launcher) + " premium.swf 2>&1; echo \"exit $?\"";
+        standinkit::ChildOptions child;
+        child.args = {"premium.swf"};
+        child.env = {{"LD_LIBRARY_PATH", RUNTIME_DIR}, {"STANDIN_CALL_LOG", (dir_ / "calls.log").string()},
+            {"RTSTANDIN_MOVIE", (dir_ / "test.movie").string()}, {"RTSTANDIN_RUN_MS", "5000"}};
+        standinkit::ChildRun ran = standinkit::RunChild(launcher, child, std::chrono::seconds(60), true);
+        EXPECT_FALSE(ran.timedOut) << launcher << " did not end";
         Played run;
-        run.output = standinkit::CommandOutput(command);
+        run.output = ran.out + "exit " + std::to_string(ran.status) + "\n";
         std::ifstream log(dir_ / "calls.log");
         std::stringstream text;
         text << log.rdbuf();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandOutput.h"
+#include "ChildProcess.h"
 #include "launcher_run.h"
 
 namespace {

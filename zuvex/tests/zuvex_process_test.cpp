@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TempFiles.h"
-#include "Emulator.h"
+#include "ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -58,45 +58,22 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
 {
     const standinkit::TempFolder folder("zuvex-run");
     const fs::path dir = folder.Path();
-    const fs::path output = dir / "output.txt", log = dir / "calls.txt", png = dir / "scene.png";
-    std::vector<std::string> words = standinkit::ProgramCommand(ZUVEX_DRAW);
-    words.insert(words.end(), {"--png", png.string()});
-    words.insert(words.end(), options.begin(), options.end());
-
-    pid_t child = fork();
-    if (child == 0) {
-        int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        setenv("LD_LIBRARY_PATH", library.c_str(), 1);
-        setenv("STANDIN_CALL_LOG", log.c_str(), 1);
-        setenv("TMPDIR", dir.c_str(), 1);
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const fs::path log = dir / "calls.txt", png = dir / "scene.png";
+    standinkit::ChildOptions child;
+    child.args = {"--png", png.string()};
+    child.args.insert(child.args.end(), options.begin(), options.end());
+    child.env = {{"LD_LIBRARY_PATH", library}, {"STANDIN_CALL_LOG", log.string()}, {"TMPDIR", dir.string()}};
+    for (const auto& [name, value] : environment)
+        child.env[name] = value;
 
     // DirectFB starts and ends in well under a second; the wait is bounded.
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the demo program did not end";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    standinkit::ChildRun ran = standinkit::RunChild(ZUVEX_DRAW, child, std::chrono::seconds(30), true);
+    if (ran.timedOut)
+        ADD_FAILURE() << "the demo program did not end";
 
     DrawRun run;
-    run.exitedZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.output = ReadFile(output);
+    run.exitedZero = !ran.timedOut && ran.status == 0;
+    run.output = ran.out;
     std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);)
         run.calls.push_back(line);

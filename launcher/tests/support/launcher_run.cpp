@@ -19,7 +19,7 @@
 #include <thread>
 #include <memory>
 
-#include "Emulator.h"
+#include "ChildProcess.h"
 
 namespace launchertest {
 
@@ -191,42 +191,22 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
     for (auto& e : options.env)
         env[e.first] = e.second;
-    std::vector<std::string> envText =
-        standinkit::ChildEnvironment(env, {"RTSTANDIN_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="});
-    std::vector<std::string> argText = standinkit::ProgramCommand(launcher.path);
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv = standinkit::ExecArray(argText), envp = standinkit::ExecArray(envText);
-    std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(120);
-        if (options.policy >= 0) {
+    standinkit::ChildOptions child;
+    child.args = args;
+    child.env = env;
+    child.dropped = {"RTSTANDIN_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="};
+    const int policy = options.policy;
+    if (policy >= 0)
+        child.beforeExec = [policy] {
             sched_param param{};
-            if (sched_setscheduler(0, options.policy, &param) != 0)
-                _exit(kPolicyRefused);
-        }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << launcher.name << " did not end";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
+            return sched_setscheduler(0, policy, &param) != 0 ? kPolicyRefused : 0;
+        };
+    standinkit::ChildRun ran = standinkit::RunChild(launcher.path, child, std::chrono::seconds(120));
+    if (ran.timedOut)
+        ADD_FAILURE() << launcher.name << " did not end";
+    run.status = ran.status;
+    run.out = ran.out;
+    run.err = ran.err;
     run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
     return run;
 }

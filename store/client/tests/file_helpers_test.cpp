@@ -1,10 +1,12 @@
 #include "RK_WS_Settings.h"
 
+#include "ChildProcess.h"
 #include "NonRegularFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -21,26 +23,11 @@ protected:
     // What the md5sum program prints for path (run directly, without a shell).
     static std::string Md5sumOutput(const std::string& path)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return "pipe failed";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execlp("md5sum", "md5sum", "--", path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string out;
-        char buf[4096];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-            out.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "md5sum failed";
+        standinkit::ChildOptions md5sum;
+        md5sum.args = {"--", path};
+        md5sum.native = true;
+        standinkit::ChildRun run = standinkit::RunChild("md5sum", md5sum, std::chrono::seconds(60));
+        return run.status == 0 && !run.timedOut ? run.out : "md5sum failed";
     }
 
     struct Digest {

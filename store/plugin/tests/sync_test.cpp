@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
+#include "ChildProcess.h"
 #include "StoreTestSupport.h"
 #include "TempDir.h"
 
@@ -28,14 +30,10 @@ protected:
 
 std::string Md5sumLine(const std::string& path)
 {
-    std::string line;
-    FILE* p = popen(("md5sum '" + path + "'").c_str(), "r");
-    char buf[512];
-    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr)
-        line += buf;
-    if (p != nullptr)
-        pclose(p);
-    return line;
+    standinkit::ChildOptions md5sum;
+    md5sum.args = {path};
+    md5sum.native = true;
+    return standinkit::RunChild("md5sum", md5sum, std::chrono::seconds(60)).out;
 }
 
 TEST_F(SyncTest, ClearLocalCacheEmptiesTheCacheFolderOnly)
