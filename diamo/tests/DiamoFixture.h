@@ -28,8 +28,6 @@ protected:
         vexapbstandin::Reset();
         hestostandin::Reset();
         diamo::SetClock(&clock_);
-        folder_ = std::make_unique<standinkit::TempFolder>("diamo_test");
-        root_ = folder_->Path();
         std::filesystem::create_directories(root_ / "tmp/DIAMO");
         std::filesystem::create_directories(root_ / "mnt/data/diamo");
         diamo::FileRoot() = root_.string();
@@ -42,7 +40,6 @@ protected:
         vexapbstandin::Reset();
         diamo::SetClock(nullptr);
         diamo::FileRoot().clear();
-        folder_.reset();
         rtstandin::Runtime::Get().Reset();
     }
 
@@ -92,8 +89,8 @@ protected:
     }
 
     VirtualClock clock_;
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    std::filesystem::path root_;
+    standinkit::TempFolder folder_{"diamo_test"};
+    std::filesystem::path root_ = folder_.Path();
 };
 
 #endif  // DIAMO_FIXTURE_H

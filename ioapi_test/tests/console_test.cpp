@@ -132,13 +132,6 @@ struct Case {
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<standinkit::TempFolder>("ioapi_console_test");
-        dir_ = folder_->Path();
-    }
-    void TearDown() override { folder_.reset(); }
-
     Env With(const Env& env) const
     {
         Env all = settings_;
@@ -173,8 +166,8 @@ protected:
         return text;
     }
 
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    fs::path dir_;
+    standinkit::TempFolder folder_{"ioapi_console_test"};
+    fs::path dir_ = folder_.Path();
     Env settings_ = kLoopbackSettings;
 };
 

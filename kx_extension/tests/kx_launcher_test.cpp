@@ -28,13 +28,6 @@ struct Played {
 
 class KxLauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<standinkit::TempFolder>("kx_launcher_test");
-        dir_ = folder_->Path();
-    }
-    void TearDown() override { folder_.reset(); }
-
     // Runs a launcher that plays movie; the run also ends after five seconds.
     Played Play(const char* launcher, const std::string& movie)
     {
@@ -54,8 +47,8 @@ protected:
         return run;
     }
 
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    fs::path dir_;
+    standinkit::TempFolder folder_{"kx_launcher_test"};
+    fs::path dir_ = folder_.Path();
 };
 
 const char kMovie[] = R"(register KXExtension VEXAExtensionClass

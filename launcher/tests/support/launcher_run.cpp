@@ -156,17 +156,6 @@ std::vector<Fired> Outcome::Fires(int thread) const
     return fires;
 }
 
-void LauncherTest::SetUp()
-{
-    folder_ = std::make_unique<standinkit::TempFolder>("launcher_test");
-    dir_ = folder_->Path();
-}
-
-void LauncherTest::TearDown()
-{
-    folder_.reset();
-}
-
 Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options)
 {
     Outcome run;

@@ -85,12 +85,10 @@ const int kPolicyRefused = 121;
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {});
 
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    std::filesystem::path dir_;
+    standinkit::TempFolder folder_{"launcher_test"};
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 std::string Describe(const Outcome& run);

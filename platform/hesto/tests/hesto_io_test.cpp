@@ -22,8 +22,6 @@ class HestoIoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::make_unique<standinkit::TempFolder>("hesto_io_test");
-        dir_ = folder_->Path();
         setenv("STANDIN_CALL_LOG", (dir_ / "calls.log").c_str(), 1);
         hestostandin::Reset();
     }
@@ -32,7 +30,6 @@ protected:
         for (const char* name : {"STANDIN_CALL_LOG", "HESTO_RESULT", "HESTO_RESULT_AT", "HESTO_NETWORK_WIRED",
                  "HESTO_NETWORK_WIRELESS", "HESTO_NETWORK_STATUS", "HESTO_HOST_STATUS"})
             unsetenv(name);
-        folder_.reset();
     }
     std::vector<std::string> LogLines() const
     {
@@ -42,8 +39,8 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    fs::path dir_;
+    standinkit::TempFolder folder_{"hesto_io_test"};
+    fs::path dir_ = folder_.Path();
 };
 
 int SetWired()

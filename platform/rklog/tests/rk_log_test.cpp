@@ -16,12 +16,7 @@ namespace {
 
 class RKLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        rklogstandin::Reset();
-        folder_ = std::make_unique<standinkit::TempFolder>("rklog_test");
-        dir_ = folder_->Path();
-    }
+    void SetUp() override { rklogstandin::Reset(); }
     void TearDown() override
     {
         rklogstandin::Reset();
@@ -41,8 +36,8 @@ protected:
         EXPECT_EQ(RK_LogRegisterArea(name, &id), 0);
         return id;
     }
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    std::string dir_;
+    standinkit::TempFolder folder_{"rklog_test"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(RKLogTest, SameNameYieldsSameIdAndSwitchReachesAllWriters)

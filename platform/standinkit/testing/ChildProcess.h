@@ -76,8 +76,8 @@ struct ChildRun {
 
 // Runs program to its end (at most limit) with its standard output and error captured, together
 // in out when mergeErr. options.out and options.err are not used.
-ChildRun RunChild(const std::string& program, ChildOptions options, std::chrono::milliseconds limit,
-    bool mergeErr = false);
+ChildRun RunChild(
+    const std::string& program, ChildOptions options, std::chrono::milliseconds limit, bool mergeErr = false);
 
 // The standard output of a shell command, for tests that look at built files with the system's
 // tools (nm, readelf, md5sum); empty when the command cannot be started.

@@ -18,12 +18,6 @@ namespace {
 
 class RKFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::make_unique<standinkit::TempFolder>("rkfile");
-        m_dir = m_folder->Path() + "/";
-    }
-
     void TearDown() override
     {
         const std::string command = "rm -rf '" + m_dir + "'";
@@ -58,8 +52,8 @@ protected:
         return names;
     }
 
-    std::unique_ptr<standinkit::TempFolder> m_folder;
-    std::string m_dir;
+    standinkit::TempFolder m_folder{"rkfile"};
+    std::string m_dir = m_folder.Path() + "/";
 };
 
 struct NameCase {

@@ -22,8 +22,6 @@ class LogAreaTest : public PluginTest {
 protected:
     void SetUp() override
     {
-        folder_ = std::make_unique<standinkit::TempFolder>("reelium_log");
-        dir_ = folder_->Path();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd_ = cwd;
@@ -68,8 +66,8 @@ protected:
         ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
     }
 
-    std::unique_ptr<standinkit::TempFolder> folder_;
-    std::string dir_;
+    standinkit::TempFolder folder_{"reelium_log"};
+    std::string dir_ = folder_.Path();
     std::string oldCwd_;
     ASObject* ws_ = nullptr;
 };

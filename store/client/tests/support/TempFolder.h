@@ -14,13 +14,6 @@
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_Folder = std::make_unique<standinkit::TempFolder>("rkws_test");
-        m_Dir = m_Folder->Path();
-    }
-    void TearDown() override { m_Folder.reset(); }
-
     std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
 
     static void WriteFile(const std::string& path, const std::string& content)
@@ -33,8 +26,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::unique_ptr<standinkit::TempFolder> m_Folder;
-    std::string m_Dir;
+    standinkit::TempFolder m_Folder{"rkws_test"};
+    std::string m_Dir = m_Folder.Path();
 };
 
 #endif
