@@ -215,8 +215,9 @@ TEST_P(ErrorEndTest, ReaderSendsTheErrorEventAndStopsThePlayback)
     PlayUntilPending();
     GetParam().script();
     vexapbstandin::ConsumeBuffers(1);  // the reader goes on, into the failure
-    WaitFor([] { return CurrentState() == kStopped; }, "the reader's stop");
-    WaitFor([this] { return Console().find("----> _exit leave eventHandler") != std::string::npos; }, "its end");
+    // The state turns to stopped before the stopped event goes out: wait for the event.
+    WaitFor([this] { return Events().size() >= 3; }, "the reader's stop");
+    EXPECT_EQ(CurrentState(), kStopped);
     EXPECT_THAT(Events(),
         ElementsAre(WVPlaybackAPI::WV_Event_Playing, WVPlaybackAPI::WV_Event_Error, WVPlaybackAPI::WV_Event_Stopped));
     EXPECT_THAT(Console(), HasSubstr(GetParam().line));

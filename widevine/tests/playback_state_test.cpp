@@ -209,7 +209,9 @@ TEST_F(PlaybackTest, PlayAfterAFailedTeardownFailsOnTheClosedPlayerAndTheReaderS
     DriveTo(kStopping);
     size_t events = Events().size();
     EXPECT_EQ(Play(), kPlayerFailure);
-    WaitFor([&] { return CurrentState() == kStopped; }, "the reader's stop");
+    // The state turns to stopped before the stopped event goes out: wait for the event.
+    WaitFor([&] { return Events().size() >= events + 2; }, "the reader's stop");
+    EXPECT_EQ(CurrentState(), kStopped);
     std::vector<int> after = Events();
     EXPECT_THAT(std::vector<int>(after.begin() + static_cast<long>(events), after.end()),
         ElementsAre(WVPlaybackAPI::WV_Event_Error, WVPlaybackAPI::WV_Event_Stopped));
