@@ -208,8 +208,7 @@ Members<RK_WS_TitleListingResponse> ListingMembers(int titleID, int code, bool i
 // ---- RK_WS_MyVideo and the records that extend it: a purchased title ----------------------------
 
 template <class Video>
-Members<Video> PurchasedMembers(
-    int titleID, int passID, const std::string& playStatus, int playStatusValue)
+Members<Video> PurchasedMembers(int titleID, int passID, const std::string& playStatus, int playStatusValue)
 {
     Members<Video> members = TitleListingMembers<Video>(titleID);
     const Members<Video> purchase = {
@@ -249,8 +248,7 @@ template <class Record> Members<Record> WithStandard(int code, const Members<Rec
     return members;
 }
 
-Members<RK_WS_AuthorizeDeviceResponse> AuthorizeMembers(
-    int code, const char* flagText, bool flag)
+Members<RK_WS_AuthorizeDeviceResponse> AuthorizeMembers(int code, const char* flagText, bool flag)
 {
     using R = RK_WS_AuthorizeDeviceResponse;
     const std::string token = "token-" + std::to_string(code);
