@@ -4,7 +4,8 @@
 // The call tests send the rows' XML and check the rows' values, the conversion tests read the same
 // XML into the toolkit's objects and convert them, and the release tests fill the owned members.
 // A new member is one new row.
-// The tables are built in RecordTables.cpp, once for all the tests that use them.
+// The tables are built in RecordTables.cpp, once for all the tests that use them; a generic table
+// is instantiated there for each record type the tests use (a new type is one line at its end).
 #ifndef RKWS_TESTS_RECORD_TABLES_H
 #define RKWS_TESTS_RECORD_TABLES_H
 
