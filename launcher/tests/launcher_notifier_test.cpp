@@ -124,9 +124,9 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
         options.inputOnceRunning = false;
         options.input = c.beforeTheEnd;
         // The run ends and the windows are destroyed; then the pause ends and a late event comes,
-        // while the process ends (it waits in its deregistration).
-        for (const char* line :
-            {"note ran", "wait IStagecraft::DestroyStageWindows", "note go", "msg 6 256 late", "note late done"})
+        // while the process ends (it waits in its deregistration, held until the event is done).
+        for (const char* line : {"note ran", "wait IStagecraft::DestroyStageWindows", "note go",
+                 "wait HOA_APP_DeregisterFromMgr", "msg 6 256 late", "note late done"})
             options.input.push_back(line);
         Outcome run = Launch(kAppstorePaused, {"store.swf"}, options);
         EXPECT_EQ(run.status, 0) << c.what << "\n" << Describe(run);
