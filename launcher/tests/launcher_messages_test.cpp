@@ -544,6 +544,24 @@ TEST_P(EndingTest, TheProcessEndsOnceAndALateCallbackDoesNothing)
     EXPECT_EQ(run.Find("wait timed out"), run.calls.size()) << Describe(run);
 }
 
+// The input's notes are logged by the thread that reads the input; one that falls between a
+// callback's lines on another thread is not that callback's call.
+TEST(FiresTest, TheInputsNotesAreNoCallsOfACallback)
+{
+    Outcome run;
+    run.calls = {"callback key 67 0", "HOA_APP_DeregisterFromMgr 5", "callback@2 key 91 0", "note end",
+        "callback@2 key returned 0", "callback key returned 1"};
+    std::vector<Fired> late = run.Fires(2);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].input, "key 91 0");
+    EXPECT_THAT(late[0].calls, ElementsAre());
+    EXPECT_EQ(late[0].result, 0);
+    std::vector<Fired> first = run.Fires();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_THAT(first[0].calls, ElementsAre("HOA_APP_DeregisterFromMgr 5"));
+    EXPECT_EQ(first[0].result, 1);
+}
+
 const std::vector<std::string> kStore = {"store.swf"};
 const std::vector<std::string> kMultiAppId = {"-multi", "-app_id", "store.swf"};
 

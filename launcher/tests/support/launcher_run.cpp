@@ -149,7 +149,9 @@ std::vector<Fired> Outcome::Fires(int thread) const
                 fires.push_back(Fired{what, {}, -1000});
                 open = true;
             }
-        } else if (open && line != kStagecraftQuery) {
+        } else if (open && line != kStagecraftQuery && !Begins(line, "note ")) {
+            // The input's notes are logged by the thread that reads the input, never by a
+            // callback, and may fall between another thread's callback lines.
             fires.back().calls.push_back(line);
         }
     }
