@@ -4,6 +4,8 @@ namespace recordtest {
 
 // ---- How a row is made -------------------------------------------------------------------------
 
+namespace {
+
 // A text member the record owns: element's text, copied.
 template <class Record> Member<Record> Text(const std::string& element, const std::string& text, char* Record::*member)
 {
@@ -62,6 +64,8 @@ Member<Record> Items(const std::string& wrapper, const std::string& item, Array 
         },
         [=](Record& r) { OwnItems<ArrayTag, ElementTag>(r.*array, rows.front()); }};
 }
+
+}  // namespace
 
 // ---- RK_WS_Asset (an audio profile of a product) -----------------------------------------------
 
@@ -240,6 +244,8 @@ template <class Record> Members<Record> StandardMembers(int code)
     };
 }
 
+namespace {
+
 // The standard members followed by the record's own.
 template <class Record> Members<Record> WithStandard(int code, const Members<Record>& own)
 {
@@ -247,6 +253,8 @@ template <class Record> Members<Record> WithStandard(int code, const Members<Rec
     members.insert(members.end(), own.begin(), own.end());
     return members;
 }
+
+}  // namespace
 
 Members<RK_WS_AuthorizeDeviceResponse> AuthorizeMembers(int code, const char* flagText, bool flag)
 {
