@@ -144,21 +144,38 @@ Answer Ask(const char* prompt, char (&answer)[kAnswerMax + 1])
     }
 }
 
-// What a file test answers when its answers do not come: the end of the input stops the program;
-// a dropped line ends the test without a host call.
+// The answers of one file test, asked in turn. Once an answer is dropped the test makes no call,
+// yet its remaining answers are still asked for and read (and dropped), so that the dialogue ends
+// where it would have ended: its lines never reach the menu as command letters, and a session
+// piped in goes on with the command after them. The end of the input ends the dialogue at once.
+template <size_t N> Answer AskAll(const char* const (&prompts)[N], char (&answers)[N][kAnswerMax + 1])
+{
+    Answer all = Answer::Read;
+    for (size_t i = 0; i < N; ++i) {
+        Answer answer = Ask(prompts[i], answers[i]);
+        if (answer == Answer::End)
+            return answer;
+        if (answer == Answer::Dropped)
+            all = answer;
+    }
+    return all;
+}
+
+// What a file test answers when its answers do not all come: the end of the input stops the
+// program; a dropped line ends the test without a host call.
 int Unanswered(Answer answer)
 {
     return answer == Answer::End ? kStop : 0;
 }
 
+const char kSourcePrompt[] = "input source file : ";
+
 int TwoFileTest(int (*call)(const char* source, const char* destination))
 {
-    char source[kAnswerMax + 1];
-    char destination[kAnswerMax + 1];
-    Answer answer = Ask("input source file : ", source);
-    if (answer == Answer::Read)
-        answer = Ask("input destination file : ", destination);
-    return answer == Answer::Read ? call(source, destination) : Unanswered(answer);
+    static const char* const kPrompts[] = {kSourcePrompt, "input destination file : "};
+    char files[2][kAnswerMax + 1];
+    Answer answer = AskAll(kPrompts, files);
+    return answer == Answer::Read ? call(files[0], files[1]) : Unanswered(answer);
 }
 
 // ---- Menu ----
@@ -341,9 +358,10 @@ int TEST_IO_MoveFile(void)
 
 int TEST_IO_DeleteFile(void)
 {
-    char path[kAnswerMax + 1];
-    Answer answer = Ask("input source file : ", path);
-    return answer == Answer::Read ? HOA_IO_DeleteFile(path, 1) : Unanswered(answer);
+    static const char* const kPrompts[] = {kSourcePrompt};
+    char files[1][kAnswerMax + 1];
+    Answer answer = AskAll(kPrompts, files);
+    return answer == Answer::Read ? HOA_IO_DeleteFile(files[0], 1) : Unanswered(answer);
 }
 
 }  // extern "C"

@@ -79,10 +79,15 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
     child.in = childIn;
     child.out = childOut;
     child.err = err;
-    // At a terminal the console leads a session of its own, with the terminal as its controlling
-    // terminal.
-    if (input == Input::Terminal)
-        child.beforeExec = [] { return setsid() < 0 || ioctl(0, TIOCSCTTY, 0) < 0 ? 121 : 0; };
+    // The console runs in dir, so that a relative file name it is given names a file there. At a
+    // terminal it leads a session of its own, with the terminal as its controlling terminal.
+    const std::string folder = dir.string();
+    const bool terminal = input == Input::Terminal;
+    child.beforeExec = [folder, terminal] {
+        if (chdir(folder.c_str()) != 0)
+            return 122;
+        return terminal && (setsid() < 0 || ioctl(0, TIOCSCTTY, 0) < 0) ? 121 : 0;
+    };
     child_ = std::make_unique<standinkit::ChildProcess>(IOAPI_TEST, child);
     close(err);
     close(childIn);

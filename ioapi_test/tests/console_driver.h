@@ -22,8 +22,9 @@ class Console {
 public:
     enum class Input { Pipe, Terminal };
 
-    // Starts the console in dir (its call log and error output live there) with env added to the
-    // test's environment (less the stand-ins' and the console's own variables).
+    // Starts the console in dir, its working folder (its call log and error output live there too),
+    // with env added to the test's environment (less the stand-ins' and the console's own
+    // variables).
     Console(Input input, const std::filesystem::path& dir, const std::map<std::string, std::string>& env);
     ~Console();  // ends a console that is still running
     Console(const Console&) = delete;

@@ -315,8 +315,8 @@ TEST_F(ConsoleTest, AnOverLongAnswerIsDroppedWholeWithoutAHostCall)
     // Cut at 255 characters, the answer would name that file, and its tail would be read next.
     Check({"delete", {}, "d\n" + longest + "/x\ne\n",
         {"## D key => delete file !!\ninput source file : " + tooLong, kExit}, {}});
-    Check({"copy", {}, "c\n" + longest + tail + "\ne\n",
-        {"## C key => copy file !!\ninput source file : " + tooLong, kExit}, {}});
+    Check({"copy", {}, "c\n" + longest + tail + "\n" + tail + "\ne\n",
+        {"## C key => copy file !!\ninput source file : " + tooLong + "input destination file : ", kExit}, {}});
     Check({"move destination", {}, "f\n" + longest + "\n" + longest + tail + "\ne\n",
         {"## F key => move file !!\ninput source file : input destination file : " + tooLong, kExit}, {}});
     EXPECT_EQ(ReadFile(longest), "kept");
@@ -343,12 +343,58 @@ TEST_F(ConsoleTest, AnAnswerHoldingANulByteIsDroppedWholeWithoutAHostCall)
         {"## D key => delete file !!\ninput source file : " + dropped, kExit}, {}});
     Check({"copy destination", {}, "c\n" + source + "\n" + keep + nul + ".copy\ne\n",
         {"## C key => copy file !!\n" + prompts + dropped, kExit}, {}});
-    Check({"move source", {}, "f\n" + source + nul + ".old\ne\n",
-        {"## F key => move file !!\ninput source file : " + dropped, kExit}, {}});
+    Check({"move source", {}, "f\n" + source + nul + ".old\n" + keep + "\ne\n",
+        {"## F key => move file !!\ninput source file : " + dropped + "input destination file : ", kExit}, {}});
     Check({"a NUL alone", {}, "d\n" + nul + "\ne\n",
         {"## D key => delete file !!\ninput source file : " + dropped, kExit}, {}});
     EXPECT_EQ(ReadFile(victim), "victim");
     EXPECT_EQ(ReadFile(keep), "kept");
+    EXPECT_EQ(ReadFile(source), "content");
+}
+
+// A dropped answer ends its whole dialogue: the test's answers after it are read and dropped too,
+// so that none of them runs as command letters, and the menu goes on after the dialogue.
+TEST_F(ConsoleTest, ADroppedAnswerEndsItsWholeDialogue)
+{
+    // A relative file as the menu would reach it: "/data/old" read as letters runs the delete test
+    // with the answer "ata/old".
+    fs::create_directories(dir_ / "ata");
+    std::ofstream(dir_ / "ata/old") << "old";
+    const std::string source = (dir_ / "source").string();
+    std::ofstream(source) << "content";
+    const std::string nul(1, '\0'), overLong(256, 'v');
+    const std::string tooLong = "\ninput too long (at most 255 characters)\n";
+    const std::string holdsNul = "\ninput holds a NUL character\n";
+    const std::string copy = "## C key => copy file !!\ninput source file : ";
+    const std::string move = "## F key => move file !!\ninput source file : ";
+    const std::string destination = "input destination file : ";
+    const Env storages = {{"HESTO_STORAGE", kStorages}};
+
+    const Case cases[] = {
+        {"source with a NUL, then a path whose letters would delete", {}, "c\n" + source + nul + "\n/data/old\ne\n",
+            {copy + holdsNul + destination, kExit}, {}},
+        {"over-long source, then a path whose letters would set the network", {{"HESTO_NETWORK_WIRED", kWired}},
+            "c\n" + overLong + "\n/mnt/x\ne\n", {copy + tooLong + destination, kExit}, {}},
+        // The answer after a dropped one is read as answers are: empty lines are read again.
+        {"empty lines before the dropped dialogue's last answer", storages, "f\n" + overLong + "\n\n\n/mnt/x\na\ne\n",
+            {move + tooLong + destination, kStorageRound, kExit}, {"HOA_IO_GetAvailableStorage"}},
+        {"both answers dropped", storages, "c\n" + nul + "\n" + overLong + "\na\ne\n",
+            {copy + holdsNul + destination + tooLong, kStorageRound, kExit}, {"HOA_IO_GetAvailableStorage"}},
+        // Nothing is left of the dialogue: the next line is the menu's.
+        {"the last answer dropped", storages, "f\n" + source + "\n/mnt/" + nul + "\na\ne\n",
+            {move + destination + holdsNul, kStorageRound, kExit}, {"HOA_IO_GetAvailableStorage"}},
+        {"the input ends before the dialogue does", {}, "c\n" + overLong + "\n/data/old",
+            {copy + tooLong + destination}, {}},
+        // A later dialogue is not touched.
+        {"a good dialogue after a dropped one", {}, "c\n" + overLong + "\nx\nd\nata/old\ne\n",
+            {copy + tooLong + destination, "## D key => delete file !!\ninput source file : ", kExit},
+            {"HOA_IO_DeleteFile ata/old 1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(fs::exists(dir_ / "ata/old")) << "before " << c.name;
+        Check(c);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "ata/old"));  // the console works in dir_: the last case deleted it
     EXPECT_EQ(ReadFile(source), "content");
 }
 
