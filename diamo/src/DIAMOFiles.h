@@ -3,6 +3,7 @@
 #ifndef DIAMO_FILES_H
 #define DIAMO_FILES_H
 
+#include <cstddef>
 #include <string>
 
 namespace diamo {
@@ -11,6 +12,12 @@ constexpr char kResumeFile[] = "/tmp/DIAMO/resume_file.dat";
 constexpr char kResumeTimeFile[] = "/tmp/DIAMO/resume_time.dat";
 constexpr char kSessionKeyFile[] = "/mnt/data/diamo/sessionkey.dat";
 constexpr char kPasscodeFile[] = "/mnt/data/diamo/passcode.txt";
+
+// The most a file of the plug-in is read with: the passcode is a short code, the session key a
+// key text, the resume pair two game times as decimal text, all far below it (the longest text the
+// movie hands the plug-in anywhere, a stream descriptor, has at most 1,023 characters). A larger
+// file is not one the plug-in wrote and is not read.
+constexpr size_t kFileMaxBytes = 4096;
 
 inline std::string& FileRoot()
 {

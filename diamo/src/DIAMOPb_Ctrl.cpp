@@ -644,21 +644,31 @@ void DIAMOPb_Ctrl::save_File(const char* path, AEString text)
         ::unlinkat(folder.Fd(), fresh.c_str(), 0);
 }
 
+// Only a regular file of at most kFileMaxBytes is read, and it is looked at before it is opened:
+// opening a FIFO would release a writer waiting on it, opening a device may act on the device.
+// The size is compared whole, before anything is sized from it, and the open descriptor must
+// still be that file, so that nothing swapped in at the name in between is read.
 void DIAMOPb_Ctrl::read_File(const char* path, char*& out)
 {
     out = nullptr;
     diamo::FileFolder folder(path);
     if (!folder.IsOpen())
         return;
-    int fd = ::openat(folder.Fd(), folder.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    auto readable = [](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= static_cast<off_t>(diamo::kFileMaxBytes);
+    };
+    struct stat named;
+    if (::fstatat(folder.Fd(), folder.Name(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !readable(named))
+        return;
+    int fd = ::openat(folder.Fd(), folder.Name(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !readable(st) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
         ::close(fd);
         return;
     }
-    size_t size = static_cast<size_t>(st.st_size);
+    size_t size = static_cast<size_t>(st.st_size);  // at most kFileMaxBytes
     char* buffer = static_cast<char*>(std::malloc(size + 1));
     if (buffer == nullptr) {
         ::close(fd);

@@ -121,7 +121,8 @@ public:
     static int AEStringToInt(const AEString& text);
 
     // Files: written and read whole, only as regular files in their own folder (DIAMOFiles.h);
-    // never through a symbolic link, a FIFO or a folder.
+    // never through a symbolic link, a FIFO, a device or a folder. A file larger than
+    // kFileMaxBytes is not read.
     void save_File(const char* path, AEString text);
     void read_File(const char* path, char*& out);  // out: malloc'ed, NUL-terminated, or null
     int remove_File(const char* path);

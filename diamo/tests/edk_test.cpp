@@ -1,12 +1,16 @@
 // The extension class as a movie calls it: the method table, device queries, files and the
 // media-control states.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -189,31 +193,70 @@ TEST_F(EdkTest, FilesAreNeverReachedThroughASymbolicLink)
     EXPECT_EQ(FileText(Path(diamo::kResumeTimeFile)), "120");
 }
 
-// What a FIFO at a file's path received during one call.
+// Tells whether a file has been opened: inotify reports each open as it happens, so that an open
+// of a moment, by a call that has already returned, is seen. Watching opens nothing.
+class OpenWatch {
+public:
+    explicit OpenWatch(const fs::path& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_DONT_FOLLOW), 0) << path;
+    }
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // Whether the file was opened since the watch began.
+    bool Opened()
+    {
+        alignas(struct inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+                opened_ = opened_ || (event->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof *event + event->len);
+            }
+        }
+        return opened_;
+    }
+
+private:
+    int fd_;
+    bool opened_ = false;
+};
+
+// What a FIFO at a file's path saw of one call.
 struct FifoOutcome {
-    bool held = false;     // the call waited for a reader of the FIFO
+    bool opened = false;   // the call opened it
+    bool held = false;     // the call waited for a reader of it, until the rescue
     std::string received;  // what the call wrote into it
 };
 
 // Makes a FIFO at path and runs call (on this thread, the runtime's). With reader, the FIFO has a
-// reader from the start. Without, a call still waiting after the bound is freed by a reader
-// opened then.
+// reader from the start. A call that opens the FIFO is seen as such at once; one that still waits
+// for a reader after 10 s is freed then by a reader, and counts as held.
 FifoOutcome WithFifo(const fs::path& path, bool reader, const std::function<void()>& call)
 {
     FifoOutcome outcome;
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
     int fd = reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    OpenWatch watch(path);
     std::mutex mutex;
     std::condition_variable returned;
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!returned.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) {
+        if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
             outcome.held = true;
             fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
     });
     call();
+    outcome.opened = watch.Opened();
     {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
@@ -236,16 +279,120 @@ TEST_F(EdkTest, AFifoAtAFilePathNeitherHoldsTheCallNorReceivesTheText)
             SCOPED_TRACE(std::string(fifo.file) + (reader ? ", with a reader" : ", without a reader"));
             for (const auto& f : kFiles)
                 fs::remove(Path(f.file));
-            FifoOutcome outcome = WithFifo(Path(fifo.file), reader, [&] { WriteEveryFile(); });
+            std::string answer;
+            FifoOutcome outcome = WithFifo(Path(fifo.file), reader, [&] {
+                WriteEveryFile();
+                answer = Call(fifo.getter);
+            });
+            EXPECT_FALSE(outcome.opened);
             EXPECT_FALSE(outcome.held);
             EXPECT_EQ(outcome.received, "");
+            EXPECT_EQ(answer, "\"\"");
             EXPECT_TRUE(fs::is_fifo(Path(fifo.file)));  // left as it is
-            EXPECT_EQ(Call(fifo.getter), "\"\"");
             for (const auto& f : kFiles) {
                 if (f.file != fifo.file) {
                     EXPECT_EQ(FileText(Path(f.file)), f.text) << f.file;  // written all the same
                 }
             }
+        }
+    }
+}
+
+// A writer blocked in opening a FIFO for writing, until a reader opens it.
+class WaitingWriter {
+public:
+    explicit WaitingWriter(const fs::path& fifo)
+        : fifo_(fifo), thread_([this] {
+              int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    // Releases the writer (should it not have come to its open yet, it finds the reader there).
+    ~WaitingWriter()
+    {
+        int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+    WaitingWriter(const WaitingWriter&) = delete;
+    WaitingWriter& operator=(const WaitingWriter&) = delete;
+
+private:
+    fs::path fifo_;
+    std::thread thread_;
+};
+
+// The getters open nothing but a regular file, and only when it is at the name itself: a FIFO would
+// release the writer waiting on it, a device would be opened.
+TEST_F(EdkTest, GettersOpenNothingButTheRegularFileAtTheName)
+{
+    BeginMovie();
+    const fs::path target = root_ / "target";
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.file);
+        const fs::path path = Path(f.file);
+
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        {
+            WaitingWriter writer(path);
+            OpenWatch watch(path);
+            EXPECT_EQ(Call(f.getter), "\"\"");
+            EXPECT_FALSE(watch.Opened()) << "a FIFO with a waiting writer";
+        }
+        fs::remove(path);
+
+        // A device (the null device's numbers): only root may make one.
+        if (::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) {
+            OpenWatch watch(path);
+            EXPECT_EQ(Call(f.getter), "\"\"");
+            EXPECT_FALSE(watch.Opened()) << "a device";
+            fs::remove(path);
+        } else {
+            std::printf("[ NOTE     ] no device made: %s\n", std::strerror(errno));
+        }
+
+        std::ofstream(target) << "linked";
+        fs::create_symlink(target, path);
+        {
+            OpenWatch watch(target);
+            EXPECT_EQ(Call(f.getter), "\"\"");
+            EXPECT_FALSE(watch.Opened()) << "a symbolic link";
+        }
+        fs::remove(path);
+    }
+}
+
+// A file above the bound is not read, whatever its size; a file of the bound is read whole.
+TEST_F(EdkTest, GettersReadAFileOfAtMostTheBound)
+{
+    BeginMovie();
+    const std::string largest(diamo::kFileMaxBytes, 'k');
+    const struct {
+        const char* name;
+        uint64_t size;  // the file holds the text, then a hole up to the size
+        std::string text;
+        std::string answer;
+    } cases[] = {
+        {"the bound", diamo::kFileMaxBytes, largest, largest},
+        {"one byte above the bound", diamo::kFileMaxBytes + 1, largest + "k", ""},
+        // Sizes that a cut to 32 bits makes small: with its terminator, a buffer of no bytes at
+        // all, and a file of one byte.
+        {"4 GiB less one byte", 0xFFFFFFFFull, "k", ""},
+        {"4 GiB and one byte", 0x100000001ull, "k", ""},
+    };
+    for (const auto& f : kFiles) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.file) + ": " + c.name);
+            const fs::path path = Path(f.file);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << std::strerror(errno);
+            const std::string answer = Call(f.getter);
+            EXPECT_EQ(answer.size(), c.answer.size() + 2);
+            EXPECT_TRUE(answer == "\"" + c.answer + "\"");
+            fs::remove(path);
         }
     }
 }
