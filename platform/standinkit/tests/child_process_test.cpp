@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,12 +86,46 @@ TEST(ChildProcessTest, ArgumentsStreamsAndTheStepBeforeTheProgram)
     EXPECT_EQ(stopped.out, "");
 }
 
+// What a child wrote to a pipe until its next line end, or until it closed the pipe; waits at most
+// limit for it.
+std::string ReadLine(int fd, std::chrono::milliseconds limit)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char c = 0;
+    while (c != '\n' && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        if (read(fd, &c, 1) != 1)
+            break;
+        line += c;
+    }
+    return line;
+}
+
 TEST(ChildProcessTest, AChildPastItsDeadlineIsKilled)
 {
-    standinkit::ChildRun run = standinkit::RunChild("/bin/sh", Shell("echo begun; exec sleep 60"), 200ms);
+    // The deadline passes only once the child has shown that it runs: its first line has come.
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    standinkit::ChildOptions options = Shell("echo begun; exec sleep 60");
+    options.out = out[1];
+    {
+        standinkit::ChildProcess child("/bin/sh", options);
+        close(out[1]);
+        EXPECT_EQ(ReadLine(out[0], 60s), "begun\n");
+        EXPECT_EQ(child.Wait(200ms), 1000 + SIGKILL);
+        EXPECT_TRUE(child.TimedOut());
+        EXPECT_TRUE(child.Ended());
+        EXPECT_EQ(ReadLine(out[0], 60s), "") << "nothing after the kill; the pipe is closed";
+    }
+    close(out[0]);
+
+    // RunChild's deadline: the child is killed whatever it has done by then.
+    standinkit::ChildRun run = standinkit::RunChild("/bin/sh", Shell("exec sleep 60"), 200ms);
     EXPECT_TRUE(run.timedOut);
     EXPECT_EQ(run.status, 1000 + SIGKILL);
-    EXPECT_EQ(run.out, "begun\n");
 
     pid_t pid = -1;
     {
