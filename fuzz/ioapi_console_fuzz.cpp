@@ -1,14 +1,18 @@
 // The console test's input lines: the input is what is typed at the console, to its end.
 //
-// Properties: the console stops at the end of its input, reading at least one character per
-// round; every file it hands to the add-on host is the whole rest of an input line that ends with
-// a line end (the menu reads single characters, so an answer may start within a line), of at most
-// 255 characters: a line holding a NUL byte, whose C string would end early, and a last line that
-// the input ends before its line end never reach the host. The stand-in host answers the file
-// calls without touching any file.
-#include <algorithm>
+// Property: no host call that the input did not ask for. Beside the console, a model of its reading
+// rules reads the same input round by round: the menu reads one character (one line end before
+// it is skipped) and stops at the exit letter or the end of the input; a file test reads its
+// answers in turn, each the next line that is not only a line end; a line holding a NUL byte or
+// longer than 255 characters is dropped, and the test's remaining answers are still read and
+// dropped; a last line that the input ends before its line end ends the program. In each round
+// the console must make exactly the file call whose paths are the accepted answer lines (none
+// when one was dropped), only calls of the test that the round's letter names, or none for any
+// other character, and it must stop exactly when the model does. The stand-in host answers
+// every call with 0, the file calls without touching any file.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -20,16 +24,118 @@ namespace {
 using fuzzsupport::Require;
 
 fuzzsupport::Reach g_hostCalls("console commands that called the add-on host");
+fuzzsupport::Reach g_dropped("file tests that ended on a dropped answer and read the rest");
 
-// The file calls and how many of their arguments are paths.
+// The menu letters whose tests call the host, and the calls each may make.
 const struct {
-    const char* name;
-    size_t paths;
-} kFileCalls[] = {{"HOA_IO_CopyFile", 2}, {"HOA_IO_MoveFile", 2}, {"HOA_IO_DeleteFile", 1}};
+    char letter;
+    const char* call;  // the file call, or null for a test that calls only the queries below
+    size_t answers;
+    std::vector<std::string> queries;
+} kTests[] = {
+    {'c', "HOA_IO_CopyFile", 2, {}},
+    {'f', "HOA_IO_MoveFile", 2, {}},
+    {'d', "HOA_IO_DeleteFile", 1, {}},
+    {'a', nullptr, 0, {"HOA_IO_GetAvailableStorage"}},
+    {'s', nullptr, 0, {"HOA_IO_GetAvailableStorage", "HOA_IO_GetStoragePath"}},
+    {'m', nullptr, 0, {"HOA_IO_GetNetworkSettings"}},
+    {'i', nullptr, 0, {"HOA_IO_GetNetworkSettings"}},
+    {'n', nullptr, 0, {"HOA_IO_GetNetworkSettings", "HOA_IO_SetNetworkSettings"}},
+    {'t', nullptr, 0, {"HOA_IO_GetNetworkStatus", "HOA_IO_GetWirelessNetworkStatus"}},
+};
 
 const size_t kAnswerMax = 255;
 
-// Runs the menu, as main does, with the input as standard input.
+// What the console must do in one round of the menu.
+struct Round {
+    bool stop = false;
+    int letter = EOF;
+    bool dropped = false;            // an answer of the file test was dropped
+    std::vector<std::string> paths;  // the accepted answers
+};
+
+// The reading rules, over the input.
+class Model {
+public:
+    explicit Model(std::string_view input) : input_(input) {}
+
+    Round Next()
+    {
+        Round round;
+        int c = Get();
+        if (c == '\n')
+            c = Get();
+        round.letter = c;
+        round.stop = c == EOF || c == 'e';
+        for (const auto& test : kTests) {
+            if (test.letter != c)
+                continue;
+            for (size_t i = 0; i < test.answers && !round.stop; ++i) {
+                std::string_view line;
+                while (Line(line) && line.empty()) {}
+                if (at_ > input_.size())
+                    round.stop = true;
+                else if (line.size() > kAnswerMax || line.find('\0') != std::string_view::npos)
+                    round.dropped = true;
+                else
+                    round.paths.emplace_back(line);
+            }
+        }
+        return round;
+    }
+
+private:
+    int Get() { return at_ < input_.size() ? static_cast<unsigned char>(input_[at_++]) : EOF; }
+
+    // The next line without its line end; false, past the input's end, when it has none.
+    bool Line(std::string_view& line)
+    {
+        size_t end = at_ <= input_.size() ? input_.find('\n', at_) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            at_ = input_.size() + 1;
+            return false;
+        }
+        line = input_.substr(at_, end - at_);
+        at_ = end + 1;
+        return true;
+    }
+
+    std::string_view input_;
+    size_t at_ = 0;
+};
+
+// Checks the host calls of one round against what the model says it asked for.
+void CheckRound(const Round& round, const std::vector<hestostandin::Call>& calls)
+{
+    std::string where = "round of '" + std::string(1, static_cast<char>(round.letter)) + "'";
+    for (const auto& test : kTests) {
+        if (test.letter != round.letter)
+            continue;
+        if (test.call != nullptr) {
+            bool asked = !round.stop && !round.dropped;
+            Require(calls.size() == (asked ? 1u : 0u), where + ": a file call only for answers all accepted");
+            if (asked) {
+                Require(calls[0].name == test.call, where + ": " + calls[0].Line() + " is the letter's file call");
+                for (size_t i = 0; i < round.paths.size(); ++i)
+                    Require(calls[0].args.at(i) == round.paths[i],
+                        where + ": " + calls[0].Line() + " names the accepted answer lines");
+            }
+            return;
+        }
+        Require(!calls.empty(), where + ": the letter's test calls the host");
+        for (const hestostandin::Call& call : calls) {
+            bool known = false;
+            for (const std::string& query : test.queries)
+                known = known || call.name == query;
+            Require(known, where + ": " + call.Line() + " belongs to the letter's test");
+        }
+        return;
+    }
+    Require(calls.empty(),
+        where + ": no host call for a character without a test" + (calls.empty() ? "" : ", yet " + calls[0].Line()));
+}
+
+// Runs the menu, as main does, with the input as standard input, round by round beside the model.
 void RunConsole(const uint8_t* data, size_t size)
 {
     std::vector<char> input(data, data + size);
@@ -38,19 +144,25 @@ void RunConsole(const uint8_t* data, size_t size)
     Require(typed != nullptr, "the input opens as a stream");
     FILE* saved = stdin;
     stdin = typed;
-    size_t rounds = 0;
-    while (Run() != -1)
-        Require(++rounds <= size, "every round reads at least one character");
+    Model model(fuzzsupport::Text(data, size));
+    for (size_t rounds = 0;; ++rounds) {
+        Require(rounds <= size, "every round reads at least one character");
+        fuzzsupport::Forget();  // the stand-in then holds this round's calls alone
+        int result = Run();
+        const std::vector<hestostandin::Call> calls = hestostandin::Calls();
+        Round round = model.Next();
+        CheckRound(round, calls);
+        if (!calls.empty())
+            g_hostCalls.Hit();
+        if (round.dropped && !round.stop)
+            g_dropped.Hit();
+        Require((result == -1) == round.stop,
+            "the console stops exactly where the model does: at the exit letter or the input's end");
+        if (round.stop)
+            break;
+    }
     stdin = saved;
     std::fclose(typed);
-}
-
-// Whether text is the end of one of the lines.
-bool IsLineTail(const std::string& text, const std::vector<std::string_view>& lines)
-{
-    return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
-        return line.size() >= text.size() && line.substr(line.size() - text.size()) == text;
-    });
 }
 
 }  // namespace
@@ -59,31 +171,14 @@ bool IsLineTail(const std::string& text, const std::vector<std::string_view>& li
 void fuzzsupport::Forget()
 {
     hestostandin::Reset();
-    for (const auto& call : kFileCalls)
-        hestostandin::SetResult(call.name, 0);
+    for (const auto& test : kTests)
+        if (test.call != nullptr)
+            hestostandin::SetResult(test.call, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RunConsole(data, size);
-    if (!hestostandin::Calls().empty())
-        g_hostCalls.Hit();
-
-    // The lines that end with a line end: the piece after the last line end has none.
-    std::vector<std::string_view> lines = fuzzsupport::Split(fuzzsupport::Text(data, size), "\n");
-    lines.pop_back();
-    for (const hestostandin::Call& call : hestostandin::Calls()) {
-        for (const auto& fileCall : kFileCalls) {
-            if (call.name != fileCall.name)
-                continue;
-            for (size_t i = 0; i < fileCall.paths; ++i) {
-                const std::string& path = call.args.at(i);
-                Require(path.size() <= kAnswerMax, call.Line() + ": a path of at most 255 characters");
-                Require(
-                    IsLineTail(path, lines), call.Line() + ": a path that is the whole rest of a finished input line");
-            }
-        }
-    }
     // Everything the input made is freed before it ends (else the leak checker runs each time).
     fuzzsupport::Forget();
     return 0;
