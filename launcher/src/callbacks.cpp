@@ -22,10 +22,26 @@ void ReleasePointer(IStagecraft* stagecraft)
         stagecraft->DispatchMouseButtonUp(ae::stagecraft::kMouseButtonLeft, 0, 0, false);
 }
 
+namespace {
+
+std::atomic<int> g_exitCode{0};
+
+}  // namespace
+
+void PublishExitCode(int exitCode)
+{
+    g_exitCode.store(exitCode);
+}
+
+int PublishedExitCode()
+{
+    return g_exitCode.load();
+}
+
 void LogExitCode(const RuntimeUse& runtime, const char* prefix)
 {
     if (runtime.Stagecraft() != nullptr)
-        runtime.Kernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", prefix, runtime.Stagecraft()->m_ExitCode);
+        runtime.Kernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", prefix, PublishedExitCode());
 }
 
 void DeregisterFromManager(int32_t exitCode)

@@ -99,7 +99,13 @@ int AddonFlashProcessKeyEvent(unsigned int key, ADDON_KEY_COND_T condition);
 // What the callbacks do alike (callbacks.cpp). Every dispatch is skipped without a runtime.
 void Dispatch(ae::stagecraft::IStagecraft* stagecraft, const char* eventClass, const char* value);
 void ReleasePointer(ae::stagecraft::IStagecraft* stagecraft);  // left button up at (0, 0)
-// Logs "<prefix>pIStagecraft->m_ExitCode = %d \n" through the kernel's debug output.
+// The movie's exit code as the launcher knows it. The runtime leaves it in its m_ExitCode, which
+// no lock guards: only the main thread reads that, once, when the run has returned, and publishes
+// it here for the callbacks. Until then it is 0, the member's value before a run.
+void PublishExitCode(int exitCode);
+int PublishedExitCode();
+// Logs "<prefix>pIStagecraft->m_ExitCode = %d \n" with the published exit code through the
+// kernel's debug output (nothing without a runtime).
 void LogExitCode(const RuntimeUse& runtime, const char* prefix);
 // HOA_APP_DeregisterFromMgr and HOA_TV_ResetAVBlock, logging a failure.
 void DeregisterFromManager(int32_t exitCode);

@@ -167,8 +167,12 @@ int main(int argc, char** argv)
     Register(argc, argv);
 
     Movies movies;
-    if (stagecraft != nullptr)
+    if (stagecraft != nullptr) {
         movies = RunMovies(*stagecraft, argc, argv);
+        // The run is over: the runtime has left the movie's exit code. Read once, here, and
+        // published to the callbacks (they never read the runtime's member).
+        PublishExitCode(stagecraft->m_ExitCode);
+    }
     // The movies have ended: this thread ends the process now, unless a callback has begun its end
     // already (that callback then deregisters and ends the process, without the windows' tear-down).
     if (!BeginEnding())
@@ -181,7 +185,7 @@ int main(int argc, char** argv)
 
     int exitCode = kNoRuntimeExitCode;
     if (stagecraft != nullptr) {
-        exitCode = stagecraft->m_ExitCode;
+        exitCode = PublishedExitCode();
         IAEKernel::GetKernel()->DebugPrintf("%spIStagecraft->m_ExitCode = %d \n", kLauncher.exitCodePrefix, exitCode);
     }
     HOA_APP_DeregisterFromMgr(exitCode);

@@ -610,6 +610,51 @@ TEST_F(LauncherTest, WhenACallbackEndsTheProcessTheMainThreadLeavesTheEndToIt)
     }
 }
 
+// A callback's end meets the run's end: the runtime has left the movie's exit code (5) and its
+// run has not returned yet when the callback logs the exit code, deregisters and ends the process.
+// The launcher reads the exit code only once the run has returned, so the callback's line shows
+// the 0 it had before; the run returns meanwhile and the main thread leaves the end to the
+// callback.
+TEST_F(LauncherTest, ACallbackEndingAsTheRunEndsLogsTheExitCodeKnownBeforeTheRunReturned)
+{
+    struct Case {
+        Launcher launcher;
+        std::vector<std::string> args;
+        std::string input;
+        std::string deregistration;
+        std::string logged;
+        bool exitHandlers;
+    };
+    const Case cases[] = {
+        {kAppstore, {"store.swf"}, "msg 4 0", "HOA_APP_DeregisterFromMgr -1",
+            "[Appstore_launcher]  HOA_MSG_TERMINATE  pIStagecraft->m_ExitCode = 0 \n", false},
+        {kGeneric, {"store.swf"}, "msg 4 0", "HOA_APP_DeregisterFromMgr -1",
+            "\n [KUVO6] pIStagecraft->m_ExitCode = 0 \n", false},
+        {kAppstore, {"store.swf", "--appstore"}, "msg 8 0", "HOA_APP_DeregisterFromMgr 0",
+            "[Appstore_launcher]  7 pIStagecraft->m_ExitCode = 0 \n", false},
+        {kAppstore, {"store.swf"}, "key 8 0", "HOA_APP_DeregisterFromMgr 0",
+            "[Appstore_launcher] 3  pIStagecraft->m_ExitCode = 0 \n", true},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.env = {{"RTSTANDIN_EXIT_CODE", "5"}, {"RTSTANDIN_SCRIPT_STRUCK", "1"}, {"HESTO_MARK_EXIT", "1"},
+            {"RTSTANDIN_RUN_UNTIL", "note movie over"}, {"RTSTANDIN_RETURN_AFTER", "HOA_APP_DeregisterFromMgr"},
+            {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=IStagecraft::RunStageWindows returns"}};
+        options.input = {"note movie over", "wait IStagecraft::RunStageWindows ended", c.input};
+        Outcome run = Launch(c.launcher, c.args, options);
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        EXPECT_THAT(run.Starting("HOA_APP_DeregisterFromMgr"), ElementsAre(c.deregistration)) << Describe(run);
+        EXPECT_THAT(run.out, ::testing::EndsWith(c.logged)) << Describe(run);
+        EXPECT_EQ(run.Starting("exit handlers ran").size(), c.exitHandlers ? 1u : 0u) << Describe(run);
+        // The callback came between the run's end and its return, and the run did return.
+        EXPECT_LT(run.Find("IStagecraft::RunStageWindows ended"), run.Find("callback " + c.input)) << Describe(run);
+        EXPECT_LT(run.Find(c.deregistration), run.Find("IStagecraft::RunStageWindows returns")) << Describe(run);
+        EXPECT_LT(run.Find("IStagecraft::RunStageWindows returns"), run.calls.size()) << Describe(run);
+        EXPECT_EQ(run.Find("IStagecraft::DestroyStageWindows"), run.calls.size()) << Describe(run);
+        EXPECT_EQ(run.Find("wait timed out"), run.calls.size()) << Describe(run);
+    }
+}
+
 // ---- Without a runtime ----
 
 TEST_F(MessagesTest, WithoutARuntimeMessagesStillReportReadinessAndEndTheProcess)

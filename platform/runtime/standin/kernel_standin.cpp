@@ -6,11 +6,16 @@
 //   RTSTANDIN_NO_KERNEL=1      the load entry returns no kernel
 //   RTSTANDIN_CREATE_ERROR=n   CreateStageWindows returns AEError n
 //   RTSTANDIN_RUN_RESULT=0|1   what RunStageWindows returns (default 1)
-//   RTSTANDIN_EXIT_CODE=n      the m_ExitCode the run leaves (default 0)
+//   RTSTANDIN_EXIT_CODE=n      the m_ExitCode the run leaves (default 0), written when its movies
+//                           have ended and before it returns
 //   RTSTANDIN_RUN_MS=n         the run also ends after n milliseconds (default: only when every
 //                           window has ended: terminated, or sent AEKEY_TERMINATEANIMATION)
 //   RTSTANDIN_RUN_UNTIL=text   the run also ends once the call log holds a line that begins with
 //                           text (e.g. a "note" line of the add-on host stand-in's input)
+//   RTSTANDIN_RETURN_AFTER=text   once its movies have ended the run logs
+//                           "IStagecraft::RunStageWindows ended", then leaves its exit code, and
+//                           returns only once the call log holds a line that begins with text
+//                           (waits at most 20 s): a callback can meet the run's end there
 //   RTSTANDIN_PLANE_EVENTS=12,12,...   the plane events each run reports to the notifier of every
 //                           window, in turn (default one output-plane update, 12)
 //   RTSTANDIN_PLANE_AFTER=text the run reports its plane events only once the call log holds a
@@ -116,7 +121,14 @@ public:
         bool played = PlayMovieFromEnvironment(set.GetSize() > 0 ? set[0] : nullptr);
         if (played)  // a failed movie ends the run at once
             WaitForTheEnd(set);
-        m_ExitCode = EnvInt("RTSTANDIN_EXIT_CODE", 0);
+        const std::string returnAfter = EnvString("RTSTANDIN_RETURN_AFTER");
+        if (!returnAfter.empty())
+            CallLog("IStagecraft::RunStageWindows ended");
+        PublishExitCode(EnvInt("RTSTANDIN_EXIT_CODE", 0));
+        // The wait only reads the call log: it orders no other thread's step after the exit code,
+        // so a thread that reads the member meanwhile races with the write, as on the device.
+        if (!returnAfter.empty())
+            WaitForCallLogLine(returnAfter, std::chrono::seconds(20));
         bool ok = played && EnvInt("RTSTANDIN_RUN_RESULT", 1) != 0;
         CallLog(std::string("IStagecraft::RunStageWindows returns ") + (ok ? "true" : "false"));
         return ok;
@@ -203,13 +215,20 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         running_.clear();
         notifiers_.clear();
-        m_ExitCode = 0;
+        PublishExitCode(0);
         m_pStageWindowNotifier = nullptr;
         keyboardMode_.store(0);
         keyboardModeSet_.store(false);
     }
 
 private:
+    // The runtime leaves the movie's exit code in m_ExitCode, a plain member that the interface
+    // guards with no lock: the thread that the run returns to may read it then. The stand-in
+    // stores it atomically (release), so its own write is no data race; a plain read of the
+    // member on another thread while the run ends still races with it and ThreadSanitizer
+    // reports that read.
+    void PublishExitCode(int code) { __atomic_store_n(&m_ExitCode, code, __ATOMIC_RELEASE); }
+
     // The plane events of RTSTANDIN_PLANE_EVENTS, each one to every window in turn.
     void ReportPlaneEvents(StageWindowSet& set)
     {
