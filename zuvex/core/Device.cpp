@@ -2,7 +2,7 @@
 
 namespace zuvex {
 
-bool ReadCapability(GpuBinding& gpu, DeviceState& state, Report& report, int& usableRegions)
+bool ReadCapability(GpuBinding& gpu, DeviceState& state, uint32_t installed, Report& report, int& usableRegions)
 {
     usableRegions = 0;
     if (!gpu.Ensure(GpuBinding::GetDeviceCapability)) {
@@ -13,6 +13,7 @@ bool ReadCapability(GpuBinding& gpu, DeviceState& state, Report& report, int& us
         report.ErrorF("[%s:%d-%s]: DDI_GPU_GetDeviceCapability returns failure!\n", ZUVEX_WHERE);
         return false;
     }
+    state.capability.accelerationMask &= installed;
     auto info = gpu.Fn<GpuBinding::GetLayerRegionInfo>();
     for (uint32_t i = 0; i < state.capability.layerRegionCount; ++i) {
         DDI_GPU_LAYER_REGION_INFO_T region{};

@@ -12,8 +12,9 @@ namespace zuvex {
 constexpr int kMaxLayers = 5;
 
 // Reads the capability record into the device state and counts the usable layer regions; false
-// (with its error message) when the GPU cannot be asked.
-bool ReadCapability(GpuBinding& gpu, DeviceState& state, Report& report, int& usableRegions);
+// (with its error message) when the GPU cannot be asked. The record's acceleration mask is kept
+// within `installed`, the functions the module installs: the GPU may claim more.
+bool ReadCapability(GpuBinding& gpu, DeviceState& state, uint32_t installed, Report& report, int& usableRegions);
 
 // Initialises the GPU for a 1280 x 720 screen and caches the size it answers; false on failure.
 bool InitScreen(GpuBinding& gpu, DeviceState& state, Report& report);

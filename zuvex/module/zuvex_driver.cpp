@@ -9,6 +9,21 @@ using namespace zuvex;
 namespace {
 
 constexpr int kAccelerator = 147;
+
+// The drawing and blitting functions the module installs into DirectFB's device functions, by
+// the DirectFB function each accelerates. DirectFB hears of no other: the capability record is
+// kept within these, so neither the device's capabilities nor the engine's check name a function
+// DirectFB would find missing.
+struct InstalledFunction {
+    DFBAccelerationMask function;
+    void (*install)(GraphicsDeviceFuncs& funcs);
+};
+const InstalledFunction kInstalledFunctions[] = {
+    {DFXL_FILLRECTANGLE, [](GraphicsDeviceFuncs& funcs) { funcs.FillRectangle = zuvexFillRectangle; }},
+    {DFXL_BLIT, [](GraphicsDeviceFuncs& funcs) { funcs.Blit = zuvexBlit; }},
+    {DFXL_STRETCHBLIT, [](GraphicsDeviceFuncs& funcs) { funcs.StretchBlit = zuvexStretchBlit; }},
+};
+
 constexpr char kScreenSize[] = "screen width:%d, screen_height:%d\n";  // frozen: platform's log text
 
 int driver_probe(CoreGraphicsDevice* device)
@@ -35,9 +50,11 @@ DFBResult driver_init_driver(
     funcs->EngineSync = zuvexEngineSync;
     funcs->CheckState = zuvexCheckState;
     funcs->SetState = zuvexSetState;
-    funcs->FillRectangle = zuvexFillRectangle;
-    funcs->Blit = zuvexBlit;
-    funcs->StretchBlit = zuvexStretchBlit;
+    uint32_t installed = 0;
+    for (const InstalledFunction& f : kInstalledFunctions) {
+        f.install(*funcs);
+        installed |= f.function;
+    }
 
     ZUVEXDriverData* drv = Driver(driver_data);
     drv->dev = static_cast<ZUVEXDeviceData*>(device_data);
@@ -45,7 +62,7 @@ DFBResult driver_init_driver(
     drv->device = device;
 
     int usable = 0;
-    if (!ReadCapability(DriverGpu(), drv->dev->state, ModuleReport(), usable))
+    if (!ReadCapability(DriverGpu(), drv->dev->state, installed, ModuleReport(), usable))
         return DFB_FAILURE;
 
     drv->screen = dfb_screens_register(device, driver_data, &zuvexScreenFuncs);

@@ -12,6 +12,9 @@ using zuvextest::RecordingReport;
 
 namespace {
 
+// The functions the module installs.
+constexpr uint32_t kInstalled = DFXL_FILLRECTANGLE | DFXL_BLIT | DFXL_STRETCHBLIT;
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { tarvikstandin::Reset(); }
@@ -52,10 +55,37 @@ TEST_F(DeviceTest, EachPartKeepsItsOwnTable)
 TEST_F(DeviceTest, CapabilityAndUsableRegionsAreRead)
 {
     int usable = -1;
-    ASSERT_TRUE(ReadCapability(gpu_, state_, report_, usable));
+    ASSERT_TRUE(ReadCapability(gpu_, state_, kInstalled, report_, usable));
     EXPECT_EQ(usable, 2);
     EXPECT_EQ(state_.capability.accelerationMask, tarvikstandin::DefaultCapability().accelerationMask);
     EXPECT_EQ(CallsNamed("DDI_GPU_GetLayerRegionInfo").size(), 3u);
+}
+
+// DirectFB calls every function the device's capabilities name; the module installs three.
+TEST_F(DeviceTest, TheCapabilityRecordIsKeptWithinTheInstalledFunctions)
+{
+    struct Case {
+        uint32_t claimed;
+        uint32_t kept;
+    };
+    const Case cases[] = {
+        {0x30001, 0x30001},
+        {DFXL_FILLRECTANGLE | DFXL_DRAWRECTANGLE | DFXL_BLIT | DFXL_STRETCHBLIT, 0x30001},
+        {DFXL_DRAWLINE | DFXL_FILLTRIANGLE | DFXL_BLIT, DFXL_BLIT},
+        {DFXL_ALL, kInstalled},
+        {DFXL_TEXTRIANGLES | DFXL_BLIT2 | DFXL_TILEBLIT | DFXL_DRAWSTRING, 0},
+    };
+    for (const Case& c : cases) {
+        tarvikstandin::Reset();
+        DDI_GPU_CAPABILITY_T claimed = tarvikstandin::DefaultCapability();
+        claimed.accelerationMask = c.claimed;
+        tarvikstandin::SetCapability(claimed);
+        int usable = -1;
+        ASSERT_TRUE(ReadCapability(gpu_, state_, kInstalled, report_, usable));
+        EXPECT_EQ(state_.capability.accelerationMask, c.kept) << std::hex << c.claimed;
+        EXPECT_EQ(state_.capability.blittingFlags, claimed.blittingFlags);
+        EXPECT_EQ(state_.capability.drawingFlags, claimed.drawingFlags);
+    }
 }
 
 TEST_F(DeviceTest, UsableRegionsAreCounted)
@@ -73,7 +103,7 @@ TEST_F(DeviceTest, UsableRegionsAreCounted)
             regions.push_back(Region(640, 480, DDI_GPU_FORMAT_ARGB, u, false));
         tarvikstandin::SetRegions(regions);
         int usable = -1;
-        ASSERT_TRUE(ReadCapability(gpu_, state_, report_, usable));
+        ASSERT_TRUE(ReadCapability(gpu_, state_, kInstalled, report_, usable));
         EXPECT_EQ(usable, c.counted);
         EXPECT_EQ(CallsNamed("DDI_GPU_GetLayerRegionInfo").size(), c.usable.size()) << "no query without regions";
     }
@@ -83,11 +113,11 @@ TEST_F(DeviceTest, FailingQueriesFailTheDriver)
 {
     int usable = 0;
     tarvikstandin::SetResult("DDI_GPU_GetLayerRegionInfo", -1);
-    EXPECT_FALSE(ReadCapability(gpu_, state_, report_, usable));
+    EXPECT_FALSE(ReadCapability(gpu_, state_, kInstalled, report_, usable));
     EXPECT_EQ(report_.ErrorCount("[Device.cpp:"), 1u);
     EXPECT_EQ(report_.ErrorCount("-ReadCapability]: DDI_GPU_GetLayerRegionInfo returns failure!\n"), 1u);
     tarvikstandin::SetResult("DDI_GPU_GetDeviceCapability", -1);
-    EXPECT_FALSE(ReadCapability(gpu_, state_, report_, usable));
+    EXPECT_FALSE(ReadCapability(gpu_, state_, kInstalled, report_, usable));
     EXPECT_EQ(report_.ErrorCount("]: DDI_GPU_GetDeviceCapability returns failure!"), 1u);
 }
 

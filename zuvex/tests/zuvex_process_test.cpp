@@ -131,6 +131,30 @@ TEST(ZuvexProcess, GpuLibrariesLackingFunctionsLeaveTheirWorkToSoftware)
     EXPECT_TRUE(RunDraw(Variant("noblit"), {}).Called("DDI_GPU_FillRectangle"));
 }
 
+// A GPU whose capability record claims drawing or blitting functions the module does not install:
+// DirectFB draws those in software, as it does the whole scene without the GPU, and still hands
+// fills, blits and stretch blits to the module.
+TEST(ZuvexProcess, FunctionsTheModuleDoesNotInstallAreLeftToDirectFBWhateverTheGpuClaims)
+{
+    const DrawRun reference = RunDraw(TARVIK_DIR, {"--shapes", "--dfb:no-hardware"});
+    ASSERT_TRUE(reference.exitedZero) << reference.output;
+    const char* records[] = {
+        "accel=0x30003",    // and DrawRectangle
+        "accel=0x30005",    // and DrawLine
+        "accel=0x30009",    // and FillTriangle
+        "accel=0x11F007F",  // every drawing and blitting function
+    };
+    for (const char* record : records) {
+        SCOPED_TRACE(record);
+        DrawRun run = RunDraw(TARVIK_DIR, {"--shapes"}, {{"TARVIK_CAPS", record}});
+        ASSERT_TRUE(run.exitedZero) << run.output;
+        EXPECT_FALSE(run.Says("unexpected drawing/blitting function")) << run.output;
+        EXPECT_EQ(run.png, reference.png) << "the scene differs from DirectFB's software scene";
+        for (const std::string& call : kDrawingCalls)
+            EXPECT_TRUE(run.Called(call)) << call;
+    }
+}
+
 TEST(ZuvexProcess, DirectFBDoesNotUseADriverThatCannotStart)
 {
     // DirectFB's own start-up then fails (and its tear-down of a failed start may crash).

@@ -1,7 +1,11 @@
 // Draws a small scene through DirectFB and the graphics-driver module on the stand-in GPU, shows it
 // on the primary layer and writes it to a PNG file.
 //
-//   zuvex_draw [--png FILE] [DirectFB options...]
+//   zuvex_draw [--png FILE] [--shapes] [DirectFB options...]
+//
+// --shapes also draws with DirectFB's other functions (outlined rectangle, line, triangle, spans,
+// tiled blit, textured triangles), which the module does not install: DirectFB draws them in
+// software, whatever the GPU's capability record claims.
 //
 // Video memory is a temporary memory file. The GPU library "libtarvik.so.1" is found through
 // LD_LIBRARY_PATH, as on the device. Prints the screen, the layers and what it drew; exits 1 when
@@ -72,6 +76,28 @@ DFBResult DrawScene(IDirectFB* dfb, IDirectFBSurface* scene)
     return DFB_OK;
 }
 
+// DirectFB's drawing and blitting functions besides fills, blits and stretch blits.
+DFBResult DrawShapes(IDirectFB* dfb, IDirectFBSurface* scene)
+{
+    scene->SetColor(scene, 0xff, 0xff, 0xff, 0xff);
+    scene->DrawRectangle(scene, 200, 150, 80, 50);
+    scene->DrawLine(scene, 10, 260, 470, 210);
+    scene->FillTriangle(scene, 20, 200, 90, 200, 55, 250);
+    const DFBSpan spans[] = {{100, 20}, {98, 24}, {96, 28}};
+    scene->FillSpans(scene, 230, spans, 3);
+    IDirectFBSurface* tile = nullptr;
+    DFBResult r = MakeTile(dfb, &tile);
+    if (r != DFB_OK)
+        return r;
+    scene->SetBlittingFlags(scene, DSBLIT_NOFX);
+    DFBRectangle band = {0, 0, 16, 8};
+    scene->TileBlit(scene, tile, &band, 300, 5);
+    const DFBVertex vertices[] = {{150, 210, 0, 1, 0, 0}, {190, 210, 0, 1, 1, 0}, {170, 250, 0, 1, 0.5f, 1}};
+    scene->TextureTriangles(scene, tile, vertices, nullptr, 3, DTTF_LIST);
+    tile->Release(tile);
+    return DFB_OK;
+}
+
 // Shows the scene on the primary layer, double-buffered, and flips it.
 DFBResult Show(IDirectFB* dfb, IDirectFBSurface* scene)
 {
@@ -106,11 +132,14 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in order with DirectFB's messages on stderr
     std::string png;
+    bool shapes = false;
     std::vector<std::string> options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--png" && i + 1 < argc)
             png = argv[++i];
+        else if (arg == "--shapes")
+            shapes = true;
         else
             options.push_back(arg);
     }
@@ -140,7 +169,7 @@ int main(int argc, char** argv)
         if ((r = zuvexhost::CreateSurface(dfb, kWidth, kHeight, DSPF_ARGB, zuvexhost::Memory::Video, &scene)) !=
             DFB_OK) {
             Fail("scene surface", r);
-        } else if ((r = DrawScene(dfb, scene)) != DFB_OK) {
+        } else if ((r = DrawScene(dfb, scene)) != DFB_OK || (shapes && (r = DrawShapes(dfb, scene)) != DFB_OK)) {
             Fail("drawing", r);
         } else if ((r = Show(dfb, scene)) != DFB_OK) {
             Fail("primary layer", r);
