@@ -48,50 +48,72 @@ constexpr char kStretchFailed[] = "[%s:%d-%s]: Stretch Blit H/W accelration fail
 
 constexpr uint32_t kBlendingBlitFlags = DSBLIT_BLEND_ALPHACHANNEL | DSBLIT_BLEND_COLORALPHA | DSBLIT_SRC_PREMULTIPLY;
 
-// One axis of a clip: the span [start, start + length) is cut to [lo, hi); `follow` (the source of
-// a blit) moves with a cut start.
+// A clipped value back in 32 bits: one beyond what int32_t holds comes back as its nearest end
+// (only a span with nothing left, or one beyond every surface, has such a value).
+int32_t Narrow(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// One axis of a clip, in 64 bits, so that no rectangle overflows: the span [start, start + length)
+// is cut to [lo, hi); `follow` (the source of a blit) moves with a cut start.
 void CutSpan(int32_t& start, int32_t& length, int32_t lo, int32_t hi, int32_t* follow)
 {
-    if (start < lo) {
-        int32_t d = lo - start;
-        length -= d;
-        start = lo;
+    int64_t s = start, n = length;
+    if (s < lo) {
+        const int64_t d = lo - s;
+        n -= d;
+        s = lo;
         if (follow != nullptr)
-            *follow += d;
+            *follow = Narrow(*follow + d);
     }
-    if (start + length > hi)
-        length = hi - start;
+    if (s + n > hi)
+        n = hi - s;
+    start = Narrow(s);
+    length = Narrow(n);
 }
 
-// `length` scaled by keep/of, in double precision, truncated.
-int32_t Scale(int32_t length, int32_t keep, int32_t of)
+// `length` scaled by keep/of (0 <= keep <= of), in double precision, truncated.
+int64_t Scale(int64_t length, int64_t keep, int64_t of)
 {
-    return of != 0 ? static_cast<int32_t>(static_cast<double>(length) * keep / of) : 0;
+    return of != 0 ? static_cast<int64_t>(static_cast<double>(length) * static_cast<double>(keep) / of) : 0;
 }
 
-// One axis of a stretch: the destination span cut to [lo, hi), the source span scaled by the kept
-// fraction. A cut start moves the source start by what the source loses, so the kept source ends
-// where it ended before. False when nothing is left.
+// One axis of a stretch, in 64 bits: the destination span cut to [lo, hi), the source span scaled
+// by the kept fraction. A cut start moves the source start by what the source loses, so the kept
+// source ends where it ended before. False when nothing is left.
 bool CutStretchSpan(int32_t& s, int32_t& sLength, int32_t& d, int32_t& dLength, int32_t lo, int32_t hi)
 {
-    if (d < lo) {
-        int32_t keep = dLength - (lo - d);
+    int64_t source = s, sourceLength = sLength, at = d, length = dLength;
+    if (at < lo) {
+        const int64_t keep = length - (lo - at);
         if (keep < 0)
             return false;
-        int32_t scaled = Scale(sLength, keep, dLength);
-        s += sLength - scaled;
-        sLength = scaled;
-        dLength = keep;
-        d = lo;
+        const int64_t scaled = Scale(sourceLength, keep, length);
+        source += sourceLength - scaled;
+        sourceLength = scaled;
+        length = keep;
+        at = lo;
     }
-    if (d + dLength > hi) {
-        int32_t keep = hi - d;
+    if (at + length > hi) {
+        const int64_t keep = hi - at;
         if (keep < 0)
             return false;
-        sLength = Scale(sLength, keep, dLength);
-        dLength = keep;
+        sourceLength = Scale(sourceLength, keep, length);
+        length = keep;
     }
+    s = Narrow(source);
+    sLength = Narrow(sourceLength);
+    d = Narrow(at);
+    dLength = Narrow(length);
     return true;
+}
+
+// True when the rectangle lies within the surface: the GPU is never handed a rectangle beyond it.
+bool Within(const Rect& r, const CachedSurface& surface)
+{
+    return r.x >= 0 && r.y >= 0 && r.w >= 0 && r.h >= 0 && static_cast<int64_t>(r.x) + r.w <= surface.width &&
+        static_cast<int64_t>(r.y) + r.h <= surface.height;
 }
 
 DDI_GPU_RECT_T GpuRect(const Rect& r)
@@ -378,6 +400,8 @@ bool Engine::Fill(Rect rect)
         return false;
     if (ClipFill(rect, s.clip) == Clipped::Nothing)
         return true;
+    if (!Within(rect, s.destination))
+        return false;
     const uint32_t key = (s.drawingFlags & DSDRAW_DST_COLORKEY) != 0 ? s.dstKey : 0;
     if (fill(Descriptor(s.destination), GpuRect(rect), s.colour.Argb(), s.drawingFlags, s.srcBlend, s.dstBlend, key) !=
         0) {
@@ -399,6 +423,8 @@ bool Engine::Blit(Rect source, int32_t dx, int32_t dy)
         return false;
     if (ClipBlit(source, dx, dy, s.clip) == Clipped::Nothing)
         return true;
+    if (!Within(source, s.source) || !Within({dx, dy, source.w, source.h}, s.destination))
+        return false;
     const std::array<uint32_t, 9> w = BlitWords(s);
     if (blit(Descriptor(s.source), GpuRect(source), Descriptor(s.destination), static_cast<uint32_t>(dx),
             static_cast<uint32_t>(dy), s.blittingFlags, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]) != 0) {
@@ -420,6 +446,8 @@ bool Engine::StretchBlit(Rect source, Rect destination)
         return false;
     if (ClipStretch(source, destination, s.clip) == Clipped::Nothing)
         return true;
+    if (!Within(source, s.source) || !Within(destination, s.destination))
+        return false;
     const std::array<uint32_t, 9> w = BlitWords(s);
     if (stretch(Descriptor(s.source), GpuRect(source), Descriptor(s.destination), GpuRect(destination), s.blittingFlags,
             w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]) != 0) {

@@ -347,6 +347,70 @@ TEST(Clipping, StretchSourceScalesWithTheKeptDestination)
     EXPECT_EQ(ClipStretch(gone, far, Clip{0, 0, 100, 100}), Clipped::Nothing);
 }
 
+// Rectangles at the ends of int32_t: the cut never overflows, and what is left to draw lies within
+// the clip.
+TEST(Clipping, ExtremeRectanglesAreCutWithoutOverflow)
+{
+    const Clip clip{0, 0, 100, 100};
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        Rect source;  // a fill's rectangle, or a blit's source
+        int32_t dx, dy;
+        Clipped clipped;
+        Rect out;  // the fill's rectangle or the blit's destination, when drawn
+    };
+    const Case fills[] = {
+        {{kMin, 0, kMax, 10}, 0, 0, Clipped::Nothing, {}},
+        {{50, 0, kMax, 10}, 0, 0, Clipped::Draw, {50, 0, 50, 10}},
+        {{kMax, kMax, kMax, kMax}, 0, 0, Clipped::Nothing, {}},
+        {{kMin, kMin, -1, -1}, 0, 0, Clipped::Nothing, {}},
+        {{-1, -1, kMax, kMax}, 0, 0, Clipped::Draw, {0, 0, 100, 100}},
+        {{kMin + 1, 20, kMax, 10}, 0, 0, Clipped::Draw, {0, 20, 0, 10}},
+    };
+    for (const Case& c : fills) {
+        Rect r = c.source;
+        ASSERT_EQ(ClipFill(r, clip), c.clipped) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        if (c.clipped == Clipped::Draw) {
+            EXPECT_EQ(std::make_tuple(r.x, r.y, r.w, r.h), std::make_tuple(c.out.x, c.out.y, c.out.w, c.out.h));
+        }
+    }
+    const Case blits[] = {
+        {{0, 0, kMax, 10}, 50, 0, Clipped::Draw, {50, 0, 50, 10}},
+        {{10, 0, 10, 10}, kMin, 0, Clipped::Nothing, {}},
+        {{kMax, 0, 20, 10}, -5, 0, Clipped::Draw, {0, 0, 15, 10}},
+        {{0, kMin, 10, 20}, 0, -5, Clipped::Draw, {0, 0, 10, 15}},
+        {{0, 0, 10, 10}, kMax, kMax, Clipped::Nothing, {}},
+    };
+    for (const Case& c : blits) {
+        Rect source = c.source;
+        int32_t dx = c.dx, dy = c.dy;
+        ASSERT_EQ(ClipBlit(source, dx, dy, clip), c.clipped) << dx << "," << dy;
+        if (c.clipped == Clipped::Draw) {
+            EXPECT_EQ(std::make_tuple(dx, dy, source.w, source.h), std::make_tuple(c.out.x, c.out.y, c.out.w, c.out.h));
+        }
+    }
+    struct StretchCase {
+        Rect source, destination;
+        Clipped clipped;
+        Rect out;  // the destination, when drawn
+    };
+    const StretchCase stretches[] = {
+        {{0, 0, 16, 16}, {kMin, 0, kMax, 10}, Clipped::Nothing, {}},
+        {{0, 0, 16, 16}, {kMax - 5, 0, 10, 16}, Clipped::Nothing, {}},
+        {{0, 0, 16, 16}, {50, 0, kMax, 16}, Clipped::Draw, {50, 0, 50, 16}},
+        {{kMax, kMax, kMax, kMax}, {kMin, kMin, kMax, kMax}, Clipped::Nothing, {}},
+        {{0, 0, 16, 16}, {-10, kMin, kMax, kMax}, Clipped::Nothing, {}},
+    };
+    for (const StretchCase& c : stretches) {
+        Rect source = c.source, destination = c.destination;
+        ASSERT_EQ(ClipStretch(source, destination, clip), c.clipped) << destination.x << "," << destination.y;
+        if (c.clipped == Clipped::Draw) {
+            EXPECT_EQ(std::make_tuple(destination.x, destination.y, destination.w, destination.h),
+                std::make_tuple(c.out.x, c.out.y, c.out.w, c.out.h));
+        }
+    }
+}
+
 TEST(Stretch, MoreThanFifteenTimesSmallerIsRefused)
 {
     EXPECT_FALSE(StretchAccepted({0, 0, 1600, 10}, {0, 0, 100, 10}));
@@ -428,6 +492,56 @@ TEST_F(EngineTest, StretchBlitReachesTheGpuUpToFifteenToOne)
     ASSERT_EQ(stretches.size(), 1u);
     EXPECT_NE(stretches[0].args.find("rect=0,0,1495x10 dst=0x1000/400/100x100/0 to=0,0,100x10"), std::string::npos)
         << "cut at the clip, with the source scaled along: " << stretches[0].args;
+}
+
+// Whatever rectangles DirectFB hands over, the GPU is never given one beyond its surface (source
+// 32 x 32, destination and clip 100 x 100): what is cut away entirely is done, what would reach
+// beyond the surface is left to DirectFB.
+TEST_F(EngineTest, NoRectangleBeyondItsSurfaceReachesTheGpu)
+{
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        const char* operation;  // fill, blit or stretch
+        Rect source;            // the fill's rectangle, or the blit's source
+        Rect destination;       // the blit's destination point, or the stretch's destination
+        bool done;
+        const char* rects;  // the GPU call's rectangles, or null for none
+    };
+    const Case cases[] = {
+        {"fill", {kMin, 0, kMax, 10}, {}, true, nullptr},
+        {"fill", {50, 0, kMax, 10}, {}, true, "rect=50,0,50x10"},
+        {"fill", {kMin, kMin, -1, -1}, {}, true, nullptr},
+        {"fill", {kMax, kMax, kMax, kMax}, {}, true, nullptr},
+        {"blit", {0, 0, kMax, 10}, {50, 0, 0, 0}, false, nullptr},
+        {"blit", {10, 0, 10, 10}, {kMin, 0, 0, 0}, true, nullptr},
+        {"blit", {kMax, 0, 20, 10}, {-5, 0, 0, 0}, false, nullptr},
+        {"blit", {0, 0, 10, 10}, {kMax, kMax, 0, 0}, true, nullptr},
+        {"blit", {4, 0, 20, 10}, {-5, 0, 0, 0}, true, "rect=9,0,15x10 dst=0x1000/400/100x100/0 at=0,0"},
+        {"stretch", {0, 0, 16, 16}, {kMin, 0, kMax, 10}, true, nullptr},
+        {"stretch", {0, 0, 16, 16}, {kMax - 5, 0, 10, 16}, true, nullptr},
+        {"stretch", {0, 0, 16, 16}, {50, 0, kMax, 16}, true, "rect=0,0,0x16 dst=0x1000/400/100x100/0 to=50,0,50x16"},
+        {"stretch", {kMax, 0, 16, 16}, {0, 0, 16, 16}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string operation = c.operation;
+        tarvikstandin::Reset();
+        SetAll(operation == "fill" ? DFXL_FILLRECTANGLE : DFXL_BLIT);
+        const Rect& s = c.source;
+        const Rect& d = c.destination;
+        bool done = operation == "fill" ? engine_.Fill(s)
+            : operation == "blit"       ? engine_.Blit(s, d.x, d.y)
+                                        : engine_.StretchBlit(s, d);
+        std::string where = operation + " " + std::to_string(s.x) + "," + std::to_string(s.y) + " " +
+            std::to_string(s.w) + "x" + std::to_string(s.h) + " to " + std::to_string(d.x) + "," + std::to_string(d.y);
+        EXPECT_EQ(done, c.done) << where;
+        std::vector<tarvikstandin::Call> calls = tarvikstandin::Calls();
+        if (c.rects == nullptr) {
+            EXPECT_TRUE(calls.empty()) << where << ": " << calls.front().Line();
+        } else {
+            ASSERT_EQ(calls.size(), 1u) << where;
+            EXPECT_NE(calls[0].args.find(c.rects), std::string::npos) << where << ": " << calls[0].Line();
+        }
+    }
 }
 
 TEST_F(EngineTest, GpuFailuresAreLeftToDirectFB)
