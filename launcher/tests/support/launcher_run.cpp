@@ -177,9 +177,11 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
         env["RTSTANDIN_RUN_MS"] = "20000";
     }
     // ThreadSanitizer lets a process whose threads still run sleep 1 s at exit, to catch races
-    // at exit; a tenth of that serves here and keeps the many short runs quick.
+    // at exit; a tenth of that serves here and keeps the many short runs quick. The launchers have
+    // suppressions of their own.
     const char* tsan = std::getenv("TSAN_OPTIONS");
-    env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
+    env["TSAN_OPTIONS"] =
+        std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100:suppressions=" LAUNCHER_TSAN_SUPPRESSIONS;
     for (auto& e : options.env)
         env[e.first] = e.second;
     standinkit::ChildOptions child;
