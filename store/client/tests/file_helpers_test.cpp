@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,6 +166,47 @@ TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("from").c_str(), Path("no/folder/to").c_str()));
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(nullptr, Path("to").c_str()));
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(Path("from").c_str(), nullptr));
+}
+
+// The copy is a new file that replaces the target whole: it never writes through a link there
+// (dangling or not), and it has the mode of a settings file whatever stood there before.
+TEST_F(FileHelpersTest, CopyFileMakesTheTargetNewNeverThroughALink)
+{
+    WriteFile(Path("from"), "token and device id");
+    WriteFile(Path("other"), "another file");
+    const struct {
+        const char* kind;
+        std::function<void(const std::string& to)> make;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"a dangling link", [&](const std::string& to) { ASSERT_EQ(0, symlink(Path("pointed").c_str(), to.c_str())); }},
+        {"a link to another file",
+            [&](const std::string& to) { ASSERT_EQ(0, symlink(Path("other").c_str(), to.c_str())); }},
+        {"a file anyone may read",
+            [&](const std::string& to) {
+                WriteFile(to, "old content that is longer");
+                ASSERT_EQ(0, chmod(to.c_str(), 0644));
+            }},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string to = Path("to" + std::to_string(i++));
+        c.make(to);
+        EXPECT_EQ(RK_WS_OK, RK_WS_copyFile(Path("from").c_str(), to.c_str())) << c.kind;
+        struct stat st {};
+        ASSERT_EQ(0, lstat(to.c_str(), &st)) << c.kind;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.kind << ": a file, not a link";
+        EXPECT_EQ(0600u, st.st_mode & 07777) << c.kind;
+        EXPECT_EQ("token and device id", ReadFile(to)) << c.kind;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path("pointed"))))
+            << c.kind << ": nothing made where a link pointed";
+        EXPECT_EQ("another file", ReadFile(Path("other"))) << c.kind;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"from", "other", "to0", "to1", "to2", "to3"}), names) << "no temporary file";
 }
 
 // A folder or a FIFO where a whole file is read or replaced answers the same on every file system

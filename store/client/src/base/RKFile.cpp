@@ -1,5 +1,7 @@
 #include "base/RKFile.h"
 
+#include "base/RKFileReplacement.h"
+
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -269,25 +271,28 @@ RKString RKFile::CreateTempFileName(const char* path)
 bool RKFile::CopyFile(const char* from, const char* to)
 {
     assert(from != nullptr && to != nullptr);
-    RKFile in, out;
+    RKFile in;
     if (!in.OpenRegular(from, "rb"))
         return false;
-    // A file copied onto itself (same path, a link, another name) is already there; opening it
-    // for writing would empty it.
+    // A file copied onto itself (same path, a link, another name) is already there; replacing it
+    // would break the link.
     struct stat src, dst;
     if (fstat(fileno(in.m_file), &src) == 0 && stat(to, &dst) == 0 && src.st_dev == dst.st_dev &&
         src.st_ino == dst.st_ino)
         return true;
-    if (!out.OpenRegular(to, "wb"))
+    if (!RKFileReplacement::Replaceable(to))
+        return false;
+    RKFileReplacement out;
+    if (!out.Begin(to))
         return false;
     char chunk[kCopyChunk];
     for (;;) {
         const int64_t n = in.Read(chunk, sizeof chunk);
-        if (n > 0 && out.Write(chunk, n) != n)
+        if (n > 0 && !out.Write(chunk, static_cast<size_t>(n)))
             return false;
         if (n < static_cast<int64_t>(sizeof chunk))
             break;
     }
-    // A read error or a write that only failed when the buffer went out (full disk) is a failure.
-    return !std::ferror(in.m_file) && out.Flush();
+    // A read error fails the copy; the target stays as it was.
+    return !std::ferror(in.m_file) && out.Commit();
 }

@@ -62,8 +62,11 @@ public:
     // Creates an empty, uniquely named file "rkwsXXXXXX" in GetFolderName(path) and returns its path
     // (the empty text when it cannot be created).
     static RKString CreateTempFileName(const char* path);
-    // Copies from to to (replacing its content); false when a file cannot be opened, read or
-    // written in full.
+    // Copies from to to: the copy is made as a new file beside to and replaces it whole
+    // (RKFileReplacement), so that to is never written through a symbolic link (a dangling one
+    // included) and the copy has the mode of a settings file (0600). False when from names no
+    // regular file or cannot be read, to names something other than a regular file or nothing, or
+    // the copy cannot be written in full; to then stays as it was.
     static bool CopyFile(const char* from, const char* to);
 
 private:

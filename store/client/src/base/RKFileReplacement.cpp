@@ -10,17 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Only a regular file (after symbolic links) or nothing at path may be replaced.
-bool IsReplaceable(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
-}
-
-}  // namespace
-
 RKFileReplacement::~RKFileReplacement()
 {
     Discard();
@@ -73,7 +62,7 @@ bool RKFileReplacement::Commit()
     bool ok = !m_Failed && fsync(m_Fd) == 0;
     ok = close(m_Fd) == 0 && ok;
     m_Fd = -1;
-    ok = ok && IsReplaceable(m_Target.c_str()) && std::rename(m_Temp.c_str(), m_Target.c_str()) == 0;
+    ok = ok && Replaceable(m_Target.c_str()) && std::rename(m_Temp.c_str(), m_Target.c_str()) == 0;
     if (ok)
         m_Temp.clear();
     Discard();
@@ -90,6 +79,12 @@ void RKFileReplacement::Discard()
     m_Failed = false;
     m_Target.clear();
     m_Temp.clear();
+}
+
+bool RKFileReplacement::Replaceable(const char* target)
+{
+    struct stat st;
+    return stat(target, &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
 }
 
 bool RKFileReplacement::ReplaceContents(const char* target, const void* data, size_t n)

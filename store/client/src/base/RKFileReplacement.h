@@ -39,6 +39,9 @@ public:
     // Begin, Write and Commit for a whole content at once.
     static bool ReplaceContents(const char* target, const void* data, size_t n);
 
+    // Whether target may be replaced: it names a regular file (after symbolic links) or nothing.
+    static bool Replaceable(const char* target);
+
 private:
     std::string m_Target;
     std::string m_Temp;
