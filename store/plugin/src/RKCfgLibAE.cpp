@@ -107,6 +107,21 @@ bool FileOrNothing(const char* path)
     return stat(path, &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
 }
 
+// Whether path names a regular file (after symbolic links): only such a file is a settings file.
+bool RegularFile(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two paths name one file (after symbolic links).
+bool SameFile(const char* a, const char* b)
+{
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+        first.st_ino == second.st_ino;
+}
+
 bool Exists(const char* path)
 {
     bool exists = false;
@@ -254,13 +269,18 @@ void RKCfgLibAE::setFile(RKCFGLIB_HANDLER_ARGS)
 
 void RKCfgLibAE::MoveOldSettings(const AEString& oldSettings, const AEString& oldCache)
 {
+    // The old file is removed only once its content is in place at the new location: copied there
+    // whole (a copy that fails leaves it), or there already as a settings file of its own. A
+    // folder, a FIFO or a device at either place is no settings file, and an old file that is the
+    // new location's file (by name or through a link) is in place already.
     const std::string current = CurrentLayout(m_SettingsFile.CString());
-    const bool oldExists = Exists(oldSettings.CString());
+    const bool oldExists = RegularFile(oldSettings.CString());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile BCSettingsFile(%s) %s.\n", oldSettings.CString(),
         oldExists ? "existed" : "doesn't exist");
-    if (oldSettings.IsEmpty() || current == oldSettings.CString() || !oldExists)
+    if (oldSettings.IsEmpty() || current == oldSettings.CString() || !oldExists ||
+        SameFile(oldSettings.CString(), current.c_str()))
         return;
-    const bool currentExists = Exists(current.c_str());
+    const bool currentExists = RegularFile(current.c_str());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile USSettingsFile(%s) %s.\n", current.c_str(),
         currentExists ? "existed" : "doesn't exist");
     bool copied = false;

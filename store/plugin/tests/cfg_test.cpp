@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -330,6 +331,86 @@ TEST_F(CfgTest, AnOldSettingsFileMovesIntoTheCurrentLayout)
                       rt.Str(Path("1_00/keep.xml").c_str()), rt.Str(Path("oldcache").c_str())}),
         "true");
     EXPECT_EQ(Value(Path("1_00/keep.xml"), "k"), "v");
+}
+
+// The old settings file, holding the token and the device identifier, goes only once its content
+// is in place at the new location. What stands there and is no settings file (a FIFO, a folder, a
+// device) stays, the copy onto it fails and the old file stays; a link there to the old file
+// itself leaves it where it is; a dangling link is replaced by the copy, never followed.
+TEST_F(CfgTest, AnOldSettingsFileGoesOnlyOnceItsContentIsInPlace)
+{
+    Runtime& rt = Runtime::Get();
+    enum Outcome { kCopyFails, kInPlace, kMoved };
+    const struct {
+        const char* kind;
+        std::function<void(const std::string& at, const std::string& old)> make;
+        Outcome outcome;
+    } cases[] = {
+        {"a FIFO", [](const std::string& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+            kCopyFails},
+        {"a folder",
+            [](const std::string& at, const std::string&) {
+                ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+                std::ofstream(at + "/keep") << "x";
+            },
+            kCopyFails},
+        {"a device, through a link",
+            [](const std::string& at, const std::string&) { ASSERT_EQ(symlink("/dev/null", at.c_str()), 0); },
+            kCopyFails},
+        {"a link to the old file itself",
+            [](const std::string& at, const std::string& old) { ASSERT_EQ(symlink(old.c_str(), at.c_str()), 0); },
+            kInPlace},
+        {"a dangling link",
+            [](const std::string& at, const std::string&) {
+                ASSERT_EQ(symlink((at + ".pointed").c_str(), at.c_str()), 0);
+            },
+            kMoved},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string dir = Path("case" + std::to_string(i++));
+        const std::string old = dir + "/old/pref.xml", at = dir + "/1_00/pref.xml";
+        for (const char* folder : {"", "/old", "/1_00"})
+            ASSERT_EQ(mkdir((dir + folder).c_str(), 0755), 0);
+        Write(old, "AuthToken", "token-1", true);
+        Write(old, "DestinationUniqueID", "device-1");
+        c.make(at, old);
+        struct stat before = {};
+        ASSERT_EQ(lstat(at.c_str(), &before), 0);
+
+        EXPECT_EQ(Call("setFile",
+                      {rt.Str(Path("cred.xml").c_str()), rt.Str((dir + "/2_00/pref.xml").c_str()), rt.Str(old.c_str()),
+                          rt.Str((dir + "/oldcache").c_str())}),
+            "true")
+            << c.kind;
+        const std::string from = c.outcome == kMoved ? at : old;
+        EXPECT_EQ(Value(from, "AuthToken", true), "token-1") << c.kind;
+        EXPECT_EQ(Value(from, "DestinationUniqueID"), "device-1") << c.kind;
+        EXPECT_EQ(Exists(old), c.outcome != kMoved) << c.kind;
+        struct stat after = {};
+        ASSERT_EQ(lstat(at.c_str(), &after), 0) << c.kind;
+        if (c.outcome == kMoved) {
+            EXPECT_TRUE(S_ISREG(after.st_mode)) << c.kind << ": the link is replaced";
+            EXPECT_EQ(after.st_mode & 07777, 0600u) << c.kind;
+            EXPECT_FALSE(Exists(at + ".pointed")) << c.kind << ": nothing made where the link pointed";
+        } else {
+            EXPECT_EQ(after.st_mode, before.st_mode) << c.kind << ": what stood there stays";
+        }
+        EXPECT_EQ(
+            Logged("RKCfgLibAE::setFile Failed to copy BCSettingsFile(" + old + ") to USSettingsFile(" + at + ")."),
+            c.outcome == kCopyFails)
+            << c.kind;
+    }
+
+    // Nor is a FIFO where the old file would be an old settings file: it stays as it is.
+    ASSERT_EQ(mkfifo(Path("old.fifo").c_str(), 0600), 0);
+    Write(Path("1_00/pref.xml"), "k", "v");
+    EXPECT_EQ(Call("setFile",
+                  {rt.Str(Path("cred.xml").c_str()), rt.Str(Path("2_00/pref.xml").c_str()),
+                      rt.Str(Path("old.fifo").c_str()), rt.Str(Path("oldcache").c_str())}),
+        "true");
+    struct stat fifo = {};
+    EXPECT_TRUE(lstat(Path("old.fifo").c_str(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
 }
 
 TEST_F(CfgTest, ASettingsFileWithoutFolderMovesIntoTheCurrentFolder)
