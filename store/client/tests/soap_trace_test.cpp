@@ -122,48 +122,43 @@ TEST_F(TraceTest, NoSecretReachesALogArea)
     EXPECT_EQ(8u, rklogstandin::LinesOf("soap_sent").size()) << "each CONNECT and each request, whole";
 }
 
-// An answer that opens with an interim head and comes in chunks or compressed, as a service may
-// send it: the toolkit reads it, and the trace shows it decoded and masked wherever the chunk
-// boundaries fall.
-TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
+// An authorizeDevice answer whose token the trace must mask, and its envelope in two chunks that
+// part at cut.
+const std::string kToken = "answer-token-SECRET";
+
+std::string TokenEnvelope()
+{
+    return rktest::Soap11("<authorizeDeviceResponse xmlns=\"" + kNs +
+        "\"><authorizeDeviceResult><ResponseCode>0</ResponseCode><AuthToken>" + kToken +
+        "</AuthToken><DeviceName>Den</DeviceName></authorizeDeviceResult></authorizeDeviceResponse>");
+}
+
+std::string InTwoChunks(const std::string& data, size_t cut)
+{
+    const auto chunk = [](const std::string& piece) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        return size + piece + "\r\n";
+    };
+    return chunk(data.substr(0, cut)) + chunk(data.substr(cut)) + "0\r\n\r\n";
+}
+
+struct Answer {
+    const char* name;
+    std::string bytes;
+};
+
+// Each answer is served to an authorizeDevice call: the toolkit reads the token from it, and the
+// trace shows the answer decoded with the token masked, wherever chunk boundaries fall.
+void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answers)
 {
     rktest::TestService service;
     soaptest::Services services(service, 1);
-    const std::string token = "answer-token-SECRET";
-    const std::string envelope = rktest::Soap11("<authorizeDeviceResponse xmlns=\"" + kNs +
-        "\"><authorizeDeviceResult><ResponseCode>0</ResponseCode><AuthToken>" + token +
-        "</AuthToken><DeviceName>Den</DeviceName></authorizeDeviceResult></authorizeDeviceResponse>");
-    const auto chunked = [&](size_t cut) {
-        const auto chunk = [](const std::string& data) {
-            char size[16];
-            std::snprintf(size, sizeof size, "%zx\r\n", data.size());
-            return size + data + "\r\n";
-        };
-        return chunk(envelope.substr(0, cut)) + chunk(envelope.substr(cut)) + "0\r\n\r\n";
-    };
-    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
-    const std::string gzip = rktest::Gzip(envelope);
-    const struct {
-        const char* name;
-        std::string answer;
-    } cases[] = {
-        {"a chunk boundary within the token",
-            interim + head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(envelope.find(token) + 6)},
-        {"a chunk boundary within the element's name",
-            interim + head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(envelope.find("<AuthToken>") + 5)},
-        {"chunked as the interim head says",
-            "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + head + "\r\n" +
-                chunked(envelope.find("<AuthToken>") + 5)},
-        {"gzip",
-            interim + head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" +
-                gzip},
-    };
-    for (const auto& c : cases) {
+    for (const Answer& answer : answers) {
         rklogstandin::ClearLines();
         rktest::Reply reply;
-        const std::string answer = c.answer;
-        reply.stream = [answer](size_t i) { return i == 0 ? answer : std::string(); };
+        const std::string bytes = answer.bytes;
+        reply.stream = [bytes](size_t i) { return i == 0 ? bytes : std::string(); };
         service.Enqueue(reply);
         std::string read;
         EXPECT_EQ(SOAP_OK,
@@ -174,16 +169,63 @@ TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
                     if (r.authorizeDeviceResult && r.authorizeDeviceResult->AuthToken)
                         read = r.authorizeDeviceResult->AuthToken;
                 }))
-            << c.name;
-        EXPECT_EQ(token, read) << c.name << ": the toolkit reads the answer";
+            << answer.name;
+        EXPECT_EQ(kToken, read) << answer.name << ": the toolkit reads the answer";
         std::string received;
         for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_recv"))
             received += line.text;
-        EXPECT_EQ(std::string::npos, received.find("SECRET")) << c.name << ": " << received;
-        EXPECT_EQ(std::string::npos, received.find("answer-")) << c.name << ": " << received;
+        EXPECT_EQ(std::string::npos, received.find("SECRET")) << answer.name << ": " << received;
+        EXPECT_EQ(std::string::npos, received.find("answer-")) << answer.name << ": " << received;
         EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken><DeviceName>Den</DeviceName>"))
-            << c.name << ": the body is shown decoded: " << received;
+            << answer.name << ": the body is shown decoded: " << received;
     }
+}
+
+// An answer that opens with an interim head and comes in chunks or compressed, as a service may
+// send it.
+TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
+{
+    const std::string envelope = TokenEnvelope();
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
+    const std::string gzip = rktest::Gzip(envelope);
+    ExpectReadByTheToolkitAndMaskedInTheTrace({
+        {"a chunk boundary within the token",
+            interim + head + "Transfer-Encoding: chunked\r\n\r\n" + InTwoChunks(envelope, envelope.find(kToken) + 6)},
+        {"a chunk boundary within the element's name",
+            interim + head + "Transfer-Encoding: chunked\r\n\r\n" +
+                InTwoChunks(envelope, envelope.find("<AuthToken>") + 5)},
+        {"chunked as the interim head says",
+            "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + head + "\r\n" +
+                InTwoChunks(envelope, envelope.find("<AuthToken>") + 5)},
+        {"gzip",
+            interim + head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" +
+                gzip},
+    });
+}
+
+// Framing fields as the toolkit also reads them: folded onto a continuation line, with another
+// character in place of a '-' or a lone carriage return in them, repeated; and a gzip answer
+// without a head.
+TEST_F(TraceTest, FoldedFramingAndAnswersWithoutAHeadAreTracedAsTheToolkitReadsThem)
+{
+    const std::string envelope = TokenEnvelope();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+    const std::string cutInTag = InTwoChunks(envelope, envelope.find("<AuthToken>") + 5);
+    ExpectReadByTheToolkitAndMaskedInTheTrace({
+        {"a folded Transfer-Encoding, chunks cut within <AuthToken>",
+            head + "Transfer-Encoding:\r\n chunked\r\n\r\n" + cutInTag},
+        {"a folded Content-Encoding", head + "Content-Encoding:\r\n\tgzip\r\n\r\n" + rktest::Gzip(envelope)},
+        {"gzip without a head", rktest::Gzip(envelope)},
+        {"deflate folded, with bare line feeds",
+            "HTTP/1.1 200 OK\nContent-Encoding:\n \n deflate\n\n" + rktest::Deflate(envelope)},
+        {"another character in place of '-'", head + "transfer_encoding: Chunked\r\n\r\n" + cutInTag},
+        {"a lone carriage return within the value", head + "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag},
+        {"the last Transfer-Encoding decides",
+            head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + envelope},
+        {"an interim status read as 16 bits",
+            "HTTP/1.1 65636 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + head + "\r\n" + cutInTag},
+    });
 }
 
 TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
@@ -321,6 +363,62 @@ TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage)
         {"XML after white space and a byte-order mark", " \xEF\xBB\xBF<Pin>1</Pin>", " \xEF\xBB\xBF<Pin>***</Pin>"},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;
+    }
+}
+
+// The framing is read as the toolkit reads it, and what cannot be read so is never shown as it
+// stands.
+TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
+{
+    const std::string secret = "<RK1:AuthToken>t0k3n</RK1:AuthToken><DeviceID>d3v1c3</DeviceID>";
+    const std::string masked = "<RK1:AuthToken>***</RK1:AuthToken><DeviceID>***</DeviceID>";
+    const std::string cutInTag = InTwoChunks(secret, 7);  // "<RK1:Au" "thToken>..."
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string gzip = rktest::Gzip(secret);
+    const std::string longLine = "X-Long: " + std::string(9000, 'a') + "\r\n";
+    const std::string afterLongLine = "Content-Encoding: gzip\r\n\r\n" + gzip;
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a folded Transfer-Encoding", ok + "Transfer-Encoding:\r\n chunked\r\n\r\n" + cutInTag,
+            ok + "Transfer-Encoding:\r\n chunked\r\n\r\n" + masked},
+        {"folded twice, with tabs", ok + "Transfer-Encoding:\r\n\t\r\n\tchunked\r\n\r\n" + cutInTag,
+            ok + "Transfer-Encoding:\r\n\t\r\n\tchunked\r\n\r\n" + masked},
+        {"a folded Content-Encoding", ok + "Content-Encoding:\r\n gzip\r\n\r\n" + gzip,
+            ok + "Content-Encoding:\r\n gzip\r\n\r\n" + masked},
+        {"deflate folded, with bare line feeds",
+            "HTTP/1.1 200 OK\nContent-Encoding:\n\tdeflate\n\n" + rktest::Deflate(secret),
+            "HTTP/1.1 200 OK\nContent-Encoding:\n\tdeflate\n\n" + masked},
+        {"gzip without a head", gzip, masked},
+        {"gzip without a head, not decodable", gzip.substr(0, 20), "[20 bytes of compressed content not shown]"},
+        {"another character in place of '-', any case", ok + "transfer_encoding: CHUNKED\r\n\r\n" + cutInTag,
+            ok + "transfer_encoding: CHUNKED\r\n\r\n" + masked},
+        {"a quoted value", ok + "Transfer-Encoding: \"chunked\"\r\n\r\n" + cutInTag,
+            ok + "Transfer-Encoding: \"chunked\"\r\n\r\n" + masked},
+        {"a lone carriage return drops the byte after it", ok + "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag,
+            ok + "Transfer-Encoding: chun\rXked\r\n\r\n" + masked},
+        {"the last Transfer-Encoding decides",
+            ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + secret,
+            ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + masked},
+        {"another Content-Encoding keeps gzip",
+            ok + "Content-Encoding: gzip\r\nContent-Encoding: identity\r\n\r\n" + gzip,
+            ok + "Content-Encoding: gzip\r\nContent-Encoding: identity\r\n\r\n" + masked},
+        {"a status read as 16 bits: 65636 is interim",
+            "HTTP/1.1 65636 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + ok + "\r\n" + cutInTag,
+            "HTTP/1.1 65636 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + ok + "\r\n" + masked},
+        {"a line continuing the status line is no field", ok + " Transfer-Encoding: chunked\r\n\r\n" + secret,
+            ok + " Transfer-Encoding: chunked\r\n\r\n" + masked},
+        {"a secret field folded", ok + "Set-Cookie:\r\n s=1\r\n\r\n", ok + "Set-Cookie: ***\r\n ***\r\n\r\n"},
+        {"compressed content under a coding the toolkit does not read", ok + "Content-Encoding: br\r\n\r\n" + gzip,
+            ok + "Content-Encoding: br\r\n\r\n[" + std::to_string(gzip.size()) + " bytes that are not text not shown]"},
+        {"a line too long for the toolkit", ok + longLine + afterLongLine,
+            ok + longLine.substr(0, 8192) + "[" + std::to_string(longLine.size() - 8192 + afterLongLine.size()) +
+                " bytes after a head line too long to read not shown]"},
+    };
+    for (const auto& c : cases) {
         EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;
     }
 }

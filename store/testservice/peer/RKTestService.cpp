@@ -311,10 +311,12 @@ std::string Soap12(const std::string& body, const std::string& header)
     return Envelope("http://www.w3.org/2003/05/soap-envelope", body, header);
 }
 
-std::string Gzip(const std::string& text)
+namespace {
+
+std::string Compressed(const std::string& text, int windowBits)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     std::string out(deflateBound(&z, text.size()), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
@@ -325,6 +327,18 @@ std::string Gzip(const std::string& text)
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+}  // namespace
+
+std::string Gzip(const std::string& text)
+{
+    return Compressed(text, 15 + 16);
+}
+
+std::string Deflate(const std::string& text)
+{
+    return Compressed(text, 15);
 }
 
 int RefusingPort()

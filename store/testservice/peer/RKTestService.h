@@ -48,6 +48,8 @@ std::string Soap12(const std::string& body, const std::string& header = "");
 
 // Gzip form of a text.
 std::string Gzip(const std::string& text);
+// Deflate form of a text (a zlib stream, as HTTP's deflate coding has it).
+std::string Deflate(const std::string& text);
 
 // A loopback port that refuses every connection: bound for the whole process, never listening.
 int RefusingPort();

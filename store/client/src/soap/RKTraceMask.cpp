@@ -1,11 +1,15 @@
 #include "soap/RKTraceMask.h"
 
-#include <strings.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "stdsoap2.h"
 
 const char RK_TRACE_MASK[] = "***";
 
@@ -28,13 +32,24 @@ const char* const kSecretElements[] = {
 // A decoded body larger than this is cut; the trace is for reading, not for archiving.
 const size_t kMaxDecodedBody = 4 * 1024 * 1024;
 
-bool IsSecretHeader(const std::string& name)
+// The toolkit's buffers for one line of a head: the status line (its message buffer) and a header
+// line. A longer line is refused.
+const size_t kStatusLineBuffer = sizeof(soap::msgbuf);
+const size_t kHeaderLineBuffer = SOAP_HDRLEN;
+
+// How the toolkit reads a body: its Content-Encoding and Transfer-Encoding, from all heads of the
+// message (an interim head's fields hold for the final one).
+enum class Coding { None, Gzip, Deflate };
+
+struct Framing {
+    bool chunked = false;
+    Coding coding = Coding::None;
+};
+
+// A blank as the toolkit skips it: any byte up to the space, read as the platform's char.
+bool IsToolkitBlank(char c)
 {
-    for (const char* secret : kSecretHeaders) {
-        if (strcasecmp(name.c_str(), secret) == 0)
-            return true;
-    }
-    return false;
+    return c + 1 > 0 && c <= 32;
 }
 
 bool IsSecretElement(const std::string& localName)
@@ -46,60 +61,161 @@ bool IsSecretElement(const std::string& localName)
     return false;
 }
 
-// How the body of a message travels, from the framing fields of all its heads: the toolkit keeps
-// what an interim head says for the final one, so the masker does too.
-struct Framing {
-    bool chunked = false;
-    bool compressed = false;
-};
-
-bool IsBlank(char c)
+// Whether a header name is secret, matched as the toolkit matches names (any case, any character
+// in place of a '-') and also with blanks around it.
+bool IsSecretHeader(std::string name)
 {
-    return c == ' ' || c == '\t';
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    for (const char* secret : kSecretHeaders) {
+        if (soap_tag_cmp(name.c_str(), secret) == 0)
+            return true;
+    }
+    return false;
 }
 
-// One line of a head: its text and its line end as they stand ("\r\n", "\n", or none at the end
-// of the message), and where the next line starts.
-struct Line {
+std::string NotShown(size_t bytes, const char* what)
+{
+    return "[" + std::to_string(bytes) + " bytes " + what + " not shown]";
+}
+
+// Whether bytes read as text: UTF-8 without control characters other than tab, line feed and
+// carriage return (a sequence cut by the end of the bytes counts). Compressed or other binary data
+// does not; it is never shown as it stands.
+bool IsText(const std::string& bytes)
+{
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if (i + k < n && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// Bytes as they may be shown: as they stand when they are text, else only their size.
+std::string Shown(const std::string& bytes)
+{
+    return IsText(bytes) ? bytes : NotShown(bytes.size(), "that are not text");
+}
+
+// ---- Heads, read as the toolkit reads them -------------------------------------------------------
+
+// One line of a head as the toolkit's line reader takes it: up to a line feed, a lone carriage
+// return dropped with the byte after it, and continued by a next line that starts with a space or
+// a tab. text is what the toolkit keeps (a C string to it); the line lies at [begin, end) of the
+// message, continuation lines and line ends included.
+struct HeadLine {
+    enum Read { Whole, Unended, TooLong };
     std::string text;
-    std::string end;
-    size_t next;
+    std::vector<size_t> continuations;  // where each continuation line starts
+    size_t begin = 0;
+    size_t end = 0;
+    Read read = Whole;
 };
 
-Line LineAt(const std::string& message, size_t pos)
+HeadLine ReadHeadLine(const std::string& message, size_t& pos, size_t buffer)
 {
-    size_t eol = message.find('\n', pos);
-    if (eol == std::string::npos)
-        return Line{message.substr(pos), "", message.size()};
-    size_t textEnd = eol > pos && message[eol - 1] == '\r' ? eol - 1 : eol;
-    return Line{message.substr(pos, textEnd - pos), message.substr(textEnd, eol + 1 - textEnd), eol + 1};
+    HeadLine line;
+    line.begin = pos;
+    const auto get = [&]() -> int { return pos < message.size() ? static_cast<unsigned char>(message[pos++]) : EOF; };
+    size_t room = buffer;
+    int c = 0;
+    for (;;) {
+        while (room > 1) {
+            c = get();
+            if (c == '\r' || c == '\n')
+                break;
+            if (c == EOF) {
+                line.read = HeadLine::Unended;
+                break;
+            }
+            line.text += static_cast<char>(c);
+            --room;
+        }
+        if (line.read == HeadLine::Unended)
+            break;
+        if (c != '\n')
+            c = get();
+        if (c == '\n') {
+            if (room == buffer)
+                break;  // an empty line
+            c = pos < message.size() ? static_cast<unsigned char>(message[pos]) : EOF;
+            if (c != ' ' && c != '\t')
+                break;
+            line.continuations.push_back(pos);
+        } else if (c == EOF) {
+            line.read = HeadLine::Unended;
+            break;
+        } else if (room <= 1) {
+            line.read = HeadLine::TooLong;
+            break;
+        }
+    }
+    line.end = pos;
+    return line;
 }
 
-// Whether a message is read as HTTP: as the toolkit does, everything but a text whose first
-// character after white space (and a byte-order mark) opens an element.
-bool ReadAsHttp(const std::string& message, size_t& headStart)
+// The status of a head's first line as the toolkit reads it: the number after its first space,
+// when a blank or the end follows it, as a 16-bit value; else 0.
+unsigned StatusOf(const HeadLine& first)
 {
-    headStart = message.find_first_not_of(" \t\r\n");
-    if (headStart == std::string::npos)
-        return false;
-    size_t first = headStart;
-    if (message.compare(first, 3, "\xEF\xBB\xBF") == 0)
-        first += 3;
-    return first >= message.size() || message[first] != '<';
-}
-
-// Whether the first line of a head is an interim (1xx) status line, after which another head
-// follows: the number after its first blank, read as the toolkit reads it.
-bool IsInterim(const std::string& firstLine)
-{
-    const size_t space = firstLine.find(' ');
-    if (space == std::string::npos)
-        return false;
-    const char* number = firstLine.c_str() + space;
+    const char* space = std::strchr(first.text.c_str(), ' ');
+    if (space == nullptr)
+        return 0;
     char* end = nullptr;
-    const unsigned long code = std::strtoul(number, &end, 10);
-    return end != number && (*end == '\0' || std::isspace(static_cast<unsigned char>(*end))) && code >= 100 &&
-        code <= 199;
+    const unsigned short status = static_cast<unsigned short>(std::strtoul(space, &end, 10));
+    return IsToolkitBlank(*end) ? status : 0;
+}
+
+// A name and value of a header line, split and trimmed as the toolkit does it; false for a line
+// without ':'.
+bool HeaderField(const HeadLine& line, std::string& name, std::string& value)
+{
+    std::string text = line.text.c_str();
+    char* header = &text[0];
+    char* s = std::strchr(header, ':');
+    if (s == nullptr)
+        return false;
+    *s = '\0';
+    while (*++s != '\0' && *s <= 32) {}
+    char* t = s + std::strlen(s) - 1;
+    while (t > s && *t <= 32)
+        --t;
+    if (t > s && *s == '"' && *t == '"') {
+        ++s;
+        --t;
+    }
+    t[1] = '\0';
+    name = header;
+    value = s;
+    return true;
+}
+
+// What a header field does to the framing, as the toolkit takes it: the last Transfer-Encoding
+// decides chunking; a Content-Encoding of gzip or deflate sets the decoding, any other leaves it.
+void NoteFraming(const std::string& name, const std::string& value, Framing& framing)
+{
+    if (soap_tag_cmp(name.c_str(), "Content-Encoding") == 0) {
+        if (soap_tag_cmp(value.c_str(), "deflate") == 0)
+            framing.coding = Coding::Deflate;
+        else if (soap_tag_cmp(value.c_str(), "gzip") == 0)
+            framing.coding = Coding::Gzip;
+    } else if (soap_tag_cmp(name.c_str(), "Transfer-Encoding") == 0) {
+        framing.chunked = soap_tag_cmp(value.c_str(), "chunked") == 0;
+    }
 }
 
 // A request line with the value of every query parameter masked: the plain requests carry the
@@ -128,129 +244,245 @@ std::string MaskRequestLine(const std::string& line)
     return out + line.substr(targetEnd);
 }
 
-// One header line with a secret value masked (and the lines that continue it), noting how the
-// body travels.
-std::string MaskHeaderLine(const std::string& line, Framing& framing, bool& continuesSecret)
+// The line end of the line that ends just before pos.
+std::string LineEndBefore(const std::string& message, size_t pos)
 {
-    if (!line.empty() && IsBlank(line[0]) && continuesSecret)
-        return line.substr(0, 1) + RK_TRACE_MASK;
-    continuesSecret = false;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return line;
-    size_t nameStart = 0, nameEnd = colon;
-    while (nameStart < nameEnd && IsBlank(line[nameStart]))
-        ++nameStart;
-    while (nameEnd > nameStart && IsBlank(line[nameEnd - 1]))
-        --nameEnd;
-    const std::string name = line.substr(nameStart, nameEnd - nameStart);
-    const char* value = line.c_str() + colon + 1;
-    if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0 && strcasestr(value, "chunked"))
-        framing.chunked = true;
-    if (strcasecmp(name.c_str(), "Content-Encoding") == 0 &&
-        (strcasestr(value, "gzip") || strcasestr(value, "deflate")))
-        framing.compressed = true;
-    if (!IsSecretHeader(name))
-        return line;
-    continuesSecret = true;
-    return line.substr(0, colon) + ": " + RK_TRACE_MASK;
+    return pos >= 2 && message[pos - 2] == '\r' ? "\r\n" : "\n";
 }
 
-// Reads the heads from pos on, as the toolkit does: one head, and another after each interim
-// one. Appends them to out with secret header values and query values masked; false when the
-// message ends within a head. pos ends at the body.
+// A line of a head as it may be shown, line end included: a secret header's value masked on every
+// line it spans, query values of a request line masked.
+std::string ShownHeadLine(const std::string& message, const HeadLine& line, bool first)
+{
+    std::string raw = message.substr(line.begin, line.end - line.begin);
+    std::string end;
+    if (line.read == HeadLine::Whole) {
+        end = LineEndBefore(message, line.end);
+        raw.resize(raw.size() - end.size());
+    }
+    std::string name, value;
+    if (HeaderField(line, name, value) && IsSecretHeader(name)) {
+        const size_t colon = raw.find(':');
+        std::string masked = raw.substr(0, colon + 1) + " " + RK_TRACE_MASK;
+        for (size_t continuation : line.continuations) {
+            if (continuation > line.begin + colon)
+                masked += LineEndBefore(message, continuation) + message[continuation] + RK_TRACE_MASK;
+        }
+        raw.swap(masked);
+    } else if (first && raw.compare(0, 5, "HTTP/") != 0) {
+        raw = MaskRequestLine(raw);
+    }
+    return Shown(raw) + end;
+}
+
+// Reads the heads from pos on as the toolkit does, one head and another after each interim (1xx)
+// one, and appends them to out as they may be shown. False when the message ends within a head or
+// a line is longer than the toolkit reads (what follows is then not shown). pos ends at the body.
 bool ReadHeads(const std::string& message, size_t& pos, std::string& out, Framing& framing)
 {
     for (;;) {
-        const Line status = LineAt(message, pos);
-        pos = status.next;
-        out += (status.text.compare(0, 5, "HTTP/") == 0 ? status.text : MaskRequestLine(status.text)) + status.end;
-        bool continuesSecret = false;
+        const HeadLine first = ReadHeadLine(message, pos, kStatusLineBuffer);
+        out += ShownHeadLine(message, first, true);
+        if (first.read == HeadLine::TooLong)
+            out += NotShown(message.size() - pos, "after a head line too long to read");
+        if (first.read != HeadLine::Whole)
+            return false;
         for (;;) {
-            if (pos >= message.size())
+            const HeadLine line = ReadHeadLine(message, pos, kHeaderLineBuffer);
+            out += ShownHeadLine(message, line, false);
+            if (line.read == HeadLine::TooLong)
+                out += NotShown(message.size() - pos, "after a head line too long to read");
+            if (line.read != HeadLine::Whole)
                 return false;
-            const Line line = LineAt(message, pos);
-            pos = line.next;
-            if (line.text.empty()) {
-                out += line.end;
+            if (line.text.c_str()[0] == '\0')
                 break;
-            }
-            out += MaskHeaderLine(line.text, framing, continuesSecret) + line.end;
+            std::string name, value;
+            if (HeaderField(line, name, value))
+                NoteFraming(name, value, framing);
         }
-        if (!IsInterim(status.text))
+        // The toolkit reads on after 100 only; any 1xx is read on here, which shows no less.
+        const unsigned status = StatusOf(first);
+        if (status < 100 || status > 199)
             return true;
     }
 }
 
-// The data of a chunked body, as far as it reads as chunks; unread is the number of bytes behind
-// that which do not (0 when the body ends with its last chunk or is cut within a chunk's data).
-std::string Dechunk(const std::string& body, size_t& unread)
+// ---- Bodies, decoded as the toolkit decodes them -------------------------------------------------
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The content of a chunked body as the toolkit reads it: before each size it passes over anything
+// that is no hexadecimal digit, reads at most 16 digits and passes over the rest of that line; a
+// size of 0 ends the content, as does a size above the toolkit's bound or the end of the body.
+// skipped counts the bytes it passed over that are neither content nor the usual framing (the line
+// end after a chunk's data, the size lines).
+std::string Dechunk(const std::string& body, size_t& skipped)
 {
     std::string out;
+    const size_t n = body.size();
     size_t pos = 0;
-    unread = 0;
-    while (pos < body.size()) {
+    skipped = 0;
+    for (bool first = true;; first = false) {
+        const size_t start = pos;
+        while (pos < n && !IsHexDigit(body[pos]))
+            ++pos;
+        size_t lineEnd = 0;
+        if (!first)
+            lineEnd = body.compare(start, 2, "\r\n") == 0 ? 2 : body.compare(start, 1, "\n") == 0 ? 1 : 0;
+        skipped += pos - start - std::min(pos - start, lineEnd);
+        if (pos == n)
+            return out;
+        const size_t digits = pos;
+        while (pos < n && IsHexDigit(body[pos]) && pos - digits < 16)
+            ++pos;
+        const std::string size(body, digits, pos - digits);
         const size_t eol = body.find('\n', pos);
-        size_t digits = pos;
-        while (digits < body.size() && IsBlank(body[digits]))
-            ++digits;
-        char* end = nullptr;
-        const unsigned long size = std::strtoul(body.c_str() + digits, &end, 16);
-        const char after = *end;
-        if (eol == std::string::npos || !std::isxdigit(static_cast<unsigned char>(body[digits])) ||
-            !(after == ';' || after == '\r' || after == '\n' || IsBlank(after))) {
-            unread = body.size() - pos;
+        const unsigned long chunk = std::strtoul(size.c_str(), nullptr, 16);
+        if (eol == std::string::npos || chunk > SOAP_MAXHTTPCHUNK) {
+            skipped += n - digits;
             return out;
         }
-        if (size == 0)
-            return out;  // what follows the last chunk (trailers) is not content
         pos = eol + 1;
-        if (size >= body.size() - pos) {  // cut within the chunk's data
-            out.append(body, pos, std::string::npos);
-            return out;
-        }
-        out.append(body, pos, size);
-        pos += size;
-        if (body.compare(pos, 2, "\r\n") == 0) {
-            pos += 2;
-        } else if (body[pos] == '\n') {
-            pos += 1;
-        } else {
-            unread = body.size() - pos;
-            return out;
+        if (chunk == 0)
+            return out;  // what follows the last chunk (trailers) is not content
+        const size_t take = std::min<size_t>(chunk, n - pos);
+        out.append(body, pos, take);
+        pos += take;
+        if (take < chunk)
+            return out;  // cut within the chunk's data
+    }
+}
+
+// Where the compressed data of a gzip stream starts, its header read as the toolkit reads it
+// (from the byte after the first one: nine bytes, then the optional fields its flags announce);
+// npos when the stream ends within the header.
+size_t GzipDataStart(const std::string& stream)
+{
+    size_t pos = 1;
+    const auto get = [&]() -> int { return pos < stream.size() ? static_cast<unsigned char>(stream[pos++]) : EOF; };
+    int c = 0;
+    int flags = 0;
+    for (int i = 0; i < 9; ++i) {
+        c = get();
+        if (i == 2)
+            flags = c;
+    }
+    if (flags & 0x04) {  // extra field
+        int length = get();
+        length |= get() * 256;
+        while (length-- > 0) {
+            if (get() == EOF)
+                return std::string::npos;
         }
     }
+    if (flags & 0x08) {  // file name
+        do
+            c = get();
+        while (c != 0 && c != EOF);
+    }
+    if (c != EOF && (flags & 0x10)) {  // comment
+        do
+            c = get();
+        while (c != 0 && c != EOF);
+    }
+    if (c != EOF && (flags & 0x02)) {  // header check value
+        c = get();
+        if (c != EOF)
+            c = get();
+    }
+    return c == EOF ? std::string::npos : pos;
+}
+
+// Decompresses from..end of data with zlib's window bits (a raw or a zlib stream) up to the end of
+// the stream; false when the data does not get there.
+bool Inflate(const std::string& data, size_t from, int windowBits, std::string& out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + from));
+    z.avail_in = static_cast<uInt>(data.size() - from);
+    std::string result;
+    char buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK && result.size() < kMaxDecodedBody) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        result.append(buf, sizeof buf - z.avail_out);
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END && !(rc == Z_OK && result.size() >= kMaxDecodedBody))
+        return false;
+    out.swap(result);
+    return true;
+}
+
+// Decompresses content as the toolkit does: for gzip a stream that starts with 0x1F is gzip (its
+// header as the toolkit reads it, then raw deflate data), any other a zlib stream; deflate is a
+// zlib stream.
+bool Decompress(const std::string& content, Coding coding, std::string& out)
+{
+    if (coding == Coding::Gzip && content[0] == '\x1F') {
+        const size_t data = GzipDataStart(content);
+        return data != std::string::npos && Inflate(content, data, -MAX_WBITS, out);
+    }
+    return Inflate(content, 0, MAX_WBITS, out);
+}
+
+// A body as it may be shown: its chunks joined and its content decompressed as the heads say.
+// What does not read so is not shown, only counted.
+std::string ReadableBody(const std::string& body, const Framing& framing)
+{
+    std::string content = body;
+    size_t skipped = 0;
+    if (framing.chunked)
+        content = Dechunk(body, skipped);
+    if (framing.coding != Coding::None && !content.empty()) {
+        std::string decompressed;
+        if (!Decompress(content, framing.coding, decompressed))
+            return NotShown(body.size(), "of compressed content");
+        content.swap(decompressed);
+    }
+    std::string shown = Shown(content);
+    if (skipped != 0)
+        shown += NotShown(skipped, "of chunked content");
+    return shown;
+}
+
+// A message as it may be shown, before its secret elements are masked. The toolkit takes a message
+// that starts with 0x1F as a gzip stream without a head (its content is the body), one whose first
+// character after blanks (and a byte-order mark) is a letter as HTTP, and any other as the body.
+std::string Readable(const std::string& message)
+{
+    if (!message.empty() && message[0] == '\x1F') {
+        std::string body;
+        if (!Decompress(message, Coding::Gzip, body))
+            return NotShown(message.size(), "of compressed content");
+        return Shown(body);
+    }
+    size_t pos = 0;
+    while (pos < message.size() && static_cast<unsigned char>(message[pos]) <= 32)
+        ++pos;
+    if (message.compare(pos, 3, "\xEF\xBB\xBF") == 0) {
+        pos += 3;
+        while (pos < message.size() && static_cast<unsigned char>(message[pos]) <= 32)
+            ++pos;
+    }
+    const char c = pos < message.size() ? message[pos] : '\0';
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        return Shown(message);
+    std::string out = Shown(message.substr(0, pos));
+    Framing framing;
+    if (ReadHeads(message, pos, out, framing))
+        out += ReadableBody(message.substr(pos), framing);
     return out;
 }
 
-// Decompresses a gzip or zlib body (or a raw deflate one); false when it cannot.
-bool Inflate(const std::string& body, std::string& out)
-{
-    for (int windowBits : {15 + 32, -15}) {
-        z_stream z{};
-        if (inflateInit2(&z, windowBits) != Z_OK)
-            return false;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-        z.avail_in = static_cast<uInt>(body.size());
-        std::string result;
-        char buf[16384];
-        int rc = Z_OK;
-        while (rc == Z_OK && result.size() < kMaxDecodedBody) {
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            rc = inflate(&z, Z_NO_FLUSH);
-            result.append(buf, sizeof buf - z.avail_out);
-            if (rc == Z_BUF_ERROR && z.avail_in == 0)
-                break;
-        }
-        inflateEnd(&z);
-        if (rc == Z_STREAM_END || (rc == Z_OK && result.size() >= kMaxDecodedBody)) {
-            out.swap(result);
-            return true;
-        }
-    }
-    return false;
-}
+// ---- Secret elements -----------------------------------------------------------------------------
 
 // The end of the start tag whose name ends at from: the first '>' outside a quoted attribute value,
 // or npos when there is none (a '<' on the way does not end it: when in doubt, mask).
@@ -316,37 +548,11 @@ std::string MaskElements(const std::string& text)
     return out;
 }
 
-// The body as it may be shown: its chunks joined and its content decompressed as the heads say.
-// What does not read so is not shown, only counted.
-std::string ReadableBody(const std::string& body, const Framing& framing)
-{
-    std::string text = body;
-    size_t unread = 0;
-    if (framing.chunked)
-        text = Dechunk(body, unread);
-    if (framing.compressed && !text.empty()) {
-        std::string inflated;
-        if (unread != 0 || !Inflate(text, inflated))
-            return "[" + std::to_string(body.size()) + " bytes of compressed content not shown]";
-        text.swap(inflated);
-    }
-    if (unread != 0)
-        text += "[" + std::to_string(unread) + " bytes of chunked content not shown]";
-    return text;
-}
-
 }  // namespace
 
 std::string RKMaskTrace(const char* data, size_t length)
 {
-    const std::string message(data, length);
-    size_t pos = 0;
-    if (!ReadAsHttp(message, pos))
-        return MaskElements(message);
-    std::string out = message.substr(0, pos);
-    Framing framing;
-    if (ReadHeads(message, pos, out, framing))
-        out += ReadableBody(message.substr(pos), framing);
-    // Last, over heads and body together: an element in a head or across its end is masked too.
-    return MaskElements(out);
+    // Secret elements are masked last, over heads and body together: an element in a head or
+    // across its end is masked too.
+    return MaskElements(Readable(std::string(data, length)));
 }

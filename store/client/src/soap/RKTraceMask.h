@@ -9,11 +9,18 @@
 extern const char RK_TRACE_MASK[];
 
 // Returns one whole traced message (an HTTP request or response, heads and body as they went over
-// the connection) as it may be logged. The message is read as the toolkit reads it: a text that
-// does not open with an element is HTTP, with a head and, after every interim (1xx) head, another
-// one; line ends may be bare line feeds; the framing fields of all heads apply to the body. A
-// chunked body is joined and a gzip or deflate body decompressed; what does not read so is not
-// shown, only its size. Then the values of secret header fields and the contents of secret
+// the connection) as it may be logged. The message is read as the toolkit reads it: a message that
+// starts with the byte 0x1F is a gzip stream without a head; one whose first character after
+// blanks (and a byte-order mark) is a letter is HTTP, any other is a body alone. A head's lines end
+// with a line feed (a carriage return before it or alone, with the byte after it, is dropped) and
+// are continued by lines that start with a space or a tab; field names and values are matched as
+// the toolkit matches them (any case, a quoted value, any character in place of a '-'); the last
+// Transfer-Encoding decides chunking and the last Content-Encoding of gzip or deflate the
+// decompression, over all heads (after an interim 1xx head another one follows). The body is
+// de-chunked and decompressed as the toolkit does it. What cannot be read so with certainty is
+// never shown as it stands: a body that does not decompress, a line too long for the toolkit and
+// what follows it, and any part that is not text (compressed or other binary data) are left out
+// with a note of their size. Then the values of secret header fields and the contents of secret
 // elements are replaced by RK_TRACE_MASK wherever they stand, heads included.
 // Secret are: Authorization, Proxy-Authorization, Cookie and Set-Cookie header values (and the
 // lines that continue them); the elements Password, password, Nonce, AuthToken, Pin,
