@@ -146,10 +146,12 @@ std::string InTwoChunks(const std::string& data, size_t cut)
 struct Answer {
     const char* name;
     std::string bytes;
+    bool shown = true;  // whether the trace shows the body, or leaves it out as not read with certainty
 };
 
 // Each answer is served to an authorizeDevice call: the toolkit reads the token from it, and the
-// trace shows the answer decoded with the token masked, wherever chunk boundaries fall.
+// trace shows no secret: the answer decoded with the token masked, wherever chunk boundaries fall,
+// or (not shown) left out.
 void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answers)
 {
     rktest::TestService service;
@@ -176,8 +178,9 @@ void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answer
             received += line.text;
         EXPECT_EQ(std::string::npos, received.find("SECRET")) << answer.name << ": " << received;
         EXPECT_EQ(std::string::npos, received.find("answer-")) << answer.name << ": " << received;
-        EXPECT_NE(std::string::npos, received.find("<AuthToken>***</AuthToken><DeviceName>Den</DeviceName>"))
-            << answer.name << ": the body is shown decoded: " << received;
+        EXPECT_EQ(
+            answer.shown, received.find("<AuthToken>***</AuthToken><DeviceName>Den</DeviceName>") != std::string::npos)
+            << answer.name << ": the body is shown decoded, or not at all: " << received;
     }
 }
 
@@ -220,7 +223,9 @@ TEST_F(TraceTest, FoldedFramingAndAnswersWithoutAHeadAreTracedAsTheToolkitReadsT
         {"deflate folded, with bare line feeds",
             "HTTP/1.1 200 OK\nContent-Encoding:\n \n deflate\n\n" + rktest::Deflate(envelope)},
         {"another character in place of '-'", head + "transfer_encoding: Chunked\r\n\r\n" + cutInTag},
-        {"a lone carriage return within the value", head + "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag},
+        {"a lone carriage return within the value", head + "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag, false},
+        {"a line that starts with a NUL byte ends the head",
+            head + "Content-Encoding: gzip\r\n" + std::string("\0\r\n", 3) + rktest::Gzip(envelope), false},
         {"the last Transfer-Encoding decides",
             head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + envelope},
         {"an interim status read as 16 bits",
@@ -367,6 +372,11 @@ TEST(TraceMaskTest, MasksByNameAcrossTheWholeMessage)
     }
 }
 
+std::string NotShown(size_t bytes, const std::string& what)
+{
+    return "[" + std::to_string(bytes) + " bytes " + what + " not shown]";
+}
+
 // The framing is read as the toolkit reads it, and what cannot be read so is never shown as it
 // stands.
 TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
@@ -378,6 +388,8 @@ TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
     const std::string gzip = rktest::Gzip(secret);
     const std::string longLine = "X-Long: " + std::string(9000, 'a') + "\r\n";
     const std::string afterLongLine = "Content-Encoding: gzip\r\n\r\n" + gzip;
+    const std::string loneReturn = "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag;
+    const std::string nulLine = std::string("\0\r\nSet-Cookie: c\r\n\r\n", 20) + gzip;
     const struct {
         const char* name;
         std::string in;
@@ -393,13 +405,16 @@ TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
             "HTTP/1.1 200 OK\nContent-Encoding:\n\tdeflate\n\n" + rktest::Deflate(secret),
             "HTTP/1.1 200 OK\nContent-Encoding:\n\tdeflate\n\n" + masked},
         {"gzip without a head", gzip, masked},
-        {"gzip without a head, not decodable", gzip.substr(0, 20), "[20 bytes of compressed content not shown]"},
+        {"gzip without a head, not decodable", gzip.substr(0, 20), NotShown(20, "of compressed content")},
         {"another character in place of '-', any case", ok + "transfer_encoding: CHUNKED\r\n\r\n" + cutInTag,
             ok + "transfer_encoding: CHUNKED\r\n\r\n" + masked},
         {"a quoted value", ok + "Transfer-Encoding: \"chunked\"\r\n\r\n" + cutInTag,
             ok + "Transfer-Encoding: \"chunked\"\r\n\r\n" + masked},
-        {"a lone carriage return drops the byte after it", ok + "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag,
-            ok + "Transfer-Encoding: chun\rXked\r\n\r\n" + masked},
+        {"a lone carriage return, which the toolkit drops with the byte after it", ok + loneReturn,
+            ok + NotShown(loneReturn.size(), "from a head line that is not plain text on")},
+        {"a line that starts with a NUL byte, where the toolkit's head ends",
+            ok + "Content-Encoding: gzip\r\n" + nulLine,
+            ok + "Content-Encoding: gzip\r\n" + NotShown(nulLine.size(), "from a head line that is not plain text on")},
         {"the last Transfer-Encoding decides",
             ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + secret,
             ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + masked},
@@ -413,10 +428,9 @@ TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
             ok + " Transfer-Encoding: chunked\r\n\r\n" + masked},
         {"a secret field folded", ok + "Set-Cookie:\r\n s=1\r\n\r\n", ok + "Set-Cookie: ***\r\n ***\r\n\r\n"},
         {"compressed content under a coding the toolkit does not read", ok + "Content-Encoding: br\r\n\r\n" + gzip,
-            ok + "Content-Encoding: br\r\n\r\n[" + std::to_string(gzip.size()) + " bytes that are not text not shown]"},
+            ok + "Content-Encoding: br\r\n\r\n" + NotShown(gzip.size(), "that are not text")},
         {"a line too long for the toolkit", ok + longLine + afterLongLine,
-            ok + longLine.substr(0, 8192) + "[" + std::to_string(longLine.size() - 8192 + afterLongLine.size()) +
-                " bytes after a head line too long to read not shown]"},
+            ok + NotShown(longLine.size() + afterLongLine.size(), "from a head line too long to read on")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;

@@ -124,6 +124,7 @@ struct HeadLine {
     size_t begin = 0;
     size_t end = 0;
     Read read = Whole;
+    bool loneReturn = false;  // a carriage return not followed by a line feed
 };
 
 HeadLine ReadHeadLine(const std::string& message, size_t& pos, size_t buffer)
@@ -147,8 +148,11 @@ HeadLine ReadHeadLine(const std::string& message, size_t& pos, size_t buffer)
         }
         if (line.read == HeadLine::Unended)
             break;
+        const bool afterReturn = c == '\r';
         if (c != '\n')
             c = get();
+        if (afterReturn && c != '\n' && c != EOF)
+            line.loneReturn = true;
         if (c == '\n') {
             if (room == buffer)
                 break;  // an empty line
@@ -272,27 +276,47 @@ std::string ShownHeadLine(const std::string& message, const HeadLine& line, bool
     } else if (first && raw.compare(0, 5, "HTTP/") != 0) {
         raw = MaskRequestLine(raw);
     }
-    return Shown(raw) + end;
+    return raw + end;
+}
+
+// Whether a head line is plain text: the toolkit reads a lone carriage return, a NUL byte (a line
+// that starts with one ends the head) or another control character otherwise than HTTP does.
+bool PlainText(const std::string& message, const HeadLine& line)
+{
+    const size_t end = line.read == HeadLine::Whole ? line.end - LineEndBefore(message, line.end).size() : line.end;
+    return !line.loneReturn && IsText(message.substr(line.begin, end - line.begin));
+}
+
+// Reads one line of a head and appends it to out as it may be shown. False when nothing after it is
+// read: the message ends within it, or it cannot be read with certainty (longer than the toolkit
+// reads, or not plain text), and then neither it nor anything after it is shown, only their size.
+bool ReadLineOfHead(
+    const std::string& message, size_t& pos, size_t buffer, bool first, HeadLine& line, std::string& out)
+{
+    line = ReadHeadLine(message, pos, buffer);
+    const char* unsure = line.read == HeadLine::TooLong ? "from a head line too long to read on"
+        : !PlainText(message, line)                     ? "from a head line that is not plain text on"
+                                                        : nullptr;
+    if (unsure != nullptr) {
+        out += NotShown(message.size() - line.begin, unsure);
+        return false;
+    }
+    out += ShownHeadLine(message, line, first);
+    return line.read == HeadLine::Whole;
 }
 
 // Reads the heads from pos on as the toolkit does, one head and another after each interim (1xx)
-// one, and appends them to out as they may be shown. False when the message ends within a head or
-// a line is longer than the toolkit reads (what follows is then not shown). pos ends at the body.
+// one, and appends them to out as they may be shown. False when nothing after them is read (see
+// ReadLineOfHead). pos ends at the body.
 bool ReadHeads(const std::string& message, size_t& pos, std::string& out, Framing& framing)
 {
     for (;;) {
-        const HeadLine first = ReadHeadLine(message, pos, kStatusLineBuffer);
-        out += ShownHeadLine(message, first, true);
-        if (first.read == HeadLine::TooLong)
-            out += NotShown(message.size() - pos, "after a head line too long to read");
-        if (first.read != HeadLine::Whole)
+        HeadLine first;
+        if (!ReadLineOfHead(message, pos, kStatusLineBuffer, true, first, out))
             return false;
         for (;;) {
-            const HeadLine line = ReadHeadLine(message, pos, kHeaderLineBuffer);
-            out += ShownHeadLine(message, line, false);
-            if (line.read == HeadLine::TooLong)
-                out += NotShown(message.size() - pos, "after a head line too long to read");
-            if (line.read != HeadLine::Whole)
+            HeadLine line;
+            if (!ReadLineOfHead(message, pos, kHeaderLineBuffer, false, line, out))
                 return false;
             if (line.text.c_str()[0] == '\0')
                 break;
