@@ -1,23 +1,31 @@
 // The masking of traced messages before they reach a log area.
 //
 // The input describes a message that the target writes: an HTTP request or response (or a bare
-// XML text), its heads (a response may have interim 1xx heads before its final one) with their
-// header lines, its body of raw text and secret elements, and how the body travels
-// (gzip-compressed, in chunks, with the framing fields in the final head or in the first interim
-// one, as the toolkit takes them from either). Wherever the message holds a secret, the target
-// writes one marker text: as the whole content of a listed element (any of the listed names, with
-// or without a namespace prefix and attributes), as the value of a secret header field (any case
-// of its name), and as the value of a query parameter of the request line. Raw text never holds
-// the marker.
+// XML text, or a gzip body without a head), its heads (a response may have interim 1xx heads
+// before its final one) with their header lines, its body of raw text and secret elements, and how
+// the body travels (gzip-compressed, in chunks, with the framing fields in the final head or in the
+// first interim one, as the toolkit takes them from either; the fields plain, their values folded
+// onto a continuation line, or spelled as the toolkit reads them too). Wherever the message holds
+// a secret, the target writes one marker text: as the whole content of a listed element (any of
+// the listed names, with or without a namespace prefix and attributes), as the value of a secret
+// header field (any case of its name), and as the value of a query parameter of the request line.
+// The marker holds a character that raw text never holds.
 //
 // Property: no listed element's text, secret header value or query value survives: the masked
-// message never shows the marker.
+// message shows no byte of that character as it stands (so no piece of a secret, however chunk
+// framing parts it), nor the marker within a gzip or zlib stream anywhere in it.
 //
-// Reached: messages that hold a secret; secret elements of a chunked body after an interim head.
+// Reached: messages that hold a secret; secret elements of a chunked body after an interim head;
+// of a chunked or compressed body whose framing fields are folded or spelled otherwise; of a gzip
+// body without a head.
 //
-// Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response; bit 2 chunked; bit 3 gzip;
-// bit 4 bare line feeds for line ends; bit 5 the framing fields in the first interim head), then
-// items, each a kind byte (modulo 7) and its bytes:
+// Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response, 3 a gzip body without a
+// head; bit 2 chunked; bit 3 gzip; bit 4 bare line feeds for line ends; bit 5 the framing fields
+// in the first interim head; bit 6 their values folded onto a continuation line, with a space or,
+// with bare line feeds, a tab; bit 7 their names in capitals with '_' for '-' and their values
+// quoted, each after the same field saying "identity"; bits 6 and 7 together: also a lone carriage
+// return and a byte within the value, which the toolkit drops), then items, each a kind byte
+// (modulo 7) and its bytes:
 //   kind 0: raw body text, a length byte and that many bytes;
 //   kind 1: a secret element: prefix byte, name byte, attribute length byte and bytes;
 //   kind 2: a header line: name length byte and bytes, value length byte and bytes;
@@ -33,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "FuzzSupport.h"
 #include "RKTestService.h"
 #include "soap/RKTraceMask.h"
@@ -42,10 +52,15 @@ namespace {
 using fuzzsupport::Input;
 using fuzzsupport::Require;
 
-const std::string kMarker = "Qz7SeCrEtMaRk";
+// The marker's own character, the section sign: its second byte is in no raw text.
+const char kMarkerByte = '\xA7';
+const std::string kMarker = "\xC2\xA7Qz7\xC2\xA7SeCrEt\xC2\xA7MaRk\xC2\xA7";
 
 fuzzsupport::Reach g_secret("a message holding a secret, masked");
 fuzzsupport::Reach g_chunksAfterInterimHead("a secret element in a chunked body after an interim head, masked");
+fuzzsupport::Reach g_otherFraming(
+    "a secret element in a chunked or compressed body whose framing fields are folded or spelled otherwise, masked");
+fuzzsupport::Reach g_withoutHead("a secret element in a gzip body without a head, masked");
 
 const char* const kElements[] = {"Password", "password", "Nonce", "AuthToken", "Pin", "DestinationUniqueID", "DeviceID",
     "StreamID", "GiftCertificateCode"};
@@ -66,21 +81,19 @@ std::string Counted(Input& in)
 // Where a secret goes while the message is put together: raw text never holds this byte.
 const char kSecret = '\x01';
 
-// Raw text without the given characters and the secret's place-holder.
+// Raw text without the given characters, the secret's place-holder and the marker's own byte.
 std::string Clean(std::string text, const char* drop)
 {
-    text.erase(std::remove_if(text.begin(), text.end(),
-                   [&](char c) { return c == kSecret || (c != '\0' && std::strchr(drop, c) != nullptr); }),
+    text.erase(
+        std::remove_if(text.begin(), text.end(),
+            [&](char c) { return c == kSecret || c == kMarkerByte || (c != '\0' && std::strchr(drop, c) != nullptr); }),
         text.end());
     return text;
 }
 
-// The text with the marker in every secret's place, and nowhere else (raw pieces put together
-// may have formed it).
-std::string WithSecrets(std::string text)
+// The text with the marker in every secret's place.
+std::string WithSecrets(const std::string& text)
 {
-    for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker))
-        text.erase(at, 1);
     std::string out;
     for (char c : text)
         out += c == kSecret ? kMarker : std::string(1, c);
@@ -102,10 +115,28 @@ std::string Chunked(const std::string& body, const std::vector<size_t>& sizes, c
     return out + "0" + eol + eol;
 }
 
+// A framing field as the toolkit also reads it (framing: the input's framing byte).
+std::string FramingField(std::string name, std::string value, uint8_t framing, const std::string& eol)
+{
+    std::string out;
+    if (framing & 128) {
+        std::transform(name.begin(), name.end(), name.begin(),
+            [](char c) { return c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        value = "\"" + value + "\"";
+        out += name + ": identity" + eol;
+    }
+    if ((framing & 192) == 192)
+        value.insert(value.size() / 2, "\rx");
+    const std::string fold = framing & 16 ? "\t" : " ";
+    return out + name + ":" + (framing & 64 ? eol + fold : " ") + value + eol;
+}
+
 // The message, and what it holds for the reach counts.
 struct Written {
     std::string message;
     bool secretElementInChunksAfterInterimHead = false;
+    bool secretElementWithOtherFraming = false;
+    bool secretElementWithoutHead = false;
 };
 
 Written Message(Input& in)
@@ -170,16 +201,21 @@ Written Message(Input& in)
     query = WithSecrets(query);
     for (std::string& head : heads)
         head = WithSecrets(head);
+    if (kind == 3) {
+        Written written{rktest::Gzip(body)};
+        written.secretElementWithoutHead = secretElement;
+        return written;
+    }
     if (!http)
         return Written{"<?xml version=\"1.0\" encoding=\"utf-8\"?>" + eol + body};
     std::string& framingHead = (framing & 32) && heads.size() > 1 ? heads.front() : heads.back();
     if (framing & 8) {
         body = rktest::Gzip(body);
-        framingHead += "Content-Encoding: gzip" + eol;
+        framingHead += FramingField("Content-Encoding", "gzip", framing, eol);
     }
     if (framing & 4) {
         body = Chunked(body, chunkSizes, eol);
-        framingHead += "Transfer-Encoding: chunked" + eol;
+        framingHead += FramingField("Transfer-Encoding", "chunked", framing, eol);
     } else {
         heads.back() += "Content-Length: " + std::to_string(body.size()) + eol;
     }
@@ -189,7 +225,44 @@ Written Message(Input& in)
     written.message += (kind == 1 ? "POST /api/StreamAPI.asmx" + query + " HTTP/1.1" : std::string("HTTP/1.1 200 OK")) +
         eol + heads.back() + eol + body;
     written.secretElementInChunksAfterInterimHead = secretElement && (framing & 4) && !interimStatus.empty();
+    written.secretElementWithOtherFraming = secretElement && (framing & 12) && (framing & 192);
     return written;
+}
+
+// Where a gzip or zlib stream that starts at data[at] shows the marker, once inflated (a bounded
+// part of it); npos when it does not. (A byte alone could come from text that only looks like the
+// start of a stream.)
+size_t MarkerInStream(const std::string& data, size_t at, bool gzip)
+{
+    z_stream z{};
+    if (inflateInit2(&z, gzip ? 15 + 16 : 15) != Z_OK)
+        return std::string::npos;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));
+    z.avail_in = static_cast<uInt>(data.size() - at);
+    std::string out(1 << 16, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    inflate(&z, Z_NO_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return out.find(kMarker);
+}
+
+// Where the masked message shows a secret: a piece of it (the marker's byte) as it stands, or the
+// whole within a gzip or zlib stream; npos when nowhere.
+size_t SecretShown(const std::string& masked)
+{
+    const size_t at = masked.find(kMarkerByte);
+    if (at != std::string::npos)
+        return at;
+    for (size_t i = 0; i + 1 < masked.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(masked[i]), b = static_cast<unsigned char>(masked[i + 1]);
+        const bool gzip = a == 0x1F && b == 0x8B;
+        const bool zlib = (a & 0x0F) == 8 && (a * 256 + b) % 31 == 0;
+        if ((gzip || zlib) && MarkerInStream(masked, i, gzip) != std::string::npos)
+            return i;
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -202,14 +275,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Written written = Message(in);
     const std::string& message = written.message;
     const std::string masked = RKMaskTrace(message.data(), message.size());
-    const size_t at = masked.find(kMarker);
+    const size_t at = SecretShown(masked);
     if (at != std::string::npos) {
         const size_t from = at > 300 ? at - 300 : 0;
         Require(false, "a secret survives the masking, after: " + masked.substr(from, at - from));
     }
-    if (message.find(kMarker) != std::string::npos)
+    if (message.find(kMarker) != std::string::npos || written.secretElementWithoutHead)
         g_secret.Hit();
     if (written.secretElementInChunksAfterInterimHead)
         g_chunksAfterInterimHead.Hit();
+    if (written.secretElementWithOtherFraming)
+        g_otherFraming.Hit();
+    if (written.secretElementWithoutHead)
+        g_withoutHead.Hit();
     return 0;
 }
