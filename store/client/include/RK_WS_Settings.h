@@ -30,6 +30,10 @@ RK_WS_API RK_WS_Status RK_WS_deleteEnvXML(const char* path);
 
 /* RK_WS_OK also when there is nothing to remove; RK_WS_ERR_FILE when the deletion fails. */
 RK_WS_API RK_WS_Status RK_WS_removeFile(const char* path);
+/* Copies from to to as a new file, owner-only, that replaces to as a whole (never written through
+   a link at to). RK_WS_ERR_FILE when from is no regular file or cannot be read, when to names
+   something other than a regular file or nothing, or when the copy cannot be written; to then
+   stays as it was. */
 RK_WS_API RK_WS_Status RK_WS_copyFile(const char* from, const char* to);
 /* The path up to and including its last "/" (a path without "/" is taken as a folder). */
 RK_WS_API RK_WS_Status RK_WS_getFolderName(const char* path, RK_WS_String* out);
