@@ -124,69 +124,13 @@ public:
         ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments);
     static void DestructInstance(ae::stagecraft::StageWindow* pStageWindow, ae::stagecraft::ASObject& asObject);
 
-    // Asynchronous methods: answer 0 when the request started, else the failed check's code
-    // (-5 when the worker could not be started). The result comes through "onComplete".
-    void init(RKWSLIB_HANDLER_ARGS);
-    void getNavigation(RKWSLIB_HANDLER_ARGS);
-    void getTitles(RKWSLIB_HANDLER_ARGS);
-    void getTitleListing(RKWSLIB_HANDLER_ARGS);
-    void searchForTitle(RKWSLIB_HANDLER_ARGS);
-    void getRecommendedTitles(RKWSLIB_HANDLER_ARGS);
-    void translateSkuID(RKWSLIB_HANDLER_ARGS);
-    void getTvEpisodeListing(RKWSLIB_HANDLER_ARGS);
-    void getTvEpisodeListByTitleID(RKWSLIB_HANDLER_ARGS);
-    void getAllTvEpisodeListings(RKWSLIB_HANDLER_ARGS);
-    void authorizeDevice(RKWSLIB_HANDLER_ARGS);
-    void deactivateDevice(RKWSLIB_HANDLER_ARGS);
-    void checkAuthToken(RKWSLIB_HANDLER_ARGS);
-    void getBoxArtImage(RKWSLIB_HANDLER_ARGS);
-    void getMyVideos(RKWSLIB_HANDLER_ARGS);
-    void getWishlistItems(RKWSLIB_HANDLER_ARGS);
-    void addItemToWishlist(RKWSLIB_HANDLER_ARGS);
-    void removeItemFromWishlist(RKWSLIB_HANDLER_ARGS);
-    void removeAllItemsFromWishlist(RKWSLIB_HANDLER_ARGS);
-    void checkTitleInWishlist(RKWSLIB_HANDLER_ARGS);
-    void checkTitlesInWishlist(RKWSLIB_HANDLER_ARGS);
-    void doPurchaseSavedBilling(RKWSLIB_HANDLER_ARGS);
-    void checkForPurchasedTitle(RKWSLIB_HANDLER_ARGS);
-    void checkForPurchasedSku(RKWSLIB_HANDLER_ARGS);
-    void checkAdultVerificationEnabled(RKWSLIB_HANDLER_ARGS);
-    void checkAdultVerificationPin(RKWSLIB_HANDLER_ARGS);
-    void assignGiftCertificateToUser(RKWSLIB_HANDLER_ARGS);
-    void checkRentalExpiration(RKWSLIB_HANDLER_ARGS);
-    void getStreamingAssetLocation(RKWSLIB_HANDLER_ARGS);
-    void getStreamingBonusAssetLocation(RKWSLIB_HANDLER_ARGS);
-    void loadLastStreamingAssetLocation(RKWSLIB_HANDLER_ARGS);
-    void manageStreamingInstanceStatus(RKWSLIB_HANDLER_ARGS);
-    void getTHXMediaDirector(RKWSLIB_HANDLER_ARGS);
-    void getTHXMediaDirectorBonusAsset(RKWSLIB_HANDLER_ARGS);
-    void getEmailAddress(RKWSLIB_HANDLER_ARGS);
-    void getBillingInfo(RKWSLIB_HANDLER_ARGS);
-    void getPrePaidCardBalance(RKWSLIB_HANDLER_ARGS);
-    void getConfig(RKWSLIB_HANDLER_ARGS);
-    void getSettingsPageInfo(RKWSLIB_HANDLER_ARGS);
-    void getCountryID(RKWSLIB_HANDLER_ARGS);
-    void getFileType(RKWSLIB_HANDLER_ARGS);
-    void updateLocalCache(RKWSLIB_HANDLER_ARGS);
-    void checkBandwidth(RKWSLIB_HANDLER_ARGS);
-    void calcOrderTax(RKWSLIB_HANDLER_ARGS);
-    void getLocalIPAddr(RKWSLIB_HANDLER_ARGS);
-    void setAudioDefaultProperty(RKWSLIB_HANDLER_ARGS);
-    void getAudioDefaultProperty(RKWSLIB_HANDLER_ARGS);
-
-    // Synchronous methods.
-    void clone(RKWSLIB_HANDLER_ARGS);
-    void idle(RKWSLIB_HANDLER_ARGS);
-    void quitFlash(RKWSLIB_HANDLER_ARGS);
-    void getSysInfo(RKWSLIB_HANDLER_ARGS);
-    void getUserAgent(RKWSLIB_HANDLER_ARGS);
-    void getAvailableEnvLists(RKWSLIB_HANDLER_ARGS);
-    void getDeviceEnv(RKWSLIB_HANDLER_ARGS);
-    static void setLogAreaIDsAndTargetConfig(RKWSLIB_HANDLER_ARGS);
-    static void fileExist(RKWSLIB_HANDLER_ARGS);
-    static void clearLocalCache(RKWSLIB_HANDLER_ARGS);
-    static void checkRKSWFmd5sum(RKWSLIB_HANDLER_ARGS);
-    static void trace(RKWSLIB_HANDLER_ARGS);
+    // The methods (RKWSLibMethods.h). An asynchronous one answers 0 when the request started, else
+    // the failed check's code (-5 when the worker could not be started); the result comes through
+    // "onComplete". A synchronous one answers its value at once.
+#define RKWSLIB_ASYNC(name, ...) void name(RKWSLIB_HANDLER_ARGS);
+#define RKWSLIB_METHOD(name) void name(RKWSLIB_HANDLER_ARGS);
+#define RKWSLIB_STATIC(name) static void name(RKWSLIB_HANDLER_ARGS);
+#include "RKWSLibMethods.h"
 
 private:
     friend class RKWSLib;
@@ -230,7 +174,10 @@ private:
     // it fetched with the old token or before the drop reaches the cache after the call, and
     // forgets the user-data pages it counted as fetched. The runtime thread never waits here.
     void AwaitPagePrefetchEnd();
-    bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
+    bool IsInitialized() const
+    {
+        return m_Initialized.load(std::memory_order_acquire);
+    }
 
     // Prefetch (RKWSLibPrefetch.cpp). Page prefetch starts after a successful paged result (file
     // cache only) and fetches neighbouring pages on a handle copy; their box-art prefixes wait in

@@ -1,7 +1,8 @@
-// The asynchronous methods of "com.bryll.RKWSLib" as one table: per method the length of its
-// argument array, the request properties in reading order, the result type, the service-client
-// call, and what the handler notes before the worker starts. One handler (RKWSLibAE::StartRequest)
-// and one worker body (RKWSLib::Request) serve every row.
+// The request rows of the asynchronous methods of "com.bryll.RKWSLib" (written in
+// RKWSLibMethods.h): per method the length of its argument array, the result type, the request
+// properties in reading order, the service-client call, and what the handler notes before the
+// worker starts. One handler (RKWSLibAE::StartRequest) and one worker body (RKWSLib::Request) serve
+// every row.
 #ifndef RKWSLIB_REQUESTS_H
 #define RKWSLIB_REQUESTS_H
 
@@ -39,20 +40,20 @@ enum class RequestLog { Status, BoxArt, None };
 struct AsyncMethod {
     const char* name;
     uint32_t arrayLength;  // 1: callback only; 2: callback and request object
-    std::initializer_list<RequestProperty> properties;
     RKWSLibAE::Result_Type type;
+    std::initializer_list<RequestProperty> properties;
     // The service-client call on the request worker; fills out and answers the status.
     RK_WS_Status (*call)(RKWSLibAE& owner, const RequestRecord& request, RKWSLibAE::Payload& out);
     // Bookkeeping and logs of the handler on the runtime thread, before the worker starts; may be null.
-    void (*started)(RKWSLibAE& owner, const RequestRecord& request);
-    RequestLog log;
+    void (*started)(RKWSLibAE& owner, const RequestRecord& request) = nullptr;
+    RequestLog log = RequestLog::Status;
     // The call may drop cached user data or change the token it is fetched with: page prefetch is
     // stopped when the request starts, and the call waits until the page worker has ended.
     bool dropsUserData = false;
 };
 
 struct RKWSLibRequests {
-    // The row of an asynchronous method, or null.
+    // The row of an asynchronous method, or null. "init" is the first row.
     static const AsyncMethod* Find(const char* name);
 
     static const AsyncMethod kMethods[];
