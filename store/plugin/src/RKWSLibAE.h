@@ -31,72 +31,19 @@ class RKThread;
 
 class RKWSLibAE : public ae::stagecraft::ASExtensionClass {
 public:
-    // The kind of the pending result; its ActionScript shape is RKWSLib::SetResult's.
+    // The kind of the pending result (RKWSLibResults.h); its ActionScript shape is
+    // RKWSLib::SetResult's.
     enum Result_Type : int32_t {
         RESULT_NONE = 0,
-        RESULT_INT = 1,
-        RESULT_BOOL = 2,
-        RESULT_STRING = 3,
-        RESULT_NAVIGATION = 4,
-        RESULT_TITLES = 5,
-        RESULT_TITLE_LISTING = 6,
-        RESULT_AUTHORIZE_DEVICE = 7,
-        RESULT_MY_VIDEOS = 8,
-        RESULT_STANDARD = 9,
-        RESULT_RECOMMENDED_TITLES = 10,
-        RESULT_TRANSLATE_SKU_ID = 11,
-        RESULT_TV_EPISODE_LIST = 12,
-        RESULT_ALL_TV_EPISODE_LISTINGS = 13,
-        RESULT_WISHLIST_ITEMS = 14,
-        RESULT_PURCHASE = 15,
-        RESULT_ADULT_VERIFICATION_ENABLED = 16,
-        RESULT_ADULT_VERIFICATION_PIN = 17,
-        RESULT_GIFT_CERTIFICATE = 18,
-        RESULT_RENTAL_EXPIRATION = 19,
-        RESULT_STREAMING_ASSET_LOCATION = 20,
-        RESULT_EMAIL_ADDRESS = 21,
-        RESULT_BILLING_INFO = 22,
-        RESULT_PREPAID_CARD_BALANCE = 23,
-        RESULT_CONFIG = 24,
-        RESULT_SETTINGS_PAGE_INFO = 25,
-        RESULT_FILE_TYPE = 26,
-        RESULT_TITLES_IN_WISHLIST = 27,
-        RESULT_ORDER_TAX = 28,
-        RESULT_THX_MEDIA_DIRECTOR = 29,
+#define RKWSLIB_RESULT(number, name, ...) name = number,
+#include "RKWSLibResults.h"
     };
 
     // Space for any one result: a plain value (types 1 and 2) or one tagged record.
     union Payload {
-        int32_t number;
-        uint32_t unsignedNumber;
-        bool flag;
-        RK_WS_String string;
-        RK_WS_NavigationArray navigation;
-        RK_WS_TitlesResponse titles;
-        RK_WS_TitleListingResponse titleListing;
-        RK_WS_AuthorizeDeviceResponse authorize;
-        RK_WS_MyVideosResponse myVideos;
-        RK_WS_StandardResponse standard;
-        RK_WS_RecommendedTitlesResponse recommended;
-        RK_WS_TranslateSkuIDResponse translateSku;
-        RK_WS_TvEpisodeListResponse episodes;
-        RK_WS_TitleListingResponseArray allListings;
-        RK_WS_WishlistResponse wishlist;
-        RK_WS_PurchaseResponse purchase;
-        RK_WS_AdultVerificationEnabledResponse adultEnabled;
-        RK_WS_AdultVerificationPinResponse adultPin;
-        RK_WS_GiftCertificateResponse giftCertificate;
-        RK_WS_RentalExpirationResponse rental;
-        RK_WS_StreamingAssetLocationResponse streaming;
-        RK_WS_EmailAddressResponse email;
-        RK_WS_BillingInfoResponse billing;
-        RK_WS_PrePaidCardBalanceResponse prepaid;
-        RK_WS_ConfigResponse config;
-        RK_WS_SettingsPageInfoResponse settingsPage;
-        RK_WS_FileTypeResponse fileType;
-        RK_WS_BoolArray bools;
-        RK_WS_OrderTaxResponse orderTax;
-        RK_WS_THXMediaDirectorResponse thx;
+#define RKWSLIB_RESULT(number, name, type, member, ...) type member;
+#include "RKWSLibResults.h"
+        uint32_t unsignedNumber;  // RESULT_INT of a call that counts in unsigned (checkBandwidth)
     };
 
     struct Result {

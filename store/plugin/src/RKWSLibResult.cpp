@@ -224,41 +224,49 @@ const Property kNavigationArray[] = {
     {"", Kind::Records, offsetof(ArrayRecord, count), &kNavigationNode, offsetof(ArrayRecord, items)}};
 const Property kBoolArray[] = {{"", Kind::Bools, offsetof(ArrayRecord, count), nullptr, offsetof(ArrayRecord, items)}};
 
+constexpr ResultValue Int()
+{
+    return {ValueKind::Int, kNoShape};
+}
+constexpr ResultValue Bool()
+{
+    return {ValueKind::Bool, kNoShape};
+}
+constexpr ResultValue String()
+{
+    return {ValueKind::String, kNoShape};
+}
+template <size_t N> constexpr ResultValue Array(const Property (&element)[N])
+{
+    return {ValueKind::Array, MakeShape(element, 0)};
+}
+template <size_t N> constexpr ResultValue Object(const Property (&properties)[N])
+{
+    return {ValueKind::Object, MakeShape(properties, 0)};
+}
+
 // Indexed by Result_Type; index 0 is unused.
 const ResultValue kResultValues[] = {
-    {ValueKind::Int, kNoShape},                                          // 0 (none)
-    {ValueKind::Int, kNoShape},                                          // 1 RESULT_INT
-    {ValueKind::Bool, kNoShape},                                         // 2 RESULT_BOOL
-    {ValueKind::String, kNoShape},                                       // 3 RESULT_STRING
-    {ValueKind::Array, MakeShape(kNavigationArray, 0)},                  // 4 RESULT_NAVIGATION
-    {ValueKind::Object, MakeShape(kTitlesProperties, 0)},                // 5 RESULT_TITLES
-    {ValueKind::Object, MakeShape(kTitleListingResponseProperties, 0)},  // 6 RESULT_TITLE_LISTING
-    {ValueKind::Object, MakeShape(kAuthorizeProperties, 0)},             // 7 RESULT_AUTHORIZE_DEVICE
-    {ValueKind::Object, MakeShape(kMyVideosPageProperties, 0)},          // 8 RESULT_MY_VIDEOS
-    {ValueKind::Object, MakeShape(kStandardProperties, 0)},              // 9 RESULT_STANDARD
-    {ValueKind::Object, MakeShape(kRecommendedProperties, 0)},           // 10 RESULT_RECOMMENDED_TITLES
-    {ValueKind::Object, MakeShape(kTranslateSkuProperties, 0)},          // 11 RESULT_TRANSLATE_SKU_ID
-    {ValueKind::Object, MakeShape(kEpisodeListProperties, 0)},           // 12 RESULT_TV_EPISODE_LIST
-    {ValueKind::Object, MakeShape(kAllListingsProperties, 0)},           // 13 RESULT_ALL_TV_EPISODE_LISTINGS
-    {ValueKind::Object, MakeShape(kWishlistProperties, 0)},              // 14 RESULT_WISHLIST_ITEMS
-    {ValueKind::Object, MakeShape(kPurchaseProperties, 0)},              // 15 RESULT_PURCHASE
-    {ValueKind::Object, MakeShape(kAdultEnabledProperties, 0)},          // 16 RESULT_ADULT_VERIFICATION_ENABLED
-    {ValueKind::Object, MakeShape(kAdultPinProperties, 0)},              // 17 RESULT_ADULT_VERIFICATION_PIN
-    {ValueKind::Object, MakeShape(kGiftCertificateProperties, 0)},       // 18 RESULT_GIFT_CERTIFICATE
-    {ValueKind::Object, MakeShape(kRentalProperties, 0)},                // 19 RESULT_RENTAL_EXPIRATION
-    {ValueKind::Object, MakeShape(kStreamingProperties, 0)},             // 20 RESULT_STREAMING_ASSET_LOCATION
-    {ValueKind::Object, MakeShape(kEmailProperties, 0)},                 // 21 RESULT_EMAIL_ADDRESS
-    {ValueKind::Object, MakeShape(kBillingProperties, 0)},               // 22 RESULT_BILLING_INFO
-    {ValueKind::Object, MakeShape(kPrepaidProperties, 0)},               // 23 RESULT_PREPAID_CARD_BALANCE
-    {ValueKind::Object, MakeShape(kConfigProperties, 0)},                // 24 RESULT_CONFIG
-    {ValueKind::Object, MakeShape(kSettingsPageProperties, 0)},          // 25 RESULT_SETTINGS_PAGE_INFO
-    {ValueKind::Object, MakeShape(kFileTypeProperties, 0)},              // 26 RESULT_FILE_TYPE
-    {ValueKind::Array, MakeShape(kBoolArray, 0)},                        // 27 RESULT_TITLES_IN_WISHLIST
-    {ValueKind::Object, MakeShape(kOrderTaxProperties, 0)},              // 28 RESULT_ORDER_TAX
-    {ValueKind::Object, MakeShape(kTHXProperties, 0)},                   // 29 RESULT_THX_MEDIA_DIRECTOR
+    Int(),  // 0 (none)
+#define RKWSLIB_RESULT(number, name, type, member, value) value,
+#include "RKWSLibResults.h"
 };
-constexpr int kLastResultType = RKWSLibAE::RESULT_THX_MEDIA_DIRECTOR;
-static_assert(sizeof kResultValues / sizeof kResultValues[0] == kLastResultType + 1, "one entry per type");
+constexpr int kTypeNumbers[] = {
+    RKWSLibAE::RESULT_NONE,
+#define RKWSLIB_RESULT(number, ...) number,
+#include "RKWSLibResults.h"
+};
+constexpr int kLastResultType = sizeof kTypeNumbers / sizeof kTypeNumbers[0] - 1;
+constexpr bool NumberedInOrder()
+{
+    for (int i = 0; i <= kLastResultType; ++i) {
+        if (kTypeNumbers[i] != i)
+            return false;
+    }
+    return true;
+}
+static_assert(NumberedInOrder(), "the result types are numbered 1, 2, 3, ... in the order of their rows");
+static_assert(sizeof kResultValues / sizeof kResultValues[0] == kLastResultType + 1, "one value per type");
 
 template <class T> T Member(const char* record, size_t offset)
 {
