@@ -24,7 +24,6 @@ struct AuthorizeDevice : AnswerCall<AuthorizeDevice, Routed::authorizeDevice, RK
     static constexpr const char* kFunction = "RK_WS_authorizeDevice";
     static constexpr const RKResponseCodeTable* kStatusTable = &RKStatusTables::AuthorizeDevice;
 
-    static const RK1__AuthorizeDeviceResponse* Answer(const Response& r) { return r.authorizeDeviceResult; }
     void Fill(soap&, Request& q) const { q.Pin = m_Pin; }
     void Convert(const Response& r)
     {
@@ -46,7 +45,6 @@ struct DeactivateDevice : AnswerCall<DeactivateDevice, Routed::deactivateDevice,
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_deactivateDevice";
 
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.deactivateDeviceResult; }
     void Effects(RK_WS_HandleImpl& handle) const
     {
         if (!Succeeded())
@@ -62,7 +60,7 @@ struct CheckAuthToken : Call<CheckAuthToken, Routed::checkAuthToken, bool> {
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
     static constexpr LogLine kLog = LogLine::Result;
 
-    void Convert(const Response& r) { result() = Flag(r.checkAuthTokenResult); }
+    void Convert(const Response& r) { result() = Flag(Answer(r)); }
     // A handle that keeps user data remembers the validity; a change drops the user data.
     void Effects(RK_WS_HandleImpl& handle) const
     {
@@ -80,7 +78,7 @@ struct GetCountryID : Call<GetCountryID, Routed::GetCountryID, int> {
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
     static constexpr const char* kLogLabel = "countryid";
 
-    void Convert(const Response& r) { result() = r.GetCountryIDResult; }
+    void Convert(const Response& r) { result() = Answer(r); }
     int LogValue() const { return result(); }
 };
 
@@ -88,7 +86,6 @@ struct GetConfig : AnswerCall<GetConfig, Routed::getConfig, RK_WS_ConfigResponse
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_getConfig";
 
-    static const RK1__GetConfigResponse* Answer(const Response& r) { return r.getConfigResult; }
     void ConvertRest(const RK1__GetConfigResponse& answer)
     {
         const RK1__ArrayOfConfigurationItemOfString* set = answer.ConfigurationSet;
@@ -111,7 +108,6 @@ struct GetEmailAddress : AnswerCall<GetEmailAddress, Routed::getEmailAddress, RK
     static constexpr CacheTable kCache = CacheTable::User;
     static constexpr const char* kCacheName = "getEmailAddress";
 
-    static const RK1__GetEmailAddressResponse* Answer(const Response& r) { return r.getEmailAddressResult; }
     void ConvertRest(const RK1__GetEmailAddressResponse& answer) { Text(result().EmailAddress, answer.EmailAddress); }
 };
 
@@ -122,7 +118,6 @@ struct GetBillingInfo : AnswerCall<GetBillingInfo, Routed::getBillingInfo, RK_WS
     static constexpr CacheTable kCache = CacheTable::User;
     static constexpr const char* kCacheName = "getBillingInfo";
 
-    static const RK1__BillingInfoResponse* Answer(const Response& r) { return r.getBillingInfoResult; }
     void ConvertRest(const RK1__BillingInfoResponse& answer)
     {
         Text(result().CCLastFour, answer.CCLastFour);
@@ -136,7 +131,6 @@ struct GetPrePaidCardBalance
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_getPrePaidCardBalance";
 
-    static const RK1__PPCardBalanceResponse* Answer(const Response& r) { return r.showPrePaidCardBalanceResult; }
     void ConvertRest(const RK1__PPCardBalanceResponse& answer) { result().Balance = answer.Balance; }
 };
 
@@ -147,7 +141,6 @@ struct GetSettingsPageInfo
     static constexpr CacheTable kCache = CacheTable::User;
     static constexpr const char* kCacheName = "getSettingsPageInfo";
 
-    static const RK1__SettingsPageInfo* Answer(const Response& r) { return r.getSettingsPageInfoResult; }
     void ConvertRest(const RK1__SettingsPageInfo& answer)
     {
         Text(result().Account, answer.Account);
@@ -162,7 +155,6 @@ struct AssignGiftCertificate
     static constexpr const char* kFunction = "RK_WS_assignGiftCertificateToUser";
     static constexpr const RKResponseCodeTable* kStatusTable = &RKStatusTables::AssignGiftCertificateToUser;
 
-    static const RK1__GiftCertificateResponse* Answer(const Response& r) { return r.assignGiftCertificateToUserResult; }
     bool Valid() const { return Given(m_Code); }
     void Fill(soap& ctx, Request& q) const { q.GiftCertificateCode = soap_strdup(&ctx, m_Code); }
     void ConvertRest(const RK1__GiftCertificateResponse& answer) { result().Balance = answer.Balance; }
@@ -175,10 +167,6 @@ struct CheckAdultVerificationEnabled : AnswerCall<CheckAdultVerificationEnabled,
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_checkAdultVerificationEnabled";
 
-    static const RK1__CheckAdultVerificationEnabledResponse* Answer(const Response& r)
-    {
-        return r.checkAdultVerificationEnabledResult;
-    }
     void ConvertRest(const RK1__CheckAdultVerificationEnabledResponse& answer)
     {
         result().IsAdultVerificationEnabled = RKUtilities::Str2Bool(answer.IsAdultVerificationEnabled);
@@ -190,10 +178,6 @@ struct CheckAdultVerificationPin
     CheckAdultVerificationPin(int pin, RK_WS_AdultVerificationPinResponse* r) : AnswerCall(r), m_Pin(pin) {}
     static constexpr const char* kFunction = "RK_WS_checkAdultVerificationPin";
 
-    static const RK1__CheckAdultVerificationPinResponse* Answer(const Response& r)
-    {
-        return r.checkAdultVerificationPinResult;
-    }
     // At least four digits, with leading zeros.
     void Fill(soap& ctx, Request& q) const
     {
@@ -213,7 +197,6 @@ struct CheckRentalExpiration
     CheckRentalExpiration(int passID, RK_WS_RentalExpirationResponse* r) : AnswerCall(r), m_PassID(passID) {}
     static constexpr const char* kFunction = "RK_WS_checkRentalExpiration";
 
-    static const RK1__CheckRentalExpirationResponse* Answer(const Response& r) { return r.checkRentalExpirationResult; }
     void Fill(soap&, Request& q) const { q.PassId = m_PassID; }
     void ConvertRest(const RK1__CheckRentalExpirationResponse& answer)
     {

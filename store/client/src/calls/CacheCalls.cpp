@@ -19,7 +19,7 @@ struct ShouldUpdateCache : Call<ShouldUpdateCache, Catalogue::shouldUpdateCache,
     ShouldUpdateCache(bool* result, const char* utcTime) : Call(result), m_UTCTime(utcTime) {}
     bool Valid() const { return Given(m_UTCTime); }
     void Fill(soap& ctx, Request& request) const { request.UTCTime = soap_strdup(&ctx, m_UTCTime); }
-    void Convert(const Response& response) { result() = response.shouldUpdateCacheResult == 1; }
+    void Convert(const Response& response) { result() = Answer(response) == 1; }
     int LogValue() const { return result() ? 1 : 0; }
 
 private:
@@ -33,7 +33,7 @@ struct GetLastCacheLoadTimeUTC : Call<GetLastCacheLoadTimeUTC, Catalogue::getLas
     static constexpr LogLine kLog = LogLine::RetAndText;
     static constexpr const char* kLogLabel = "utctime";
 
-    void Convert(const Response& response) { RKUtilities::SetText(result(), response.getLastCacheLoadTimeUTCResult); }
+    void Convert(const Response& response) { RKUtilities::SetText(result(), Answer(response)); }
     const char* LogText() const { return result().text ? result().text : ""; }
 };
 

@@ -28,9 +28,9 @@ struct GetNavigation : Call<GetNavigation, Catalogue::getNavigation, RK_WS_Navig
 
     static const RK1__ArrayOfGenre* Genres(const Response& r)
     {
-        return r.getNavigationResult != nullptr ? r.getNavigationResult->Genres : nullptr;
+        return Answer(r) != nullptr ? Answer(r)->Genres : nullptr;
     }
-    bool HasResult(const Response& r) const { return r.getNavigationResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     bool Cacheable(const Response& r) const { return Genres(r) != nullptr && Genres(r)->__sizeGenre >= 1; }
     void Convert(const Response& r)
     {
@@ -50,10 +50,10 @@ struct GetGenreLabel : Call<GetGenreLabel, Catalogue::getGenreLabel, RK_WS_Genre
     static constexpr const char* kFunction = "RK_WS_getGenreLabel";
 
     void Fill(soap&, Request& q) const { q.GenreID = m_GenreID; }
-    bool HasResult(const Response& r) const { return r.getGenreLabelResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__GetGenreLabelResponse& answer = *r.getGenreLabelResult;
+        const RK1__GetGenreLabelResponse& answer = *Answer(r);
         RKConvert::StandardPart(answer, result());
         Text(result().Label, answer.Label);
         Text(result().LabelMessage, answer.LabelMessage);
@@ -83,11 +83,8 @@ struct GetTitles : Call<GetTitles, Catalogue::getTitlesByNavigation, RK_WS_Title
         q.ItemsPerPage = m_Page->ItemsPerPage;
         q.PurchaseType = PurchaseTypeOf(m_PurchaseType);
     }
-    bool HasResult(const Response& r) const { return r.getTitlesByNavigationResult != nullptr; }
-    void Convert(const Response& r)
-    {
-        RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(r.getTitlesByNavigationResult, result());
-    }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
+    void Convert(const Response& r) { RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(Answer(r), result()); }
 
     int m_GenreID;
     const RK_WS_PageInfo* m_Page;
@@ -111,10 +108,10 @@ struct GetTitlesByGenreIDs : Call<GetTitlesByGenreIDs, Catalogue::getTitlesByGen
         q.ItemsPerPage = m_Page->ItemsPerPage;
         q.PurchaseType = PurchaseTypeOf(m_PurchaseType);
     }
-    bool HasResult(const Response& r) const { return r.getTitlesByGenreArrayResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__ArrayOfGetTitlesResponse& pages = *r.getTitlesByGenreArrayResult;
+        const RK1__ArrayOfGetTitlesResponse& pages = *Answer(r);
         RKConvert::Array(result(), pages.__sizeGetTitlesResponse, pages.GetTitlesResponse,
             [](const RK1__GetTitlesResponse& page, RK_WS_TitlesResponse& record) {
                 RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(&page, record);
@@ -137,14 +134,14 @@ template <class Derived, class Operation> struct ListingCall : Call<Derived, Ope
     static constexpr const char* kCacheName = Operation::kName;
 
     RKString Key() const { return CacheKey("%d", m_ID); }
-    bool HasResult(const Response& r) const { return Derived::Listing(r) != nullptr; }
+    bool HasResult(const Response& r) const { return Derived::Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(Derived::Listing(r), this->result());
+        RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(Derived::Answer(r), this->result());
     }
     void AfterCacheWrite(CacheInterface& cache, const Response& r) const
     {
-        const RK1__TitleListingResponse& listing = *Derived::Listing(r);
+        const RK1__TitleListingResponse& listing = *Derived::Answer(r);
         cache.WriteWishlistFlag(
             static_cast<const Derived&>(*this).FlagTitleID(listing), Flag(listing.IsAvailInUserWishList));
     }
@@ -155,7 +152,6 @@ template <class Derived, class Operation> struct ListingCall : Call<Derived, Ope
 struct GetTitleListing : ListingCall<GetTitleListing, Catalogue::getTitleListing> {
     using ListingCall::ListingCall;
     static constexpr const char* kFunction = "RK_WS_getTitleListing";
-    static const RK1__TitleListingResponse* Listing(const Response& r) { return r.getTitleListingResult; }
     void Fill(soap&, Request& q) const { q.TitleID = m_ID; }
     int FlagTitleID(const RK1__TitleListingResponse&) const { return m_ID; }
 };
@@ -163,7 +159,6 @@ struct GetTitleListing : ListingCall<GetTitleListing, Catalogue::getTitleListing
 struct GetTvEpisodeListing : ListingCall<GetTvEpisodeListing, Catalogue::getTvEpisodeListing> {
     using ListingCall::ListingCall;
     static constexpr const char* kFunction = "RK_WS_getTvEpisodeListing";
-    static const RK1__TitleListingResponse* Listing(const Response& r) { return r.getTvEpisodeListingResult; }
     void Fill(soap&, Request& q) const { q.EpisodeID = m_ID; }
     // The flag belongs to the episode's title.
     int FlagTitleID(const RK1__TitleListingResponse& listing) const { return listing.TitleID; }
@@ -178,10 +173,10 @@ struct GetTvEpisodeListByTitleID
 
     RKString Key() const { return CacheKey("%d", m_TitleID); }
     void Fill(soap&, Request& q) const { q.TitleID = m_TitleID; }
-    bool HasResult(const Response& r) const { return r.getTvEpisodeListByTitleIDResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__TvEpisodeList& answer = *r.getTvEpisodeListByTitleIDResult;
+        const RK1__TvEpisodeList& answer = *Answer(r);
         RKConvert::StandardPart(answer, result());
         if (answer.Episodes != nullptr)
             RKConvert::Array(result().Episodes, answer.Episodes->__sizeTvEpisode, answer.Episodes->TvEpisode,
@@ -205,11 +200,11 @@ struct GetAllTvEpisodeListings
 
     RKString Key() const { return CacheKey("%d", m_TitleID); }
     void Fill(soap&, Request& q) const { q.TitleID = m_TitleID; }
-    bool HasResult(const Response& r) const { return r.getAllTvEpisodeListingsResult != nullptr; }
-    bool Cacheable(const Response& r) const { return r.getAllTvEpisodeListingsResult->__sizeTitleListingResponse >= 1; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
+    bool Cacheable(const Response& r) const { return Answer(r)->__sizeTitleListingResponse >= 1; }
     void Convert(const Response& r)
     {
-        const RK1__ArrayOfTitleListingResponse& listings = *r.getAllTvEpisodeListingsResult;
+        const RK1__ArrayOfTitleListingResponse& listings = *Answer(r);
         RKConvert::Array(result(), listings.__sizeTitleListingResponse, listings.TitleListingResponse,
             [](const RK1__TitleListingResponse& listing, RK_WS_TitleListingResponse& record) {
                 RKUtilities::RK1__TitleListingResponse2RK_WS_TitleListingResponse(&listing, record);
@@ -218,7 +213,7 @@ struct GetAllTvEpisodeListings
     // Every listing's wishlist flag, in one write.
     void AfterCacheWrite(CacheInterface& cache, const Response& r) const
     {
-        const RK1__ArrayOfTitleListingResponse& listings = *r.getAllTvEpisodeListingsResult;
+        const RK1__ArrayOfTitleListingResponse& listings = *Answer(r);
         RKWS_IntVector titleIDs;
         RKWS_BoolVector flags;
         for (int i = 0; i < listings.__sizeTitleListingResponse; ++i) {
@@ -248,11 +243,10 @@ struct TranslateTivoExternalID
     bool Valid() const { return m_ExternalID != nullptr; }
     RKString Key() const { return RKString(m_ExternalID); }
     void Fill(soap& ctx, Request& q) const { q.TivoExternalId = soap_strdup(&ctx, m_ExternalID); }
-    bool HasResult(const Response& r) const { return r.translateTivoExternalIdResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(
-            r.translateTivoExternalIdResult, result());
+        RKUtilities::RK1__TranslateTivoExternalIDResponse2RK_WS_TranslateTivoExternalIDResponse(Answer(r), result());
     }
 
     const char* m_ExternalID;
@@ -267,11 +261,11 @@ struct TranslateSkuID : Call<TranslateSkuID, Catalogue::translateSkuId, RK_WS_Tr
 
     RKString Key() const { return CacheKey("%d", m_SkuID); }
     void Fill(soap&, Request& q) const { q.SkuId = m_SkuID; }
-    bool HasResult(const Response& r) const { return r.translateSkuIdResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        result().TitleID = r.translateSkuIdResult->TitleId;
-        RKConvert::StandardPart(*r.translateSkuIdResult, result());
+        result().TitleID = Answer(r)->TitleId;
+        RKConvert::StandardPart(*Answer(r), result());
     }
 
     int m_SkuID;
@@ -305,10 +299,10 @@ template <class Names> struct Search : Call<Search<Names>, typename Names::Opera
         q.PurchaseType = PurchaseTypeOf(m_PurchaseType);
         q.TitleType = TitleTypeOf(m_TypeFilter);
     }
-    bool HasResult(const Response& r) const { return Names::Page(r) != nullptr; }
+    bool HasResult(const Response& r) const { return Base::Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(Names::Page(r), this->result());
+        RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(Base::Answer(r), this->result());
     }
 
     const RK_WS_PageInfo* m_Page;
@@ -320,12 +314,10 @@ template <class Names> struct Search : Call<Search<Names>, typename Names::Opera
 struct SearchForTitleNames {
     using Operation = Catalogue::searchForTitle;
     static constexpr const char* kFunction = "RK_WS_searchForTitle";
-    static const RK1__GetTitlesResponse* Page(const Operation::Response& r) { return r.searchForTitleResult; }
 };
 struct SearchForTitleDetailNames {
     using Operation = Catalogue::searchForTitleDetail;
     static constexpr const char* kFunction = "RK_WS_searchForTitleDetail";
-    static const RK1__GetTitlesResponse* Page(const Operation::Response& r) { return r.searchForTitleDetailResult; }
 };
 using SearchForTitle = Search<SearchForTitleNames>;
 using SearchForTitleDetail = Search<SearchForTitleDetailNames>;
@@ -339,11 +331,10 @@ struct GetRecommendedTitles
 
     RKString Key() const { return CacheKey("%d", m_TitleID); }
     void Fill(soap&, Request& q) const { q.TitleId = m_TitleID; }
-    bool HasResult(const Response& r) const { return r.getRecommendedTitlesResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        RKUtilities::RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(
-            r.getRecommendedTitlesResult, result());
+        RKUtilities::RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse(Answer(r), result());
     }
 
     int m_TitleID;
@@ -355,10 +346,10 @@ struct GetFileType : Call<GetFileType, Catalogue::getFileType, RK_WS_FileTypeRes
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
     static constexpr LogLine kLog = LogLine::Ret;
 
-    bool HasResult(const Response& r) const { return r.getFileTypeResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__FileType& answer = *r.getFileTypeResult;
+        const RK1__FileType& answer = *Answer(r);
         result().DRMProvider = answer.File_USCOREDRMProvider;
         result().AccessType = answer.File_USCOREAccessType;
         result().FileProfile = answer.File_USCOREFileProfile;

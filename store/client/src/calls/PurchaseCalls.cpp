@@ -25,7 +25,6 @@ struct DoPurchaseSavedBilling
     static constexpr const char* kFunction = "RK_WS_doPurchaseSavedBilling";
     static constexpr const RKResponseCodeTable* kStatusTable = &RKStatusTables::DoPurchaseSavedBilling;
 
-    static const RK1__PurchaseResponse* Answer(const Response& r) { return r.doPurchaseSavedbillingResult; }
     bool Valid() const { return m_IPAddress != nullptr; }
     void Fill(soap& ctx, Request& q) const
     {
@@ -91,14 +90,12 @@ template <class Derived, class Operation> struct MyVideosCall : Call<Derived, Op
 
 struct GetMyDownloadVideos : MyVideosCall<GetMyDownloadVideos, Download::getMyVideos> {
     using MyVideosCall::MyVideosCall;
-    static const RK1__GetMyVideosResponse* Answer(const Response& r) { return r.getMyVideosResult; }
 };
 
 struct GetMyStreamingVideos : MyVideosCall<GetMyStreamingVideos, Streaming::getMyStreamingVideos> {
     using MyVideosCall::MyVideosCall;
     static constexpr CacheTable kCache = CacheTable::User;
     static constexpr const char* kCacheName = "getMyVideos";
-    static const RK1__GetMyVideosResponse* Answer(const Response& r) { return r.getMyStreamingVideosResult; }
 };
 
 // Whether a title was purchased; Derived::Answer gives the service's boolean.
@@ -120,13 +117,11 @@ template <class Derived, class Operation> struct PurchasedTitleCall : Call<Deriv
 
 struct CheckForPurchasedDownload : PurchasedTitleCall<CheckForPurchasedDownload, Download::checkForPurchasedTitle> {
     using PurchasedTitleCall::PurchasedTitleCall;
-    static xsd__boolean Answer(const Response& r) { return r.checkForPurchasedTitleResult; }
 };
 
 struct CheckForPurchasedStream
     : PurchasedTitleCall<CheckForPurchasedStream, Streaming::checkForPurchasedStreamByTitleID> {
     using PurchasedTitleCall::PurchasedTitleCall;
-    static xsd__boolean Answer(const Response& r) { return r.checkForPurchasedStreamByTitleIDResult; }
 };
 
 }  // namespace

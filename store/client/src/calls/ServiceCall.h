@@ -70,6 +70,8 @@ template <> inline StreamDownloadAPI& ServiceOf<StreamDownloadAPI>(RK_WS_HandleI
         static constexpr const char* kName = #op;                                                                      \
         static Request* NewRequest(soap* ctx) { return soap_new__RK1__##op(ctx); }                                     \
         static Response* NewResponse(soap* ctx) { return soap_new__RK1__##op##Response(ctx); }                         \
+        /* The response's answer element, <op>Result: the answer record (null when absent) or its value. */            \
+        static auto Result(const Response& response) { return response.op##Result; }                                   \
         static int Send(Service& service, Request* request, Response* response)                                        \
         {                                                                                                              \
             return service.op(request, response);                                                                      \
@@ -149,6 +151,9 @@ public:
             TagRecord(*m_Result);
         return true;
     }
+    // The response's answer (the operation's Result element); a call whose answer lies elsewhere
+    // hides it.
+    static auto Answer(const Response& r) { return Operation::Result(r); }
     // Required arguments besides the handle.
     bool Valid() const { return true; }
     // Cache key of a cached call.

@@ -25,7 +25,7 @@ struct CheckForPurchasedSku : Call<CheckForPurchasedSku, Streaming::checkForPurc
     static constexpr LogLine kLog = LogLine::Result;
 
     void Fill(soap&, Request& q) const { q.SkuID = m_SkuID; }
-    void Convert(const Response& r) { result() = r.checkForPurchasedStreamResult != false_; }
+    void Convert(const Response& r) { result() = Answer(r) != false_; }
     int LogValue() const { return result() ? 1 : 0; }
 
     int m_SkuID;
@@ -39,7 +39,6 @@ struct SetAudioDefaultProperty
     static constexpr const char* kFunction = "RK_WS_setAudioDefaultProperty";
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
 
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.setAudioDefaultPropertyResult; }
     void Fill(soap&, Request& q) const { q.AudioSetting = AudioProfileOf(m_AudioProfile); }
 
     int m_AudioProfile;
@@ -51,7 +50,7 @@ struct GetAudioDefaultProperty : Call<GetAudioDefaultProperty, Streaming::getAud
     static constexpr StatusRule kStatus = StatusRule::Toolkit;
     static constexpr const char* kLogLabel = "audioprofile";
 
-    void Convert(const Response& r) { result() = r.getAudioDefaultPropertyResult; }
+    void Convert(const Response& r) { result() = Answer(r); }
     int LogValue() const { return result(); }
 };
 
@@ -87,20 +86,12 @@ template <class Derived, class Operation> struct PassLocationCall : LocationCall
 struct GetStreamingAssetLocation : PassLocationCall<GetStreamingAssetLocation, Streaming::getStreamingAssetLocation> {
     using PassLocationCall::PassLocationCall;
     static constexpr const char* kFunction = "RK_WS_getStreamingAssetLocation";
-    static const RK1__GetStreamingAssetLocationResponse* Answer(const Response& r)
-    {
-        return r.getStreamingAssetLocationResult;
-    }
 };
 
 struct LoadLastStreamingAssetLocation
     : PassLocationCall<LoadLastStreamingAssetLocation, Streaming::loadLastStreamingAssetLocationForPass> {
     using PassLocationCall::PassLocationCall;
     static constexpr const char* kFunction = "RK_WS_loadLastStreamingAssetLocation";
-    static const RK1__GetStreamingAssetLocationResponse* Answer(const Response& r)
-    {
-        return r.loadLastStreamingAssetLocationForPassResult;
-    }
 };
 
 struct GetStreamingBonusAssetLocation : LocationCall<GetStreamingBonusAssetLocation, Streaming::getBonusAssetLocation> {
@@ -109,10 +100,6 @@ struct GetStreamingBonusAssetLocation : LocationCall<GetStreamingBonusAssetLocat
     {
     }
     static constexpr const char* kFunction = "RK_WS_getStreamingBonusAssetLocation";
-    static const RK1__GetStreamingAssetLocationResponse* Answer(const Response& r)
-    {
-        return r.getBonusAssetLocationResult;
-    }
     void Fill(soap&, Request& q) const { q.BonusAssetID = m_BonusAssetID; }
 
     int m_BonusAssetID;
@@ -128,7 +115,6 @@ struct ManageStreamingInstanceStatus
     static constexpr const char* kFunction = "RK_WS_manageStreamingInstanceStatus";
     static constexpr LogLine kLog = LogLine::None;
 
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.manageStreamInstanceStatusResult; }
     bool Valid() const { return Given(m_StreamID); }
     void Fill(soap& ctx, Request& q) const
     {
@@ -163,7 +149,6 @@ struct GetTHXMediaDirector : THXCall<GetTHXMediaDirector, Streaming::getTHXMedia
     {
     }
     static constexpr const char* kFunction = "RK_WS_getTHXMediaDirector";
-    static const RK1__THXMediaDirectorResponse* Answer(const Response& r) { return r.getTHXMediaDirectorResult; }
     void Fill(soap&, Request& q) const
     {
         q.PassID = m_PassID;
@@ -184,10 +169,6 @@ struct GetTHXMediaDirectorBonusAsset
     {
     }
     static constexpr const char* kFunction = "RK_WS_getTHXMediaDirectorBonusAsset";
-    static const RK1__THXMediaDirectorResponse* Answer(const Response& r)
-    {
-        return r.getTHXMediaDirectorBonusAssetResult;
-    }
     void Fill(soap&, Request& q) const
     {
         q.BonusAssetID = m_BonusAssetID;
@@ -207,10 +188,10 @@ struct CalcOrderTax : Call<CalcOrderTax, Streaming::calcOrderTax, RK_WS_OrderTax
     static constexpr LogLine kLog = LogLine::None;
 
     void Fill(soap&, Request& q) const { q.SKUID = m_SkuID; }
-    bool HasResult(const Response& r) const { return r.calcOrderTaxResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__CalcOrderTaxResponse& answer = *r.calcOrderTaxResult;
+        const RK1__CalcOrderTaxResponse& answer = *Answer(r);
         RKConvert::StandardPart(answer, result());
         Text(result().SubTotal, answer.SubTotal);
         Text(result().TotalPrice, answer.TotalPrice);
@@ -226,10 +207,10 @@ struct GetBillingInfoAndPPCBalance : Call<GetBillingInfoAndPPCBalance, Streaming
     static constexpr const char* kFunction = "RK_WS_getBillingInfoAndPPCBalance";
     static constexpr LogLine kLog = LogLine::None;
 
-    bool HasResult(const Response& r) const { return r.getBillingInfoAndPPCBalanceResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__BillingInfoAndPPCBalanceResponse& answer = *r.getBillingInfoAndPPCBalanceResult;
+        const RK1__BillingInfoAndPPCBalanceResponse& answer = *Answer(r);
         if (const RK1__BillingInfoResponse* billing = answer.BillingInfo) {
             RK_WS_BillingInfoResponse& record = result().BillingInfo;
             RKConvert::StandardPart(*billing, record);
@@ -258,10 +239,10 @@ struct GetTitleListingPurchaseds : Call<GetTitleListingPurchaseds, Streaming::ge
 
     bool Valid() const { return ValidIDs(m_Count, m_PassIDs); }
     void Fill(soap& ctx, Request& q) const { q.Passes = IntArray(ctx, m_Count, m_PassIDs); }
-    bool HasResult(const Response& r) const { return r.getTitleListingsPurchasedForPassesResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__ArrayOfTitleListingPurchasedForPass& titles = *r.getTitleListingsPurchasedForPassesResult;
+        const RK1__ArrayOfTitleListingPurchasedForPass& titles = *Answer(r);
         RKConvert::Array(result(), titles.__sizeTitleListingPurchasedForPass, titles.TitleListingPurchasedForPass,
             [](const RK1__TitleListingPurchasedForPass& title, RK_WS_TitleListingPurchasedForPass& record) {
                 RKConvert::PurchasedTitle(title, record);
@@ -279,7 +260,6 @@ struct RemoveAllMyPurchases
     static constexpr const char* kFunction = "RK_WS_removeAllMyPurchases";
     static constexpr LogLine kLog = LogLine::None;
 
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.removeAllMyPurchasesResult; }
     bool Valid() const { return Given(m_Password); }
     // The password travels only in the request.
     void Fill(soap& ctx, Request& q) const { q.password = soap_strdup(&ctx, m_Password); }

@@ -12,14 +12,12 @@ struct ReturnError : AnswerCall<ReturnError, Streaming::ReturnError, RK_WS_Stand
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_returnError";
     static constexpr LogLine kLog = LogLine::None;
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.ReturnErrorResult; }
 };
 
 struct ReturnTimeout : AnswerCall<ReturnTimeout, Streaming::ReturnTimeout, RK_WS_StandardResponse> {
     using AnswerCall::AnswerCall;
     static constexpr const char* kFunction = "RK_WS_returnTimeout";
     static constexpr LogLine kLog = LogLine::None;
-    static const RK1__StandardResponse* Answer(const Response& r) { return r.ReturnTimeoutResult; }
 };
 
 }  // namespace

@@ -43,17 +43,17 @@ struct GetWishlistItems : Call<GetWishlistItems, Routed::getWishlistItems, RK_WS
         q.ItemsPerPage = m_Page->ItemsPerPage;
         q.TitleType = TitleTypeOf(m_TypeFilter);
     }
-    bool HasResult(const Response& r) const { return r.getWishlistItemsResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__GetWishlistItemsResponse& answer = *r.getWishlistItemsResult;
+        const RK1__GetWishlistItemsResponse& answer = *Answer(r);
         result().SortOrder = answer.SortOrder;
         RKConvert::MyVideosPage(answer, result());
     }
     // Every title of a stored page is on the wishlist; an empty (nil) entry names no title.
     void AfterCacheWrite(CacheInterface& cache, const Response& r) const
     {
-        const RK1__ArrayOfTitleListingPurchased* titles = r.getWishlistItemsResult->Titles;
+        const RK1__ArrayOfTitleListingPurchased* titles = Answer(r)->Titles;
         if (titles == nullptr || titles->TitleListingPurchased == nullptr)
             return;
         RKWS_IntVector ids;
@@ -84,7 +84,6 @@ struct WishlistAction : AnswerCall<Derived, Operation, RK_WS_StandardResponse> {
 struct AddItemToWishlist : WishlistAction<AddItemToWishlist, Routed::addItemToWishlist> {
     AddItemToWishlist(int titleID, RK_WS_StandardResponse* r) : WishlistAction(r), m_TitleID(titleID) {}
     static constexpr const char* kFunction = "RK_WS_addItemToWishlist";
-    static const RK1__WishListActionResponse* Answer(const Response& r) { return r.addItemToWishlistResult; }
     void Fill(soap&, Request& q) const { q.TitleID = m_TitleID; }
     void SetFlags(CacheInterface& cache) const { cache.WriteWishlistFlag(m_TitleID, true); }
 
@@ -94,7 +93,6 @@ struct AddItemToWishlist : WishlistAction<AddItemToWishlist, Routed::addItemToWi
 struct RemoveItemFromWishlist : WishlistAction<RemoveItemFromWishlist, Routed::removeItemFromWishList> {
     RemoveItemFromWishlist(int titleID, RK_WS_StandardResponse* r) : WishlistAction(r), m_TitleID(titleID) {}
     static constexpr const char* kFunction = "RK_WS_removeItemFromWishlist";
-    static const RK1__WishListActionResponse* Answer(const Response& r) { return r.removeItemFromWishListResult; }
     void Fill(soap&, Request& q) const { q.TitleID = m_TitleID; }
     void SetFlags(CacheInterface& cache) const { cache.WriteWishlistFlag(m_TitleID, false); }
 
@@ -104,7 +102,6 @@ struct RemoveItemFromWishlist : WishlistAction<RemoveItemFromWishlist, Routed::r
 struct RemoveAllItemsFromWishlist : WishlistAction<RemoveAllItemsFromWishlist, Routed::removeAllItemsFromWishList> {
     using WishlistAction::WishlistAction;
     static constexpr const char* kFunction = "RK_WS_removeAllItemsFromWishlist";
-    static const RK1__WishListActionResponse* Answer(const Response& r) { return r.removeAllItemsFromWishListResult; }
     void SetFlags(CacheInterface& cache) const { cache.RemoveAllWishlistFlags(); }
 };
 
@@ -115,11 +112,11 @@ struct CheckTitleInWishlist : Call<CheckTitleInWishlist, Catalogue::getTitleList
     static constexpr LogLine kLog = LogLine::Result;
 
     void Fill(soap&, Request& q) const { q.TitleID = m_TitleID; }
-    bool HasResult(const Response& r) const { return r.getTitleListingResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        m_Code = r.getTitleListingResult->ResponseCode;
-        result() = Flag(r.getTitleListingResult->IsAvailInUserWishList);
+        m_Code = Answer(r)->ResponseCode;
+        result() = Flag(Answer(r)->IsAvailInUserWishList);
     }
     void Effects(RK_WS_HandleImpl& handle) const
     {
@@ -174,10 +171,10 @@ struct WishlistScanPage : Call<WishlistScanPage, Routed::getWishlistItems, int> 
         q.ItemsPerPage = kScanItemsPerPage;
         q.TitleType = TitleTypeOf(m_TypeFilter);
     }
-    bool HasResult(const Response& r) const { return r.getWishlistItemsResult != nullptr; }
+    bool HasResult(const Response& r) const { return Answer(r) != nullptr; }
     void Convert(const Response& r)
     {
-        const RK1__GetWishlistItemsResponse& answer = *r.getWishlistItemsResult;
+        const RK1__GetWishlistItemsResponse& answer = *Answer(r);
         m_Answered = true;
         m_Code = answer.ResponseCode;
         result() = answer.TotalPages;
