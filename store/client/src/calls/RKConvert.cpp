@@ -219,13 +219,6 @@ void Product(const RK1__ProductListing& src, RK_WS_Product& dst)
             src.AvailableAudioProfiles->AudioFile, AudioFile);
 }
 
-// The titles of a title list or a recommendation.
-void TitleList(const RK1__ArrayOfTitleListing& src, RK_WS_TitleListingArray& dst)
-{
-    RKConvert::Array(dst, src.__sizeTitleListing, src.TitleListing,
-        [](const RK1__TitleListing& title, RK_WS_TitleListing& record) { RKConvert::TitleListingPart(title, record); });
-}
-
 }  // namespace
 
 // ---- Shared parts ---------------------------------------------------------------------------------
@@ -322,11 +315,13 @@ void RKUtilities::RK1__GetStreamingAssetLocationResponse2RK_WS_StreamingAssetLoc
     dst.HeartbeatPollInSeconds = src->HeartbeatPollInSeconds;
 }
 
+// The titles of a titles page or a recommendation.
 void RKUtilities::RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(
     const RK1__ArrayOfTitleListing* src, RK_WS_TitleListingArray& dst)
 {
     RequireSource(src, __func__);
-    TitleList(*src, dst);
+    RKConvert::Array(dst, src->__sizeTitleListing, src->TitleListing,
+        [](const RK1__TitleListing& title, RK_WS_TitleListing& record) { RKConvert::TitleListingPart(title, record); });
 }
 
 void RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(
@@ -340,7 +335,7 @@ void RKUtilities::RK1__GetTitlesResponse2RK_WS_TitlesResponse(
     dst.TotalItems = src->TotalItems;
     RKConvert::StandardPart(*src, dst);
     if (src->Titles != nullptr)
-        TitleList(*src->Titles, dst.Titles);
+        RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(src->Titles, dst.Titles);
 }
 
 void RKUtilities::RK1__TitleListing2RK_WS_TitleListing(const RK1__TitleListing* src, RK_WS_TitleListing& dst)
@@ -389,5 +384,5 @@ void RKUtilities::RK1__RecommendedTitlesResponse2RK_WS_RecommendedTitlesResponse
     RequireSource(src, __func__);
     RKConvert::StandardPart(*src, dst);
     if (src->Titles != nullptr)
-        TitleList(*src->Titles, dst.Titles);
+        RK1__ArrayOfTitleListing2RK_WS_TitleListingArray(src->Titles, dst.Titles);
 }
