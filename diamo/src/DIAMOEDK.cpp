@@ -103,6 +103,110 @@ void SeekInGame(uint32_t seconds)
     }
 }
 
+// ---- The media-control table ----
+
+// The states of "DIAMO_mediaControl" (argument 0), fixed by the movie's protocol. 6, 7 and any
+// other number do nothing.
+enum MediaState : int {
+    kStartGame = 1,          // a game from its beginning
+    kPauseOrResume = 2,      // pause while playing, play on while paused
+    kPauseOrResumeAlso = 3,  // the same
+    kJoinLiveGame = 4,       // the live game, at its live point
+    kLeaveAndRemember = 5,   // argument 2 to the resume file, argument 3 to the resume time, stop
+    kSeekToGameTime = 8,     // start + diff, as a time of day of the stream
+    kResumeGame = 9,         // a game at the game time diff
+    kGoToLivePoint = 10,     // the live edge of the playlist
+    kSwitchFeed = 11,        // another feed of the game, at the game time diff
+};
+
+// What a state does.
+enum class Action : uint8_t {
+    kStartStream,     // decode the descriptor, hand it to the player and play; then the marks
+    kPauseOrResume,   // by the play status
+    kLeave,           // the resume pair, then stop
+    kSeekToGameTime,  // seek in the game (paused: the play follows)
+    kSeekToLive,      // the same, to the live point
+};
+
+// Marks for the player's callback, set in order once a stream started: it seeks when the stream's
+// content information arrives.
+enum class Mark : uint8_t { kNone, kStartTime, kLivingGame, kResumeAt, kFeedAt };
+
+struct MediaRow {
+    int state;
+    Action action;
+    bool stopFirst = false;  // the playing stream stops before the new one starts
+    Mark marks[2] = {Mark::kNone, Mark::kNone};
+};
+
+const MediaRow kMediaRows[] = {
+    {kStartGame, Action::kStartStream, false, {Mark::kStartTime}},
+    {kPauseOrResume, Action::kPauseOrResume},
+    {kPauseOrResumeAlso, Action::kPauseOrResume},
+    {kJoinLiveGame, Action::kStartStream, false, {Mark::kStartTime, Mark::kLivingGame}},
+    {kLeaveAndRemember, Action::kLeave},
+    {kSeekToGameTime, Action::kSeekToGameTime},
+    {kResumeGame, Action::kStartStream, false, {Mark::kStartTime, Mark::kResumeAt}},
+    {kGoToLivePoint, Action::kSeekToLive},
+    {kSwitchFeed, Action::kStartStream, true, {Mark::kFeedAt, Mark::kStartTime}},
+};
+
+const MediaRow* MediaRowOf(int state)
+{
+    for (const MediaRow& row : kMediaRows)
+        if (row.state == state)
+            return &row;
+    return nullptr;
+}
+
+// The arguments of "DIAMO_mediaControl" after the state.
+struct MediaArguments {
+    AEString descriptor;  // argument 1, the stream descriptor
+    AEString startText;   // argument 2, the start time (seconds of the day)
+    AEString diffText;    // argument 3, the time difference (seconds)
+    int start;
+    int diff;
+};
+
+// Decodes the descriptor, hands it to the player and plays; false (nothing started) when it does
+// not decode.
+bool StartStream(DIAMOPb_Ctrl& ctrl, const AEString& descriptor)
+{
+    char* mainUrl = nullptr;
+    char* query = nullptr;
+    char* fingerPrint = nullptr;
+    const bool decoded = ctrl.DIAMO_Decode_URL(descriptor, mainUrl, query, fingerPrint);
+    if (decoded) {
+        DIAMOEDK_log("%s main_url = %s\n", "DIAMO_MediaControl", mainUrl);
+        ctrl.DIAMO_PbCtrl_Setparam(mainUrl, query, fingerPrint);
+        ctrl.DIAMO_PbCtrl_Play();
+    }
+    std::free(mainUrl);
+    std::free(query);
+    std::free(fingerPrint);
+    return decoded;
+}
+
+void SetMark(DIAMOPb_Ctrl& ctrl, Mark mark, const MediaArguments& a)
+{
+    switch (mark) {
+    case Mark::kNone:
+        break;
+    case Mark::kStartTime:
+        ctrl.DIAMO_SaveStartTime(a.start);
+        break;
+    case Mark::kLivingGame:
+        ctrl.DIAMO_SaveLivingGame();
+        break;
+    case Mark::kResumeAt:
+        ctrl.DIAMO_SaveResume(a.diff);
+        break;
+    case Mark::kFeedAt:
+        ctrl.DIAMO_SaveFeed(a.diff);
+        break;
+    }
+}
+
 }  // namespace
 
 DIAMOEDK::DIAMOEDK()
@@ -224,35 +328,26 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
         return;
     }
     DIAMOPb_Ctrl& ctrl = *diamo_pb_ctrl;
-    int state = arguments[0] != nullptr ? arguments[0]->ReadInt() : 0;
-    AEString descriptor = StringArg(arguments, 1);
-    AEString startText = StringArg(arguments, 2);
-    AEString diffText = StringArg(arguments, 3);
-    int start = DIAMOPb_Ctrl::AEStringToInt(startText);
-    int diff = DIAMOPb_Ctrl::AEStringToInt(diffText);
-    DIAMOEDK_log("%s state = %d start = %s (%d) diff = %s (%d)\n", __func__, state, startText.CString(), start,
-        diffText.CString(), diff);
+    const int state = arguments[0] != nullptr ? arguments[0]->ReadInt() : 0;
+    MediaArguments a{StringArg(arguments, 1), StringArg(arguments, 2), StringArg(arguments, 3), 0, 0};
+    a.start = DIAMOPb_Ctrl::AEStringToInt(a.startText);
+    a.diff = DIAMOPb_Ctrl::AEStringToInt(a.diffText);
+    DIAMOEDK_log("%s state = %d start = %s (%d) diff = %s (%d)\n", __func__, state, a.startText.CString(), a.start,
+        a.diffText.CString(), a.diff);
 
-    char* mainUrl = nullptr;
-    char* query = nullptr;
-    char* fingerPrint = nullptr;
-    // Starts the stream of the descriptor; a descriptor that does not decode starts nothing.
-    auto startStream = [&] {
-        if (!ctrl.DIAMO_Decode_URL(descriptor, mainUrl, query, fingerPrint))
-            return false;
-        DIAMOEDK_log("%s main_url = %s\n", "DIAMO_MediaControl", mainUrl);
-        ctrl.DIAMO_PbCtrl_Setparam(mainUrl, query, fingerPrint);
-        ctrl.DIAMO_PbCtrl_Play();
-        return true;
-    };
-
-    switch (state) {
-    case 1:
-        if (startStream())
-            ctrl.DIAMO_SaveStartTime(start);
+    const MediaRow* row = MediaRowOf(state);
+    if (row == nullptr)
+        return;
+    switch (row->action) {
+    case Action::kStartStream:
+        if (row->stopFirst)
+            ctrl.DIAMO_PbCtrl_Stop();
+        if (StartStream(ctrl, a.descriptor)) {
+            for (Mark mark : row->marks)
+                SetMark(ctrl, mark, a);
+        }
         break;
-    case 2:
-    case 3:
+    case Action::kPauseOrResume:
         switch (ctrl.get_play_status()) {
         case DIAMO_STATUS_PLAYING:
             ctrl.DIAMO_PbCtrl_Pause();
@@ -264,20 +359,14 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
             break;
         }
         break;
-    case 4:
-        if (startStream()) {
-            ctrl.DIAMO_SaveStartTime(start);
-            ctrl.DIAMO_SaveLivingGame();
-        }
-        break;
-    case 5:
-        ctrl.save_File(kResumeFile, startText);
-        ctrl.save_File(kResumeTimeFile, diffText);
+    case Action::kLeave:
+        ctrl.save_File(kResumeFile, a.startText);
+        ctrl.save_File(kResumeTimeFile, a.diffText);
         ctrl.DIAMO_PbCtrl_Stop();
         break;
-    case 8: {
-        uint32_t actual = static_cast<uint32_t>(start) + static_cast<uint32_t>(diff);
-        uint32_t streamStart = u4Start_ad_time;
+    case Action::kSeekToGameTime: {
+        const uint32_t actual = static_cast<uint32_t>(a.start) + static_cast<uint32_t>(a.diff);
+        const uint32_t streamStart = u4Start_ad_time;
         uint32_t target = actual - streamStart;
         if (actual > streamStart) {
             DIAMOEDK_log("%s LINE = %d normal game\n", __func__, __LINE__);
@@ -288,28 +377,10 @@ void DIAMOEDK::DIAMO_MediaControl(DIAMOEDK_HANDLER_ARGS)
         SeekInGame(target);
         break;
     }
-    case 9:
-        if (startStream()) {
-            ctrl.DIAMO_SaveStartTime(start);
-            ctrl.DIAMO_SaveResume(diff);
-        }
-        break;
-    case 10:
+    case Action::kSeekToLive:
         SeekInGame(u4LiveTotalDuration - DIAMO_LIVE_EDGE_SECONDS);  // below 12 s it wraps: the seek refuses it
         break;
-    case 11:
-        ctrl.DIAMO_PbCtrl_Stop();
-        if (startStream()) {
-            ctrl.DIAMO_SaveFeed(diff);
-            ctrl.DIAMO_SaveStartTime(start);
-        }
-        break;
-    default:
-        break;
     }
-    std::free(mainUrl);
-    std::free(query);
-    std::free(fingerPrint);
 }
 
 void DIAMOEDK::DIAMO_GETPlayTime_Total(DIAMOEDK_HANDLER_ARGS)
