@@ -132,6 +132,16 @@ bool Fits(const SurfaceSize& size)
     return FitsDescriptor(size.pitch, size.width, size.height);
 }
 
+// The state's value as the host holds it, read only while its bit is clear: until the host
+// invalidates the bit again, the cached value stands.
+template <class T, class Read> void CacheOnce(uint32_t& valid, uint32_t bit, T& cached, Read read)
+{
+    if ((valid & bit) == 0) {
+        cached = read();
+        valid |= bit;
+    }
+}
+
 }  // namespace
 
 uint32_t Invalidate(uint32_t valid, uint32_t modified, uint32_t all)
@@ -303,42 +313,24 @@ bool Engine::Set(const StateSource& in, uint32_t accel, uint32_t modified, uint3
 
     if ((s.valid & kValidDestination) == 0 && Validate(in.Destination(), s.destination, true, in))
         s.valid |= kValidDestination;
-    if ((s.valid & kValidClip) == 0) {
-        s.clip = in.ClipRect();
-        s.valid |= kValidClip;
-    }
+    CacheOnce(s.valid, kValidClip, s.clip, [&] { return in.ClipRect(); });
     auto cacheBlends = [&] {
-        if ((s.valid & kValidSrcBlend) == 0) {
-            s.srcBlend = in.SrcBlend();
-            s.valid |= kValidSrcBlend;
-        }
-        if ((s.valid & kValidDstBlend) == 0) {
-            s.dstBlend = in.DstBlend();
-            s.valid |= kValidDstBlend;
-        }
+        CacheOnce(s.valid, kValidSrcBlend, s.srcBlend, [&] { return in.SrcBlend(); });
+        CacheOnce(s.valid, kValidDstBlend, s.dstBlend, [&] { return in.DstBlend(); });
     };
 
     if (accel == DFXL_FILLRECTANGLE) {
-        if ((s.valid & kValidColour) == 0) {
-            s.colour = in.Color();
-            s.valid |= kValidColour;
-        }
+        CacheOnce(s.valid, kValidColour, s.colour, [&] { return in.Color(); });
         const uint32_t flags = in.DrawingFlags();
         if ((flags & DSDRAW_BLEND) != 0)
             cacheBlends();
         if ((flags & DSDRAW_DST_COLORKEY) != 0) {
-            if ((s.valid & kValidDstKey) == 0) {
-                s.dstKey = in.DstKey();
-                s.valid |= kValidDstKey;
-            }
+            CacheOnce(s.valid, kValidDstKey, s.dstKey, [&] { return in.DstKey(); });
             s.dstKeyInUse = 1;
         } else if (s.dstKeyInUse != 0) {
             Release(kValidDstKey, s.dstKeyInUse, &s.dstKey);
         }
-        if ((s.valid & kValidDrawingFlags) == 0) {
-            s.drawingFlags = flags;
-            s.valid |= kValidDrawingFlags;
-        }
+        CacheOnce(s.valid, kValidDrawingFlags, s.drawingFlags, [&] { return flags; });
         if (s.srcKeyInUse != 0)
             Release(kValidSrcKey, s.srcKeyInUse, &s.srcKey);
         if (s.maskInUse != 0)
@@ -370,18 +362,12 @@ bool Engine::Set(const StateSource& in, uint32_t accel, uint32_t modified, uint3
             Release(kValidDstKey, s.dstKeyInUse, &s.dstKey);
         }
         if ((flags & DSBLIT_SRC_MASK_ALPHA) != 0) {
-            if ((s.valid & kValidMask) == 0) {
-                s.mask = in.Mask();
-                s.valid |= kValidMask;
-            }
+            CacheOnce(s.valid, kValidMask, s.mask, [&] { return in.Mask(); });
             s.maskInUse = 1;
         } else {
             Release(kValidMask, s.maskInUse, nullptr);
         }
-        if ((s.valid & kValidBlittingFlags) == 0) {
-            s.blittingFlags = flags;
-            s.valid |= kValidBlittingFlags;
-        }
+        CacheOnce(s.valid, kValidBlittingFlags, s.blittingFlags, [&] { return flags; });
         setMask = s.capability.accelerationMask & kBlittingFunctions;
         return true;
     }
