@@ -24,7 +24,8 @@ public:
 
 // The clock in use (the wall clock unless one was installed).
 Clock& GetClock();
-// Installs a clock (null: the wall clock again). Only while no controller is started.
+// For tests: installs a clock (null: the wall clock again), so that the workers run in virtual
+// time. Only while no controller is started.
 void SetClock(Clock* clock);
 
 }  // namespace diamo

@@ -33,7 +33,7 @@ public:
     // Drops an unfinished replacement: the temporary file is removed, the target stays as it was.
     void Discard();
 
-    // The temporary file of the replacement in progress; empty when none is.
+    // For tests: the temporary file of the replacement in progress; empty when none is.
     const std::string& TempPath() const { return m_Temp; }
 
     // Begin, Write and Commit for a whole content at once.

@@ -41,7 +41,8 @@ public:
     bool RemoveWishlistFlag(int titleID) override;
     bool RemoveAllWishlistFlags() override;
 
-    // Byte limits of the three tables after Open (0 = no limit).
+    // For tests: the byte limits of the three tables after Open (0 = no limit), and whether the
+    // cache is in use.
     unsigned ServiceLimit() const { return m_ServiceLimit; }
     unsigned BoxArtLimit() const { return m_BoxArtLimit; }
     unsigned UserDataLimit() const { return m_UserDataLimit; }
