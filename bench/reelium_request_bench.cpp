@@ -2,11 +2,15 @@
 // the callback's "onComplete", with the runtime polling OnUpdate as fast as it can. Once with a
 // client call that answers at once (updateLocalCache on a handle without cache: no I/O) and once
 // with a catalogue request to the loopback HTTPS test service. The object pauses 10 ms after it
-// sees a result (the floor of every round trip); each benchmark reports its ratio to that floor.
+// sees a result (the floor of every round trip); each benchmark reports the median and the mean
+// round trip and the mean's ratio to that floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "RKLogStandin.h"
 #include "RKTestService.h"
@@ -78,12 +82,26 @@ void RoundTrip(benchmark::State& state, const char* method, bool withRequest)
     ASObject* callback = rt.NewCallback();
     ASObject* request = withRequest ? rt.NewObject({{"operations", rt.Int(0)}}) : nullptr;
     size_t calls = 0;
+    std::vector<double> roundTrips;  // milliseconds
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (rt.Call(ws, method, {Args(callback, request)})->ReadInt() != 0) {
             state.SkipWithError("the request did not start");
             break;
         }
         PumpUntilCalled(callback, ++calls);
+        roundTrips.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!roundTrips.empty()) {
+        double sum = 0;
+        for (double ms : roundTrips)
+            sum += ms;
+        std::sort(roundTrips.begin(), roundTrips.end());
+        const size_t n = roundTrips.size();
+        state.counters["median_ms"] = n % 2 ? roundTrips[n / 2] : (roundTrips[n / 2 - 1] + roundTrips[n / 2]) / 2;
+        state.counters["mean_ms"] = sum / static_cast<double>(n);
+        state.counters["max_ms"] = roundTrips.back();
     }
     // Elapsed time over iterations x floor: how many times the 10 ms floor one round trip takes.
     state.counters["floor_ratio"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFloorSeconds,

@@ -5,9 +5,11 @@
 // call makes (serialize the answer, store the row) against the same serialization and a raw SQLite
 // insert. The cached row is a real answer: a 20-title page that the call fetched from a loopback
 // service. Each comparison is one benchmark that runs both sides in turns, an operation of each per
-// iteration, and times each side on its own (Paired). Then three threads, each with its own handle
-// (a handle and two copies) on one cache file: the operations a busy database turned away are
-// counted, printed, and fail the program.
+// iteration, and times each side on its own (Paired). Box art of 4 MiB from a loopback web host:
+// downloaded into its file in the cache folder (written, flushed to storage and renamed into place)
+// against the same download into memory. Then three threads, each with its own handle (a handle and
+// two copies) on one cache file: the operations a busy database turned away are counted, printed,
+// and fail the program.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 
 #include "TempFiles.h"
 #include "BenchReport.h"
+#include "boxart/BoxArtDownloader.h"
 #include "BenchTitles.h"
 #include "HandleTestSupport.h"
 #include "RKTestService.h"
@@ -250,6 +253,54 @@ void BM_Write(benchmark::State& state)
 BENCHMARK(BM_Hit)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchmark::kMicrosecond);
 
+// ---- Box art into the file cache ----------------------------------------------------------------
+
+const unsigned kBoxArtBytes = BoxArtDownloader::kMaxImageBytes;  // 4 MiB, the largest image taken
+
+// The web host: plain HTTP on loopback, every image 4 MiB.
+rktest::TestService& WebHost()
+{
+    static rktest::TestService host([] {
+        rktest::Options options;
+        options.transport = rktest::Transport::Plain;
+        return options;
+    }());
+    static const bool prepared = [] {
+        std::string image(kBoxArtBytes, '\0');
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<char>(i * 131);
+        host.SetDefaultReply(rktest::Reply::Raw({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(image.size()) +
+            "\r\nLast-Modified: Tue, 01 Mar 2011 10:00:00 GMT\r\n\r\n" + image}));
+        return true;
+    }();
+    (void)prepared;
+    return host;
+}
+
+// One image downloaded into its file in the cache folder (temporary file, flush, rename over the
+// last one) against the same download into memory, on the connection context of a handle.
+void BM_BoxArtIntoFile(benchmark::State& state)
+{
+    const std::string target = g_folder + "/RK4MB175.jpg";
+    RK_WS_SetupParams p = rktest::ValidSetup();
+    RK_WS_Handle handle = {};
+    if (RK_WS_initialize(&handle, &p) != RK_WS_OK)
+        state.SkipWithError("set-up failed");
+    RKString bytes;
+    rkbench::Paired(
+        state,
+        [&] {
+            BoxArtDownloader downloader(&handle.instance->CatalogueContext());
+            return downloader.DownloadToFile("RK4MB", 1, "", target.c_str()) == RK_WS_OK;
+        },
+        [&] {
+            BoxArtDownloader downloader(&handle.instance->CatalogueContext());
+            return downloader.DownloadToBuffer("RK4MB", 1, "", bytes) == RK_WS_OK && bytes.length() == kBoxArtBytes;
+        });
+    RK_WS_release(&handle);
+}
+BENCHMARK(BM_BoxArtIntoFile)->Unit(benchmark::kMillisecond);
+
 // ---- Three handles on one file ----------------------------------------------------------------
 
 RK_WS_Handle g_handles[3] = {};
@@ -301,9 +352,11 @@ int main(int argc, char** argv)
 {
     const standinkit::TempFolder folder("rkws_cache_bench");
     g_folder = folder.Path();
-    // Every host refuses connections, but the staging API host (environment 0) is the loopback service.
+    // Every host refuses connections, but the staging API host (environment 0) is the loopback service
+    // and the production host, the web host of box art, the loopback web host.
     rktest::PointServiceHostsAtRefusingPeers(rktest::RefusingPort());
     setenv("RKWS_HOST_STAGING_API", Service().HostPort().c_str(), 1);
+    setenv("RKWS_HOST_PRODUCTION", WebHost().HostPort().c_str(), 1);  // the web host of box art
     const bool handles = MakeHandles();
     if (!handles)
         std::printf("the three handles could not be set up\n");
@@ -333,6 +386,11 @@ int main(int argc, char** argv)
     reporter.CounterRatio("cache hit, RK_WS_getTitles / raw read + parse, file cache", "BM_Hit" + file, 1.25);
     reporter.CounterRatio("cache write of a call / serialize + raw insert, memory", "BM_Write" + memory, 1.25);
     reporter.CounterRatio("cache write of a call / serialize + raw insert, file", "BM_Write" + file, 1.25);
+    const double intoFile = reporter.Median("BM_BoxArtIntoFile:layer_us") / 1000;
+    const double intoMemory = reporter.Median("BM_BoxArtIntoFile:floor_us") / 1000;
+    if (intoFile > 0 && intoMemory > 0)
+        std::printf("%-60s %.2f ms / %.2f ms = %.2f\n", "box art of 4 MiB, into its file / into memory", intoFile,
+            intoMemory, intoFile / intoMemory);
     const long turnedAway = g_turnedAway.load();
     std::printf("%-60s %ld\n", "operations turned away by a busy database, three handles", turnedAway);
     for (RK_WS_Handle& handle : g_handles)
