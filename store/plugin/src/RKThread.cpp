@@ -5,10 +5,6 @@
 
 #include "AEKernel.h"
 
-namespace {
-constexpr unsigned long kWaitStepMs = 200;
-}
-
 RKThread::RKThread() : m_Impl(AE_NEW Impl) {}
 
 RKThread::~RKThread()
@@ -25,6 +21,8 @@ void RKThread::DestroyThread(RKThread* thread)
 {
     if (thread == nullptr)
         return;
+    // The thread may touch its Impl until it has ended.
+    thread->WaitUntilCompletion();
     if (thread->m_Impl != nullptr)
         thread->m_Impl->m_Thread = 0;
     AETypes_ScalarDelete(thread);
@@ -34,7 +32,6 @@ void* RKThread::Impl::EntryPoint(void* impl)
 {
     Impl* self = static_cast<Impl*>(impl);
     self->body(self->arg);
-    // The last access to the object: the owner may free it as soon as it sees the flag clear.
     self->running.store(false, std::memory_order_release);
     return nullptr;
 }
@@ -45,15 +42,9 @@ bool RKThread::Run(const char*, Body body, void* arg)
         return false;
     m_Impl->body = body;
     m_Impl->arg = arg;
-    // Marked before the thread exists, so that a wait right after Run never misses the body.
+    // Marked before the thread exists, so that IsRunning right after Run never misses the body.
     m_Impl->running.store(true, std::memory_order_relaxed);
-    pthread_attr_t attr;
-    bool created = false;
-    if (pthread_attr_init(&attr) == 0) {
-        created = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-            pthread_create(&m_Impl->m_Thread, &attr, &Impl::EntryPoint, m_Impl) == 0;
-        pthread_attr_destroy(&attr);
-    }
+    const bool created = pthread_create(&m_Impl->m_Thread, nullptr, &Impl::EntryPoint, m_Impl) == 0;
     if (!created) {
         m_Impl->running.store(false, std::memory_order_relaxed);
         m_Impl->m_Thread = 0;
@@ -68,8 +59,13 @@ bool RKThread::IsRunning() const
 
 void RKThread::WaitUntilCompletion() const
 {
-    while (IsRunning())
-        Sleep(kWaitStepMs);
+    if (m_Impl == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_Impl->joinMutex);
+    if (m_Impl->m_Thread == 0 || m_Impl->joined)
+        return;
+    pthread_join(m_Impl->m_Thread, nullptr);
+    m_Impl->joined = true;
 }
 
 void RKThread::Sleep(unsigned long milliseconds)

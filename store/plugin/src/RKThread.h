@@ -1,11 +1,13 @@
-// RKThread: runs one function once on a detached POSIX thread and lets its owner poll for the end.
-// The owner never joins: it waits with WaitUntilCompletion and then destroys the object.
+// RKThread: runs one function once on a POSIX thread of its own. The owner waits for the thread's
+// end with WaitUntilCompletion, which joins it (the wait returns as soon as the thread has ended,
+// not on a polling step), and then destroys the object.
 #ifndef RKTHREAD_H
 #define RKTHREAD_H
 
 #include <pthread.h>
 
 #include <atomic>
+#include <mutex>
 
 class RKThread {
 public:
@@ -13,20 +15,22 @@ public:
 
     // A new object with a fresh Impl (not running, no thread), from the runtime's allocator.
     static RKThread* CreateThread();
-    // Null does nothing; otherwise forgets the thread (neither joined nor cancelled) and deletes the
-    // object. Call it only after WaitUntilCompletion has returned.
+    // Null does nothing; otherwise waits for the thread's end (at once after WaitUntilCompletion)
+    // and deletes the object.
     static void DestroyThread(RKThread* thread);
     // Sleeps milliseconds / 1000 s plus the rest in nanoseconds; a signal does not shorten it.
     static void Sleep(unsigned long milliseconds);
 
-    // Starts body(arg) on a detached thread; true when the thread was created. The name is not
+    // Starts body(arg) on a thread of its own; true when the thread was created. The name is not
     // used. An object is run at most once.
     virtual bool Run(const char* name, Body body, void* arg);
     virtual ~RKThread();
 
     // True while a started body has not returned.
     bool IsRunning() const;
-    // Returns once a started body has returned, polling every 200 ms; at once when none was started.
+    // Returns once a started thread has ended (its body returned and the thread is gone), blocked
+    // in a join meanwhile; at once when none was started or its end was already waited for. Any
+    // thread but the worker's own may wait, also several at once.
     void WaitUntilCompletion() const;
 
     struct Impl {
@@ -34,6 +38,8 @@ public:
         pthread_t m_Thread = 0;
         Body body = nullptr;
         void* arg = nullptr;
+        std::mutex joinMutex;  // held while the thread is joined
+        bool joined = false;   // guarded by joinMutex
 
         static void* EntryPoint(void* impl);
     };

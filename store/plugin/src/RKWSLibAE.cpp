@@ -71,7 +71,6 @@ RK_WS_Status Duplicate(RK_WS_Handle& copy, const RK_WS_Handle& source)
 }
 
 constexpr unsigned long kDeliveryPauseMs = 10;
-constexpr unsigned long kPrefetchPollMs = 10;
 
 }  // namespace
 
@@ -160,11 +159,20 @@ void RKWSLibAE::AwaitPagePrefetchEnd()
 {
     // No page worker starts while this request is pending: the one that may run now is the last,
     // and it stops after the page it is fetching.
-    while (m_PagePrefetchRunning.load(std::memory_order_acquire))
-        RKThread::Sleep(kPrefetchPollMs);
+    {
+        std::unique_lock<std::mutex> lock(m_WorkerEndMutex);
+        m_WorkerEnded.wait(lock, [this] { return !m_PagePrefetchRunning.load(std::memory_order_acquire); });
+    }
     const int query = m_PrefetchMgr.QueryType();
     if (query == RESULT_MY_VIDEOS || query == RESULT_WISHLIST_ITEMS)
         m_PrefetchMgr.Forget();
+}
+
+void RKWSLibAE::PrefetchWorkerEnded(std::atomic<bool>& running)
+{
+    std::lock_guard<std::mutex> lock(m_WorkerEndMutex);
+    running.store(false, std::memory_order_release);
+    m_WorkerEnded.notify_all();
 }
 
 void RKWSLibAE::RenewUserDataHandle(RK_WS_Status status, const char* logLine)

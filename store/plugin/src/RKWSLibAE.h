@@ -16,7 +16,9 @@
 #define RKWSLIB_AE_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "RK_WS.h"
 #include "KernelLock.h"
@@ -117,10 +119,13 @@ private:
     // A request that may drop cached user data or change the token starts (runtime thread): the
     // page worker fetches no further page.
     void StopPagePrefetch();
-    // Before such a call (request worker): waits until the page worker has ended, so that nothing
-    // it fetched with the old token or before the drop reaches the cache after the call, and
-    // forgets the user-data pages it counted as fetched. The runtime thread never waits here.
+    // Before such a call (request worker): waits until the page worker has ended (woken by its end,
+    // no polling), so that it fetches nothing with the old token or before the drop, and forgets
+    // the user-data pages it counted as fetched. The runtime thread never waits here.
     void AwaitPagePrefetchEnd();
+    // A prefetch worker's running flag goes down (the worker ends, or it could not start); those
+    // waiting in AwaitPagePrefetchEnd are woken.
+    void PrefetchWorkerEnded(std::atomic<bool>& running);
     bool IsInitialized() const
     {
         return m_Initialized.load(std::memory_order_acquire);
@@ -164,6 +169,8 @@ private:
     std::atomic<bool> m_PagePrefetchRunning{false};
     std::atomic<bool> m_PagePrefetchStop{false};  // set by StopPagePrefetch, cleared when a page worker starts
     std::atomic<bool> m_BoxArtRunning{false};
+    std::mutex m_WorkerEndMutex;  // the running flags go down under it
+    std::condition_variable m_WorkerEnded;
     bool m_PagePrefetchRequested = false;  // runtime thread only
     bool m_Idle = false;                   // runtime thread only
 

@@ -119,7 +119,7 @@ void RKWSLib::prefetch_getTitles(void* arg)
             break;
     }
     owner.AddWaitingForDownloadBoxArts(prefixes);
-    owner.m_PagePrefetchRunning.store(false, std::memory_order_release);
+    owner.PrefetchWorkerEnded(owner.m_PagePrefetchRunning);
     AETypes_ScalarDelete(&r);
 }
 
@@ -147,7 +147,7 @@ void RKWSLib::prefetch_getBoxArts(void* arg)
         RK_WS_release(&image);
         RKWSAE_TRACE(g_logArea, "RKWSLib::prefetch_getBoxArts (%s) end (retcode:%d)\n", prefix, status);
     }
-    owner.m_BoxArtRunning.store(false, std::memory_order_release);
+    owner.PrefetchWorkerEnded(owner.m_BoxArtRunning);
     AETypes_ScalarDelete(&r);
 }
 
@@ -271,5 +271,5 @@ void RKWSLibAE::RunPrefetchThread(const char* name, void (*body)(void*), void* r
     if (LaunchWorker(slot, name, body, record))
         return;
     AETypes_ScalarDelete(static_cast<PrefetchRecord*>(record));
-    running.store(false, std::memory_order_release);
+    PrefetchWorkerEnded(running);
 }

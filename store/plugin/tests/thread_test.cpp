@@ -1,4 +1,4 @@
-// RKThread: a detached worker that its owner polls for the end.
+// RKThread: a worker whose owner waits for its end.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RKThread.h"
 #include "RuntimeStandin.h"
@@ -86,6 +89,108 @@ char ThreadState(pid_t tid)
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t name_end = text.rfind(')');  // the name in parentheses may hold blanks
     return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
+}
+
+// The kernel function a blocked thread of this process waits in ("futex_do_wait",
+// "hrtimer_nanosleep", ...); "" when the system does not tell.
+std::string WaitChannel(pid_t tid)
+{
+    std::ifstream wchan("/proc/self/task/" + std::to_string(tid) + "/wchan");
+    std::string name;
+    wchan >> name;
+    return name == "0" ? std::string() : name;
+}
+
+// What happened, in order, from several threads.
+class Events {
+public:
+    void Note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(what);
+    }
+    std::vector<std::string> All()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+// A body held until it is let go; a thread-local object of the worker notes the thread's own end,
+// which comes after the body has returned.
+struct HeldBody {
+    Events* events = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+
+    struct ThreadEnd {
+        Events* events = nullptr;
+        ~ThreadEnd()
+        {
+            if (events != nullptr)
+                events->Note("worker thread ended");
+        }
+    };
+
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    static void Body(void* arg)
+    {
+        HeldBody* self = static_cast<HeldBody*>(arg);
+        thread_local ThreadEnd end;
+        end.events = self->events;
+        std::unique_lock<std::mutex> lock(self->mutex);
+        self->changed.wait_for(lock, std::chrono::seconds(20), [self] { return self->released; });
+        self->events->Note("body returned");
+    }
+};
+
+TEST_F(ThreadTest, AWaitBlocksUntilTheWorkerHasEndedInsteadOfPolling)
+{
+    Events events;
+    HeldBody held;
+    held.events = &events;
+    RKThread* t = RKThread::CreateThread();
+    ASSERT_TRUE(t->Run("held", &HeldBody::Body, &held));
+    std::atomic<pid_t> waiterId{0};
+    std::thread waiter([&] {
+        waiterId = static_cast<pid_t>(syscall(SYS_gettid));
+        t->WaitUntilCompletion();
+        events.Note("wait returned");
+    });
+    // The waiter blocks in its wait while the body is held; the wait it blocks in tells a sleep
+    // between polls from a wait for the worker's end.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    std::string channel;
+    while (Clock::now() < giveUp) {
+        const pid_t id = waiterId.load();
+        if (id != 0 && ThreadState(id) == 'S' && !(channel = WaitChannel(id)).empty())
+            break;
+        std::this_thread::yield();
+    }
+    if (channel.empty()) {
+        held.Release();
+        waiter.join();
+        RKThread::DestroyThread(t);
+        GTEST_SKIP() << "the system does not tell what a thread waits in";
+    }
+    EXPECT_EQ(channel.compare(0, 5, "futex"), 0) << "the waiter waits in " << channel << ", not for the worker";
+    held.Release();
+    waiter.join();
+    EXPECT_EQ(events.All(), (std::vector<std::string>{"body returned", "worker thread ended", "wait returned"}));
+    EXPECT_FALSE(t->IsRunning());
+    RKThread::DestroyThread(t);
 }
 
 TEST_F(ThreadTest, SleepZeroReturns)
