@@ -10,6 +10,7 @@
 #include "HandleTestSupport.h"
 #include "NonRegularFiles.h"
 #include "TempFolder.h"
+#include "boxart/BoxArtDownloader.h"
 #include "boxart/BoxArtFiles.h"
 #include "handle/RKHandleImpl.h"
 #include "stdsoap2.h"
@@ -291,6 +292,33 @@ TEST_F(BoxArtTest, StoresExactlyContentLengthBytes)
         EXPECT_EQ(c.expected, ReadFile(Path(std::string(c.prefix) + "65.jpg"))) << c.prefix;
         EXPECT_EQ(c.expected.size(), StoredRow(c.prefix, 2).size) << c.prefix;
     }
+}
+
+// Image files are written in blocks: whatever the size, around a block's end too, the file holds
+// exactly the image's bytes in their order, and nothing else is left in the folder.
+TEST_F(BoxArtTest, ImagesOfEverySizeAroundTheWriteBlockArriveWhole)
+{
+    Init(RK_WS_CACHE_FILE);
+    const size_t block = BoxArtDownloader::kWriteBlockBytes;
+    const size_t sizes[] = {1, 2047, 2048, block - 1, block, block + 1, 2 * block - 1, 2 * block + 1,
+        BoxArtDownloader::kMaxImageBytes - 1, BoxArtDownloader::kMaxImageBytes};
+    std::vector<std::string> expectedFiles;
+    for (size_t size : sizes) {
+        std::string image(size, '\0');
+        uint32_t x = static_cast<uint32_t>(size);
+        for (char& c : image) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        const std::string prefix = "B" + std::to_string(size);
+        server->Enqueue(rktest::Reply::Raw({Ok(image)}));
+        EXPECT_EQ(Path(prefix + "175.jpg"), Image(1, prefix.c_str())) << size;
+        EXPECT_TRUE(ReadFile(Path(prefix + "175.jpg")) == image) << size << " bytes differ";
+        EXPECT_EQ(size, StoredRow(prefix.c_str(), 1).size);
+        expectedFiles.push_back(prefix + "175.jpg");
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(expectedFiles, Files());
 }
 
 TEST_F(BoxArtTest, ImageThatCannotBePutInPlaceIsAFileError)

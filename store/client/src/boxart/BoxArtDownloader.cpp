@@ -1,5 +1,6 @@
 #include "boxart/BoxArtDownloader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,8 @@ bool IsPlainHeaderValue(const RKString& value)
 }  // namespace
 
 // Where the body of a download goes: a byte buffer (filled once the body is complete, so that the
-// download stays linear in the image size), or the new content of an image file.
+// download stays linear in the image size), or the new content of an image file, written in
+// blocks of kWriteBlockBytes (the pieces of the answer are far smaller) and the rest at the end.
 class BoxArtDownloader::Sink {
 public:
     explicit Sink(RKString& buffer) : m_Buffer(&buffer), m_File(nullptr) {}
@@ -59,29 +61,42 @@ public:
 
     RK_WS_Status Open(size_t length)
     {
-        if (m_Buffer)
-            m_Bytes.reserve(length);
+        m_Bytes.reserve(m_Buffer ? length : std::min<size_t>(length, kWriteBlockBytes));
         return RK_WS_OK;
     }
     RK_WS_Status Put(const char* data, size_t n)
     {
-        if (m_Buffer) {
-            m_Bytes.insert(m_Bytes.end(), data, data + n);
-            return RK_WS_OK;
+        while (n > 0) {
+            const size_t room = m_Buffer ? n : kWriteBlockBytes - m_Bytes.size();
+            const size_t taken = n < room ? n : room;
+            m_Bytes.insert(m_Bytes.end(), data, data + taken);
+            data += taken;
+            n -= taken;
+            if (m_File && m_Bytes.size() == kWriteBlockBytes && !WriteBlock())
+                return RK_WS_ERR_FILE;
         }
-        return m_File->Write(data, n) ? RK_WS_OK : RK_WS_ERR_FILE;
+        return RK_WS_OK;
     }
     RK_WS_Status Finish()
     {
         if (m_Buffer)
             m_Buffer->assign(m_Bytes.data(), static_cast<uint32_t>(m_Bytes.size()));
+        else if (!m_Bytes.empty() && !WriteBlock())
+            return RK_WS_ERR_FILE;
         return RK_WS_OK;
     }
 
 private:
+    bool WriteBlock()
+    {
+        const bool written = m_File->Write(m_Bytes.data(), m_Bytes.size());
+        m_Bytes.clear();
+        return written;
+    }
+
     RKString* m_Buffer;
     RKFileReplacement* m_File;
-    std::vector<char> m_Bytes;
+    std::vector<char> m_Bytes;  // the whole body for a buffer, the block not yet written for a file
 };
 
 BoxArtDownloader::BoxArtDownloader(soap* ctx) : m_Soap(ctx), m_ContentLength(0) {}

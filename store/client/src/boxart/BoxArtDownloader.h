@@ -8,6 +8,8 @@
 #ifndef RKWS_BOX_ART_DOWNLOADER_H
 #define RKWS_BOX_ART_DOWNLOADER_H
 
+#include <cstddef>
+
 #include "RK_WS.h"
 #include "base/RKString.h"
 
@@ -17,6 +19,8 @@ class BoxArtDownloader {
 public:
     // Largest image accepted; a longer Content-Length refuses the download.
     static constexpr unsigned kMaxImageBytes = 4u * 1024u * 1024u;
+    // An image file is written in blocks of this size (the last one shorter).
+    static constexpr size_t kWriteBlockBytes = 64u * 1024u;
 
     // ctx carries the connection (the handle's catalogue-browse context); it must outlive the object.
     explicit BoxArtDownloader(soap* ctx);
