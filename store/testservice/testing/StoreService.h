@@ -8,7 +8,7 @@
 // video's name tells the token it was asked with ("Title 105 for demo-token"; "Title 105" without a
 // token); a listing for any title; device
 // authorisation with any PIN of four digits (token "demo-token"); a wishlist that remembers what
-// was added and removed; the catalogue's load time; the environment query answers "0" (the staging
+// was added and removed, in pages of its titles by id; the catalogue's load time; the environment query answers "0" (the staging
 // API environment, served here).
 //
 // PointClientAt() names the service hosts for the service client of this process (the variables
@@ -39,8 +39,9 @@ public:
     void PointClientAt() const;
 
     // What was served, one line per request in the order of arrival: the SOAP operation, or
-    // "GET <path>" for the web host. "getMyStreamingVideos" is followed by the page asked for and
-    // the token the request carried ("getMyStreamingVideos page=3 token=demo-token").
+    // "GET <path>" for the web host. "getMyStreamingVideos" and "getWishlistItems" are followed by
+    // the page asked for and the token the request carried ("getMyStreamingVideos page=3
+    // token=demo-token").
     std::vector<std::string> Served() const;
     size_t ServedCount(const std::string& prefix) const;
     // Waits until count requests whose lines start with prefix have arrived, or until done holds
@@ -48,11 +49,14 @@ public:
     bool WaitServed(const std::string& prefix, size_t count, int ms = 10000) const;
     bool WaitFor(const std::function<bool(const std::vector<std::string>& served)>& done, int ms = 10000) const;
 
+    // The titles on the wishlist from now on (empty at start).
+    void SetWishlist(const std::vector<int>& titleIDs);
+
     // Every SOAP answer waits that long (0 at start).
     void SetReplyDelay(int ms);
 
     // The next SOAP request whose served line is line gets no answer until Release(line) (or the
-    // service ends; at most 30 s). Held(line) tells whether such a request is waiting now.
+    // service ends; at most 30 s); the answer it then gets was made when it arrived. Held(line) tells whether such a request is waiting now.
     void Hold(const std::string& line);
     bool Held(const std::string& line) const;
     bool WaitHeld(const std::string& line, int ms = 10000) const;

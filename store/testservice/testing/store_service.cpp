@@ -54,17 +54,32 @@ std::string Title(int id, const std::string& token = std::string())
             {id * 10, "rent", "3.99", {"HIGH_DEFINITION"}, "2030-01-01T00:00:00Z", {}, 48}, "false", "", ""});
 }
 
-// A page of the ten titles: its paging members, then its titles, each an element holding the title
+// The ids of the ten titles, in order.
+std::vector<int> AllTitles()
+{
+    std::vector<int> ids;
+    for (int i = 0; i < kTitleCount; ++i)
+        ids.push_back(kFirstTitle + i);
+    return ids;
+}
+
+// A page of the titles ids: its paging members, then its titles, each an element holding the title
 // (named for token's account when given) and what more adds for the title's index.
-std::string Page(int page, int perPage, const std::string& element, std::string (*more)(int index),
-    const std::string& token = std::string())
+std::string Page(int page, int perPage, const std::vector<int>& ids, const std::string& element,
+    std::string (*more)(int index), const std::string& token = std::string())
 {
     if (perPage <= 0)
         perPage = kTitleCount;
+    const int count = static_cast<int>(ids.size());
     std::string titles;
-    for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < kTitleCount; ++i)
-        titles += E(element, Title(kFirstTitle + i, token) + more(i));
-    return rktest::PageXml(page, perPage, (kTitleCount + perPage - 1) / perPage, kTitleCount, titles);
+    for (int i = (page - 1) * perPage; i >= 0 && i < page * perPage && i < count; ++i)
+        titles += E(element, Title(ids[static_cast<size_t>(i)], token) + more(i));
+    return rktest::PageXml(page, perPage, (count + perPage - 1) / perPage, count, titles);
+}
+
+std::string Nothing(int)
+{
+    return std::string();
 }
 
 // The SOAP action without its quotes: the schema namespace followed by the operation.
@@ -138,7 +153,10 @@ struct StoreService::Impl {
     Impl() : soap(ServiceOptions())
     {
         soap.SetResponder([this](const rktest::Request& request, rktest::Reply& reply) {
-            reply = Respond(request);
+            // The answer is made as the request arrives; a held one goes out as it was made.
+            std::string line;
+            reply = Respond(request, line);
+            Note(line);
             reply.delayMs = delayMs;
             return true;
         });
@@ -153,7 +171,7 @@ struct StoreService::Impl {
         changed.notify_all();  // held answers go
     }
 
-    // Records what arrived; a request that is to be held waits here for its release.
+    // Records what arrived (line); a request that is to be held waits here for its release.
     void Note(const std::string& what)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -170,16 +188,18 @@ struct StoreService::Impl {
 
     // --- the SOAP services (and the environment query, which arrives over TLS) ---
 
-    rktest::Reply Respond(const rktest::Request& request)
+    // The answer to a request, and the line it is recorded with.
+    rktest::Reply Respond(const rktest::Request& request, std::string& line)
     {
-        if (request.requestLine.compare(0, 4, "GET ") == 0)
+        if (request.requestLine.compare(0, 4, "GET ") == 0) {
+            line = "GET " + Target(request.requestLine);
             return Web(Target(request.requestLine));
+        }
         const std::string operation = Operation(request);
         const std::string& body = request.body;
         const std::string token = Field(body, "AuthToken");
-        Note(operation == "getMyStreamingVideos"
-                ? operation + " page=" + Field(body, "CurrentPageNumber") + " token=" + token
-                : operation);
+        const bool paged = operation == "getMyStreamingVideos" || operation == "getWishlistItems";
+        line = paged ? operation + " page=" + Field(body, "CurrentPageNumber") + " token=" + token : operation;
         if (operation == "getNavigation")
             return Answer(request, rktest::GenresXml({{1, "New releases", true, 0}, {2, "Drama", true, 0}}));
         const int page = IntField(body, "CurrentPageNumber", 1);
@@ -187,13 +207,23 @@ struct StoreService::Impl {
         if (operation == "getTitlesByNavigation")
             return Answer(request,
                 Std() + E("GenreID", std::to_string(IntField(body, "GenreID", 0))) +
-                    Page(page, perPage, "TitleListing", [](int) { return std::string(); }));
+                    Page(page, perPage, AllTitles(), "TitleListing", Nothing));
         if (operation == "getMyStreamingVideos")
             return Answer(request,
                 Std() +
                     Page(
-                        page, perPage, "TitleListingPurchased",
+                        page, perPage, AllTitles(), "TitleListingPurchased",
                         [](int i) { return E("PassID", std::to_string(900 + i)); }, token));
+        if (operation == "getWishlistItems") {
+            std::vector<int> listed;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                listed.assign(wishlist.begin(), wishlist.end());
+            }
+            return Answer(request,
+                Std() + Page(page, perPage, listed, "TitleListingPurchased", Nothing, token) +
+                    E("SortOrder", std::to_string(IntField(body, "sortOrder", 0))));
+        }
         if (operation == "getTitleListing") {
             const int id = IntField(body, "TitleID", kFirstTitle);
             bool listed;
@@ -232,7 +262,6 @@ struct StoreService::Impl {
 
     rktest::Reply Web(const std::string& target)
     {
-        Note("GET " + target);
         if (target.compare(0, 13, "/device/env/?") == 0)
             return Plain(200, "OK", "0");
         if (target == "/device/time/")
@@ -273,6 +302,12 @@ std::vector<std::string> StoreService::Served() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->served;
+}
+
+void StoreService::SetWishlist(const std::vector<int>& titleIDs)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->wishlist = std::set<int>(titleIDs.begin(), titleIDs.end());
 }
 
 void StoreService::SetReplyDelay(int ms)
