@@ -88,7 +88,8 @@ protected:
     CacheMgr cache_;
 };
 
-TEST_F(CacheFileTest, OpenCreatesTheFourTablesAsWritten)
+// The four tables of the cache as written, and the account of the user data beside them.
+TEST_F(CacheFileTest, OpenCreatesTheFourTablesAsWrittenAndTheAccountOfTheUserData)
 {
     OpenAll();
     RawDB raw(db_);
@@ -104,10 +105,16 @@ TEST_F(CacheFileTest, OpenCreatesTheFourTablesAsWritten)
         {"Userdata",
             "CREATE TABLE Userdata (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, Size INTEGER, "
             "PRIMARY KEY (Name, Key))"},
+        {"UserdataAccount",
+            "CREATE TABLE UserdataAccount (ID INTEGER, Account TEXT NOT NULL, Generation INTEGER NOT NULL, "
+            "PRIMARY KEY (ID))"},
     };
     for (const auto& table : expected)
         EXPECT_EQ(table[1], raw.Text(std::string("SELECT sql FROM sqlite_master WHERE name = '") + table[0] + "'"));
-    EXPECT_EQ(4, raw.Number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
+    EXPECT_EQ(5, raw.Number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
+    // The account is kept as a digest (64 hexadecimal digits), never as the token.
+    EXPECT_EQ(64, raw.Number("SELECT LENGTH(Account) FROM UserdataAccount WHERE ID = 1"));
+    EXPECT_EQ(0, raw.Number("SELECT Generation FROM UserdataAccount WHERE ID = 1"));
 }
 
 TEST_F(CacheFileTest, DatabaseFileIsReadableByItsOwnerOnly)
@@ -394,6 +401,109 @@ TEST_F(CacheFileTest, PurgesAndWishlistFlags)
     ASSERT_TRUE(cache_.PurgeUserData(""));
     EXPECT_EQ(0, Rows("Userdata"));
     EXPECT_EQ(1, Rows("Service"));
+}
+
+// ---- The account of the user data ----------------------------------------------------------------
+
+// A second cache on the same file, as another handle or process holds it.
+class TwoCachesTest : public CacheFileTest {
+protected:
+    void SetUp() override
+    {
+        CacheFileTest::SetUp();
+        cache_.SetAccount("token-a");
+        OpenAll();
+        other_.SetAccount("token-a");
+        ASSERT_EQ(0, other_.Open(Param(7)));
+    }
+    // Whether cache holds the rows a writer of each kind wrote: user row, flag, listing, catalogue row.
+    static std::vector<bool> Sees(CacheMgr& cache)
+    {
+        RKString out;
+        bool flag = false;
+        return {cache.ReadUserData("getMyVideos", "1", out), cache.ReadWishlistFlag(7, flag),
+            cache.ReadMetaData("getTitleListing", "7", out), cache.ReadMetaData("getTitles", "1", out)};
+    }
+    // Writes one row of each kind; which of the writes were taken.
+    static std::vector<bool> Writes(CacheMgr& cache)
+    {
+        return {cache.WriteUserData("getMyVideos", "1", "videos"), cache.WriteWishlistFlags({7}, {true}),
+            cache.WriteMetaData("getTitleListing", "7", "listing"), cache.WriteMetaData("getTitles", "1", "titles")};
+    }
+
+    CacheMgr other_;
+};
+
+TEST_F(TwoCachesTest, UserDataAnswersOnlyTheAccountThatLastPurgedItAll)
+{
+    using V = std::vector<bool>;
+    EXPECT_EQ(Writes(cache_), (V{true, true, true, true}));
+    EXPECT_EQ(Sees(other_), (V{true, true, true, true})) << "the same account";
+
+    // Another account: neither reads nor writes the user data, nor the listings with their flags.
+    other_.SetAccount("token-b");
+    EXPECT_EQ(Sees(other_), (V{false, false, false, true}));
+    EXPECT_EQ(Writes(other_), (V{false, false, false, true}));
+    // Until its purge of all user data hands the user data to it.
+    ASSERT_TRUE(other_.PurgeUserData(""));
+    EXPECT_EQ(Writes(other_), (V{true, true, true, true}));
+    EXPECT_EQ(Sees(other_), (V{true, true, true, true}));
+    EXPECT_EQ(Sees(cache_), (V{false, false, false, true}));
+    EXPECT_EQ(Writes(cache_), (V{false, false, false, true}));
+    EXPECT_EQ(Sees(other_), (V{true, true, true, true})) << "what the other account wrote stays";
+    // A purge of a part of it hands nothing over.
+    ASSERT_TRUE(cache_.PurgeUserData("getWishlistItems"));
+    EXPECT_EQ(Writes(cache_), (V{false, false, false, true}));
+    EXPECT_EQ(RawDB(db_).Number("SELECT COUNT(*) FROM UserdataAccount"), 1);
+}
+
+TEST_F(TwoCachesTest, AFetchBegunBeforeAPurgeWritesNothingOfTheUserDataAfterIt)
+{
+    using V = std::vector<bool>;
+    const char* const purges[] = {"", "getWishlistItems", "WishlistFlag"};
+    for (const char* purge : purges) {
+        SCOPED_TRACE(purge);
+        cache_.BeginFetch();
+        cache_.BeginFetch();  // nested: the outer one counts
+        ASSERT_TRUE(other_.PurgeUserData(purge));
+        cache_.EndFetch();
+        EXPECT_EQ(Writes(cache_), (V{false, false, false, true}));
+        cache_.EndFetch();
+        // A fetch begun after the purge writes.
+        cache_.BeginFetch();
+        EXPECT_EQ(Writes(cache_), (V{true, true, true, true}));
+        cache_.EndFetch();
+    }
+    // The fetch's own purge counts as seen: the follow-up writes of a call that changed the wishlist.
+    cache_.BeginFetch();
+    ASSERT_TRUE(cache_.PurgeUserData("getWishlistItems"));
+    EXPECT_TRUE(cache_.WriteWishlistFlag(7, false));
+    cache_.EndFetch();
+}
+
+// A cache file from before the account table, with user data of unknown account: that goes, the
+// catalogue stays, and the user data is the opening account's from then on.
+TEST_F(CacheFileTest, UserDataOfNoAccountIsDroppedWhenTheFileIsOpened)
+{
+    {
+        RawDB raw(db_);
+        ASSERT_TRUE(raw.Exec("CREATE TABLE Service (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, "
+                             "Size INTEGER, PRIMARY KEY (Name, Key));"
+                             "CREATE TABLE Userdata (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, "
+                             "Size INTEGER, PRIMARY KEY (Name, Key));"
+                             "INSERT INTO Service VALUES ('getTitles', '1', 'titles', 6);"
+                             "INSERT INTO Service VALUES ('getTitleListing', '7', 'listing', 7);"
+                             "INSERT INTO Userdata VALUES ('getMyVideos', '1', 'videos', 6);"));
+    }
+    cache_.SetAccount("token-a");
+    OpenAll();
+    RKString out;
+    EXPECT_TRUE(cache_.ReadMetaData("getTitles", "1", out));
+    EXPECT_FALSE(cache_.ReadMetaData("getTitleListing", "7", out));
+    EXPECT_FALSE(cache_.ReadUserData("getMyVideos", "1", out));
+    EXPECT_EQ(0, Rows("Userdata"));
+    EXPECT_TRUE(cache_.WriteUserData("getMyVideos", "1", "mine"));
+    EXPECT_TRUE(cache_.ReadUserData("getMyVideos", "1", out));
 }
 
 TEST_F(CacheFileTest, WishlistFlagsInOneGo)

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
+#include "ChildProcess.h"
 #include "RKPrefetchMgr.h"
 #include "StoreServiceTest.h"
 #include "TempDir.h"
@@ -332,6 +335,150 @@ TEST_F(PrefetchTest, NoPageOfTheOldAccountReachesTheCacheAfterACallThatDropsUser
         rt.Kill(ws);
         objects_.erase(std::find(objects_.begin(), objects_.end(), ws));
     }
+}
+
+// Two store objects on one cache folder: A, and a second one made as the case says (a clone of A,
+// an object with its own "init" on the same folder, or a store object of a movie in another
+// process). A's page worker fetches the next page of a list with A's token; the service holds that
+// page until the second object's call that drops or renews user data has been answered, so that
+// the page can reach the cache file only after the drop. A reader (the second object, or a third
+// one in this process when the second was in another) then asks for that page: it must come from
+// the service, never the page A fetched before the drop.
+enum class Second { Clone, OwnInit, OtherProcess };
+
+struct OtherObjectCase {
+    const char* name;
+    Second second;
+    bool wishlist;  // the list: the wishlist (3 pages), else the user's videos (5 pages)
+    const char* method;
+    std::vector<std::pair<std::string, int>> request;  // int properties; none: no request object
+    const char* expected;                              // the reader's page holds it
+};
+
+class OtherObjectTest : public PrefetchTest {
+protected:
+    static ASObject* WishlistPage(int page)
+    {
+        Runtime& rt = Runtime::Get();
+        return rt.NewObject({{"sortorder", rt.Int(0)}, {"CurrentPageNumber", rt.Int(page)}, {"ItemsPerPage", rt.Int(2)},
+            {"typefilter", rt.Int(0)}});
+    }
+    static ASObject* Properties(const std::vector<std::pair<std::string, int>>& props)
+    {
+        if (props.empty())
+            return nullptr;
+        std::vector<std::pair<std::string, ASValue*>> values;
+        for (const auto& p : props)
+            values.push_back({p.first, Runtime::Get().Int(p.second)});
+        return Runtime::Get().NewObject(values);
+    }
+    // A movie on the store plug-in in a process of its own: an object set up on folder with token,
+    // then the call. The process ends once the call is answered.
+    static void CallInAnotherProcess(const std::string& folder, const char* token, const OtherObjectCase& c)
+    {
+        const standinkit::TempFolder work("reelium_movie");
+        std::string request;
+        for (const auto& p : c.request)
+            request += (request.empty() ? "" : ", ") + p.first + ": " + std::to_string(p.second);
+        std::ofstream(work.Path("movie"))
+            << "new store com.bryll.RKWSLib\n"
+            << "callback cb\n"
+            << "call store init [$cb, {APIKey: \"api-key\", UserName: \"user\", "
+               "Password: \"secret\", DestinationTypeID: 7, DestinationUniqueID: "
+               "\"00-11-22-33-44-55\", EnvNum: 0, AccessType: 2, CacheType: 2, "
+               "CacheData: 4, CachePath: \""
+            << folder << "\", AuthToken: \"" << token << "\"}]\n"
+            << "wait cb\n"
+            << "call store " << c.method << " [$cb" << (request.empty() ? "" : ", {" + request + "}") << "]\n"
+            << "wait cb\n";
+        standinkit::ChildOptions options;
+        options.args = {REELIUM_PLUGIN, work.Path("movie")};
+        for (const std::string& setting : Store().Environment()) {
+            const size_t eq = setting.find('=');
+            options.env[setting.substr(0, eq)] = setting.substr(eq + 1);
+        }
+        // ThreadSanitizer's pause at the exit of a process whose threads still run: a tenth will do.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        options.env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
+        options.dropped = {"RTSTANDIN_", "STANDIN_CALL_LOG=", "RTSTUB_LOG="};
+        const standinkit::ChildRun run = standinkit::RunChild(PLUGIN_HOST, options, std::chrono::seconds(60), true);
+        EXPECT_EQ(run.status, 0) << run.out;
+        const size_t call = run.out.find(std::string("> call store ") + c.method);
+        EXPECT_NE(call, std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("< cb.onComplete(0,", call), std::string::npos) << run.out;
+    }
+};
+
+TEST_F(OtherObjectTest, NoPageFetchedBeforeAnotherObjectsDropIsServedAfterIt)
+{
+    Runtime& rt = Runtime::Get();
+    const OtherObjectCase cases[] = {
+        {"authorisation on a clone", Second::Clone, false, "authorizeDevice", {{"pin", 1234}},
+            "TitleName:\"Title 105 for demo-token\""},
+        {"authorisation on an object with its own init", Second::OwnInit, false, "authorizeDevice", {{"pin", 1234}},
+            "TitleName:\"Title 105 for demo-token\""},
+        {"authorisation in another process", Second::OtherProcess, false, "authorizeDevice", {{"pin", 1234}},
+            "TitleName:\"Title 105 for token-a\""},
+        {"a title added to the wishlist on a clone", Second::Clone, true, "addItemToWishlist", {{"titleid", 107}},
+            "TotalItems:7"},
+        {"the user data dropped on an object with its own init", Second::OwnInit, false, "updateLocalCache",
+            {{"operations", 4}}, "TitleName:\"Title 105 for token-a\""},
+    };
+    for (const OtherObjectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        Store().SetWishlist({101, 102, 103, 104, 105, 106});
+        ASObject* a = New();
+        ASSERT_EQ(InitWithFileCache(a, 4, folder.Path(), "token-a"), "onComplete(0,true)");
+        ASObject* second = nullptr;
+        ASObject* reader = nullptr;
+        switch (c.second) {
+        case Second::Clone:
+            second = reader = New();
+            ASSERT_EQ(Call(second, "clone", {rt.Obj(a)}), "0");
+            break;
+        case Second::OwnInit:
+            second = reader = New();
+            ASSERT_EQ(InitWithFileCache(second, 4, folder.Path(), "token-a"), "onComplete(0,true)");
+            break;
+        case Second::OtherProcess:
+            reader = New();
+            ASSERT_EQ(Call(reader, "clone", {rt.Obj(a)}), "0");
+            break;
+        }
+
+        // After page 2, A's worker asks the videos' pages 3, 1, 4 and 5, or the wishlist's 3 and 1.
+        const char* list = c.wishlist ? "getWishlistItems" : "getMyStreamingVideos";
+        const int held = 3;
+        const std::string heldLine = std::string(list) + " page=" + std::to_string(held) + " token=token-a";
+        Store().Hold(heldLine);
+        const std::string first =
+            c.wishlist ? Request(a, "getWishlistItems", WishlistPage(2)) : Request(a, "getMyVideos", VideosPage(2));
+        ASSERT_EQ(first.substr(0, 16), "onComplete(0,{Cu");
+        ASSERT_TRUE(Store().WaitHeld(heldLine));
+
+        if (c.second == Second::OtherProcess) {
+            CallInAnotherProcess(folder.Path(), "token-a", c);
+        } else {
+            const std::string answer = Request(second, c.method, Properties(c.request));
+            ASSERT_EQ(answer.substr(0, 13), "onComplete(0,") << answer;
+        }
+        // The page A fetched before the drop reaches the cache now; A's worker ends with A.
+        Store().Release(heldLine);
+        rt.Kill(a);
+        objects_.erase(std::find(objects_.begin(), objects_.end(), a));
+
+        const std::string readLine = std::string(list) + " page=" + std::to_string(held) + " token=";
+        const size_t servedBefore = Store().Served().size();
+        const std::string page = c.wishlist ? Request(reader, "getWishlistItems", WishlistPage(held))
+                                            : Request(reader, "getMyVideos", VideosPage(held));
+        EXPECT_NE(page.find(c.expected), std::string::npos) << page;
+        const std::vector<std::string> served = Store().Served();
+        EXPECT_TRUE(std::any_of(served.begin() + static_cast<std::ptrdiff_t>(servedBefore), served.end(),
+            [&](const std::string& line) { return line.compare(0, readLine.size(), readLine) == 0; }))
+            << "the page came from the cache";
+    }
+    Store().SetWishlist({});
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ public:
         unsigned& needUpdate, RKString& data) = 0;
     virtual bool SetBoxArtNeedUpdate() = 0;
 
-    // Per-user responses and wishlist flags (CacheData bit 4).
+    // Per-user responses and wishlist flags (CacheData bit 4). The user data of a cache belongs to
+    // one account at a time, the one whose handle last purged all of it, and answers only handles
+    // of that account (the catalogue's title listings, which carry the account's wishlist flags, go
+    // with it); see SetAccount and BeginFetch.
     virtual bool ReadUserData(const RKString& name, const RKString& key, RKString& value) = 0;
     virtual bool WriteUserData(const RKString& name, const RKString& key, const RKString& value) = 0;
     virtual bool PurgeUserData(const RKString& name) = 0;
@@ -48,6 +51,36 @@ public:
     virtual bool WriteWishlistFlags(const RKWS_IntVector& titleIDs, const RKWS_BoolVector& flags) = 0;
     virtual bool RemoveWishlistFlag(int titleID) = 0;
     virtual bool RemoveAllWishlistFlags() = 0;
+
+    // The account of the handle: the authorisation token it signs its requests with (the cache
+    // keeps only a digest of it). Set before Open and whenever the handle's token changes.
+    virtual void SetAccount(const RKString& authToken) = 0;
+    // A request whose answer may be written into the user data goes out: until the matching
+    // EndFetch, such a write is dropped when any purge of user data (by any handle or process on
+    // the same file) came after BeginFetch; this cache's own purges meanwhile count as seen. Only
+    // the outermost of nested calls counts.
+    virtual void BeginFetch() = 0;
+    virtual void EndFetch() = 0;
+};
+
+// BeginFetch and EndFetch around a scope; a null cache does nothing.
+class UserDataFetch {
+public:
+    explicit UserDataFetch(CacheInterface* cache) : m_Cache(cache)
+    {
+        if (m_Cache != nullptr)
+            m_Cache->BeginFetch();
+    }
+    ~UserDataFetch()
+    {
+        if (m_Cache != nullptr)
+            m_Cache->EndFetch();
+    }
+    UserDataFetch(const UserDataFetch&) = delete;
+    UserDataFetch& operator=(const UserDataFetch&) = delete;
+
+private:
+    CacheInterface* m_Cache;
 };
 
 #endif  // RKWS_CACHE_INTERFACE_H

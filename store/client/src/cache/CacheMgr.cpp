@@ -3,11 +3,13 @@
 #include <atomic>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/RKFile.h"
@@ -27,16 +29,45 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Cache (ID INTEGER, LastLoadTime TEXT NOT NULL, PRIMARY KEY (ID));",
     "CREATE TABLE IF NOT EXISTS Userdata (Name TEXT NOT NULL, Key TEXT NOT NULL, Value TEXT NOT NULL, "
     "Size INTEGER, PRIMARY KEY (Name, Key));",
+    "CREATE TABLE IF NOT EXISTS UserdataAccount (ID INTEGER, Account TEXT NOT NULL, Generation INTEGER NOT NULL, "
+    "PRIMARY KEY (ID));",
 };
 
 const char kWishlistFlag[] = "WishlistFlag";
 
-// Catalogue responses that carry the wishlist flags of their titles.
-const char* const kListingPurges[] = {
-    "DELETE FROM Service WHERE Name = 'getTitleListing';",
-    "DELETE FROM Service WHERE Name = 'getTvEpisodeListing';",
-    "DELETE FROM Service WHERE Name = 'getAllTvEpisodeListings';",
+// Catalogue responses that carry the wishlist flags of their titles: they go with the user data.
+const struct {
+    const char* name;
+    const char* purge;
+} kListings[] = {
+    {"getTitleListing", "DELETE FROM Service WHERE Name = 'getTitleListing';"},
+    {"getTvEpisodeListing", "DELETE FROM Service WHERE Name = 'getTvEpisodeListing';"},
+    {"getAllTvEpisodeListings", "DELETE FROM Service WHERE Name = 'getAllTvEpisodeListings';"},
 };
+
+// A row of the user data answers only the account that owns the user data.
+#define RKWS_OF_THE_ACCOUNT " AND EXISTS (SELECT 1 FROM UserdataAccount WHERE ID = 1 AND Account = ?)"
+
+const long long kNoGeneration = -1;
+
+// What the database keeps of an account: a digest of its token, never the token.
+RKString AccountDigest(const RKString& authToken)
+{
+    static const char kLabel[] = "RK_WS user data of the account\n";
+    std::vector<unsigned char> input(kLabel, kLabel + sizeof kLabel - 1);
+    input.insert(input.end(), authToken.c_str(), authToken.c_str() + authToken.length());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return RKString();  // no account: its user data is neither read nor written
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0xF];
+    }
+    return RKString(text.c_str());
+}
 
 // The rows that make room for a new box-art entry: every size of the prefixes among the ten
 // least recently written rows, except the entry that is being written (?1 prefix, ?2 size).
@@ -150,7 +181,8 @@ private:
 
 CacheMgr::CacheMgr()
     : m_CacheType(RK_WS_CACHE_NONE), m_CacheData(0), m_CacheLimit(0), m_Enabled(false), m_DB(nullptr),
-      m_ServiceLimit(0), m_BoxArtLimit(0), m_UserDataLimit(0)
+      m_ServiceLimit(0), m_BoxArtLimit(0), m_UserDataLimit(0), m_Account(AccountDigest("")), m_FetchDepth(0),
+      m_FetchGeneration(kNoGeneration)
 {
 }
 
@@ -295,7 +327,44 @@ int CacheMgr::CreateSchema()
         if (rc != SQLITE_OK)
             return rc;
     }
-    return SQLITE_OK;
+    return (m_CacheData & RK_WS_CACHE_DATA_USERDATA) ? ClaimUserData() : SQLITE_OK;
+}
+
+// User data that belongs to no account is dropped, and the user data becomes this account's. Runs
+// in the write transaction of the operation that found the tables missing, or in one of its own.
+int CacheMgr::ClaimUserData()
+{
+    const bool own = sqlite3_get_autocommit(m_DB) != 0;
+    int rc = own ? sqlite3_exec(m_DB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_int64 owners = 0;
+    {
+        Statement count;
+        rc = sqlite3_prepare_v2(m_DB, "SELECT COUNT(*) FROM UserdataAccount WHERE ID = 1", -1, &count.m_Stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = count.Step() == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_DB);
+        if (rc == SQLITE_OK)
+            owners = count.Integer(0);
+    }
+    if (rc == SQLITE_OK && owners == 0) {
+        rc = sqlite3_exec(m_DB, "DELETE FROM Userdata", nullptr, nullptr, nullptr);
+        for (const auto& listing : kListings)
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(m_DB, listing.purge, nullptr, nullptr, nullptr);
+        Statement claim;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(m_DB, "INSERT INTO UserdataAccount(ID, Account, Generation) VALUES (1, ?, 0)", -1,
+                &claim.m_Stmt, nullptr);
+        if (rc == SQLITE_OK && !claim.Text(m_Account).Done())
+            rc = sqlite3_errcode(m_DB);
+    }
+    if (own) {
+        const int end = sqlite3_exec(m_DB, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = end;
+    }
+    return rc;
 }
 
 int CacheMgr::Prepare(const char* sql, Statement& stmt)
@@ -343,19 +412,51 @@ int CacheMgr::ExecuteSQL(const char* sql, unsigned long long& value)
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// A row of the user data, or a title listing of a cache that keeps user data.
+bool CacheMgr::OfAccount(unsigned kind, const RKString& name) const
+{
+    if (kind == RK_WS_CACHE_DATA_USERDATA)
+        return true;
+    if (!Usable(RK_WS_CACHE_DATA_USERDATA))
+        return false;
+    for (const auto& listing : kListings)
+        if (name == listing.name)
+            return true;
+    return false;
+}
+
+// sql selects by name and key; a row of the account's is read with the account's condition after.
 bool CacheMgr::ReadRow(unsigned kind, const char* sql, const RKString& name, const RKString& key, RKString& value)
 {
     value = "";
     if (!Usable(kind) || name.empty())
         return false;
+    const bool ofAccount = OfAccount(kind, name);
+    const std::string text = ofAccount ? std::string(sql) + RKWS_OF_THE_ACCOUNT : std::string(sql);
     Connection db(*this);
     Statement stmt;
-    if (!db.Ok() || Prepare(sql, stmt) != SQLITE_OK)
+    if (!db.Ok() || Prepare(text.c_str(), stmt) != SQLITE_OK)
         return false;
-    if (stmt.Text(name).Text(key).Step() != SQLITE_ROW)
+    stmt.Text(name).Text(key);
+    if (ofAccount)
+        stmt.Text(m_Account);
+    if (stmt.Step() != SQLITE_ROW)
         return false;
     value = stmt.Bytes(0);
     return true;
+}
+
+// In a write transaction: the user data is this account's and, in a fetch, no purge came since
+// the fetch began.
+bool CacheMgr::MayWriteUserData()
+{
+    Statement stmt;
+    if (Prepare("SELECT Account, Generation FROM UserdataAccount WHERE ID = 1", stmt) != SQLITE_OK ||
+        stmt.Step() != SQLITE_ROW)
+        return false;
+    if (m_Account.empty() || stmt.Bytes(0) != m_Account)
+        return false;
+    return m_FetchDepth == 0 || stmt.Integer(1) == m_FetchGeneration;
 }
 
 bool CacheMgr::WriteRow(
@@ -364,7 +465,7 @@ bool CacheMgr::WriteRow(
     if (!Usable(kind) || name.empty() || value.empty())
         return false;
     Transaction tx(*this);
-    if (!tx.Ok())
+    if (!tx.Ok() || (OfAccount(kind, name) && !MayWriteUserData()))
         return false;
     LimitHandler(kind);
     bool done;
@@ -524,8 +625,8 @@ bool CacheMgr::PurgeUserData(const RKString& name)
 {
     if (!Usable(RK_WS_CACHE_DATA_USERDATA))
         return false;
-    Connection db(*this);
-    if (!db.Ok())
+    Transaction tx(*this);
+    if (!tx.Ok())
         return false;
     bool done;
     {
@@ -536,9 +637,33 @@ bool CacheMgr::PurgeUserData(const RKString& name)
             done = Prepare("DELETE FROM Userdata WHERE Name = ?", stmt) == SQLITE_OK && stmt.Text(name).Done();
     }
     if ((m_CacheData & RK_WS_CACHE_DATA_METADATA) && (name.empty() || name == kWishlistFlag))
-        for (const char* sql : kListingPurges)
-            Run(sql);
-    return done;
+        for (const auto& listing : kListings)
+            Run(listing.purge);
+    // A new generation of the user data begins: what a fetch begun before brings is not written.
+    // A purge of all of it hands the user data to this account.
+    bool renewed;
+    {
+        Statement stmt;
+        if (name.empty())
+            renewed = Prepare("INSERT OR REPLACE INTO UserdataAccount(ID, Account, Generation) VALUES (1, ?, "
+                              "COALESCE((SELECT Generation FROM UserdataAccount WHERE ID = 1), 0) + 1)",
+                          stmt) == SQLITE_OK &&
+                stmt.Text(m_Account).Done();
+        else
+            renewed =
+                Prepare("UPDATE UserdataAccount SET Generation = Generation + 1 WHERE ID = 1", stmt) == SQLITE_OK &&
+                stmt.Done();
+    }
+    if (!renewed)
+        return false;
+    // This cache's own purge during its fetch counts as seen (the call's follow-up writes).
+    if (m_FetchDepth > 0) {
+        unsigned long long generation = 0;
+        m_FetchGeneration = ExecuteSQL("SELECT Generation FROM UserdataAccount WHERE ID = 1", generation) == SQLITE_OK
+            ? static_cast<long long>(generation)
+            : kNoGeneration;
+    }
+    return tx.Commit() && done;
 }
 
 bool CacheMgr::ReadWishlistFlag(int titleID, bool& inWishlist)
@@ -561,7 +686,7 @@ bool CacheMgr::WriteWishlistFlags(const RKWS_IntVector& titleIDs, const RKWS_Boo
     if (!Usable(RK_WS_CACHE_DATA_USERDATA) || titleIDs.empty() || titleIDs.size() != flags.size())
         return false;
     Transaction tx(*this);
-    if (!tx.Ok())
+    if (!tx.Ok() || !MayWriteUserData())
         return false;
     bool done = true;
     {
@@ -591,4 +716,28 @@ bool CacheMgr::RemoveWishlistFlag(int titleID)
 bool CacheMgr::RemoveAllWishlistFlags()
 {
     return PurgeUserData(kWishlistFlag);
+}
+
+void CacheMgr::SetAccount(const RKString& authToken)
+{
+    m_Account = AccountDigest(authToken);
+}
+
+void CacheMgr::BeginFetch()
+{
+    if (m_FetchDepth++ > 0)
+        return;
+    m_FetchGeneration = kNoGeneration;
+    if (!Usable(RK_WS_CACHE_DATA_USERDATA))
+        return;
+    Connection db(*this);
+    unsigned long long generation = 0;
+    if (db.Ok() && ExecuteSQL("SELECT Generation FROM UserdataAccount WHERE ID = 1", generation) == SQLITE_OK)
+        m_FetchGeneration = static_cast<long long>(generation);
+}
+
+void CacheMgr::EndFetch()
+{
+    if (m_FetchDepth > 0 && --m_FetchDepth == 0)
+        m_FetchGeneration = kNoGeneration;
 }

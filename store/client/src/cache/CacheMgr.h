@@ -4,6 +4,15 @@
 // handles (a handle and its duplicates on other threads) can share one file; each connection waits
 // up to 10 s for a busy database. A memory cache keeps its one private database open until Close().
 // Every value is bound to its statement, never written into the SQL text.
+//
+// The user data of the database belongs to one account, kept in the table UserdataAccount (one
+// row, ID 1) as a digest of the account's token, with the user data's generation. A purge of all
+// user data hands it to the purging handle's account; every purge raises the generation. User
+// data (and the title listings, which carry the account's wishlist flags) answers only a handle of
+// that account and is written only by one: in a fetch (BeginFetch), only while the generation is
+// still the one the fetch began with. A database whose user data belongs to no account yet (new,
+// from before the table, or deleted under a live handle) is emptied of user data and taken by the
+// account of the handle that creates the tables.
 #ifndef RKWS_CACHE_MGR_H
 #define RKWS_CACHE_MGR_H
 
@@ -41,6 +50,10 @@ public:
     bool RemoveWishlistFlag(int titleID) override;
     bool RemoveAllWishlistFlags() override;
 
+    void SetAccount(const RKString& authToken) override;
+    void BeginFetch() override;
+    void EndFetch() override;
+
     // For tests: the byte limits of the three tables after Open (0 = no limit), and whether the
     // cache is in use.
     unsigned ServiceLimit() const { return m_ServiceLimit; }
@@ -60,12 +73,15 @@ private:
     int ConnectDB();
     void ReleaseDB();
     int CreateSchema();
+    int ClaimUserData();
     int Prepare(const char* sql, Statement& stmt);
     int ExecuteSQL(const char* sql, RKString& text);
     int ExecuteSQL(const char* sql, unsigned long long& value);
     bool Run(const char* sql);
     bool ReadRow(unsigned kind, const char* sql, const RKString& name, const RKString& key, RKString& value);
     bool WriteRow(unsigned kind, const char* sql, const RKString& name, const RKString& key, const RKString& value);
+    bool OfAccount(unsigned kind, const RKString& name) const;
+    bool MayWriteUserData();
     void SplitLimit();
     void LimitHandler(unsigned kind);
     void EvictBoxArt(const RKString& prefix, int dim, std::vector<RKString>& files);
@@ -79,6 +95,9 @@ private:
     unsigned m_ServiceLimit;
     unsigned m_BoxArtLimit;
     unsigned m_UserDataLimit;
+    RKString m_Account;           // digest of the handle's token
+    unsigned m_FetchDepth;        // BeginFetch calls not yet ended
+    long long m_FetchGeneration;  // the user data's generation when the fetch began; -1: unknown
 };
 
 #endif  // RKWS_CACHE_MGR_H

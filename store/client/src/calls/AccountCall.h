@@ -7,14 +7,6 @@
 
 namespace rkcall {
 
-// The handle's cache when it keeps user data and wishlist flags (CacheData bit 4), else null.
-inline CacheInterface* UserDataCache(RK_WS_HandleImpl& handle)
-{
-    return handle.m_Cache != nullptr && (handle.m_Params.CacheParam.CacheData & RK_WS_CACHE_DATA_USERDATA)
-        ? handle.m_Cache
-        : nullptr;
-}
-
 // Name of the cached wishlist pages in the user-data table.
 constexpr const char* kWishlistPages = "getWishlistItems";
 

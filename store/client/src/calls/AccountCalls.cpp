@@ -12,7 +12,8 @@ using RKConvert::Text;
 
 namespace {
 
-// All user data of the cache is dropped (a new or no authorisation, a changed token validity).
+// All user data of the cache is dropped (a new or no authorisation, a changed token validity); it
+// belongs to the handle's account from now on.
 void PurgeAllUserData(RK_WS_HandleImpl& handle)
 {
     if (CacheInterface* cache = UserDataCache(handle))
@@ -34,7 +35,7 @@ struct AuthorizeDevice : AnswerCall<AuthorizeDevice, Routed::authorizeDevice, RK
     {
         if (!Succeeded())
             return;
-        handle.m_Params.AuthToken = result().AuthToken;
+        handle.SetAuthToken(result().AuthToken);
         PurgeAllUserData(handle);
     }
 
@@ -49,7 +50,7 @@ struct DeactivateDevice : AnswerCall<DeactivateDevice, Routed::deactivateDevice,
     {
         if (!Succeeded())
             return;
-        handle.m_Params.AuthToken = "";
+        handle.SetAuthToken("");
         PurgeAllUserData(handle);
     }
 };

@@ -9,7 +9,8 @@
 //      send it;
 //   5. when the answer holds its result: convert it into the record;
 //   6. cache write: only an answer from the service in this call that the call deems cacheable
-//      (by default: ResponseCode 0), then the call's follow-up writes (wishlist flags);
+//      (by default: ResponseCode 0), then the call's follow-up writes (wishlist flags); what goes
+//      into the user data is dropped when its purge came after the request went out;
 //   7. the call's effects on the handle;
 //   8. free everything the call allocated on the service's context and on the cache's serializer
 //      (a cache hit allocates on the serializer only);
@@ -231,6 +232,14 @@ template <class Response> int WriteResponse(const void* response, soap* serializ
     return r->soap_put(serializer, "RKWSLib", nullptr);
 }
 
+// The handle's cache when it keeps user data and wishlist flags (CacheData bit 4), else null.
+inline CacheInterface* UserDataCache(RK_WS_HandleImpl& handle)
+{
+    return handle.m_Cache != nullptr && (handle.m_Params.CacheParam.CacheData & RK_WS_CACHE_DATA_USERDATA)
+        ? handle.m_Cache
+        : nullptr;
+}
+
 inline unsigned CacheBit(CacheTable table)
 {
     switch (table) {
@@ -301,6 +310,9 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     }
 
     int error = SOAP_OK;
+    // What the answer brings (its row, wishlist flags) goes into the user data only when no purge of
+    // it came between the request and the write, on any handle or process on the cache's file.
+    UserDataFetch fetch(fromCache ? nullptr : UserDataCache(impl));
     if (!fromCache) {
         end.Use(ctx);
         response.soap_default(&ctx);  // nothing of an unusable row is kept

@@ -87,6 +87,7 @@ RK_WS_Status OpenCache(RK_WS_HandleImpl& impl)
 {
     CacheMgr* cache = new CacheMgr;
     impl.m_Cache = cache;
+    cache->SetAccount(impl.m_Params.AuthToken);
     const RK_WS_CacheParam2& param = impl.m_Params.CacheParam;
     if (cache->Open(param) == 0)
         return RK_WS_OK;
@@ -202,6 +203,7 @@ RK_WS_Status RK_WS_duplicate(RK_WS_Handle* copy, const RK_WS_Handle* source)
             return RK_WS_OK;
         CacheMgr* cache = new CacheMgr;
         impl.m_Cache = cache;
+        cache->SetAccount(impl.m_Params.AuthToken);
         return cache->Open(impl.m_Params.CacheParam) == 0 ? RK_WS_OK : RK_WS_ERR_CACHE_OPEN;
     });
 }

@@ -45,3 +45,10 @@ void RK_WS_HandleImpl::SetupRouter()
     RKServiceSet& s = *m_Services;
     s.m_StreamDownloadAPI.Init(&s.m_StreamAPI, &s.m_DownloadAPI, m_Params.AccessType);
 }
+
+void RK_WS_HandleImpl::SetAuthToken(const RKString& token)
+{
+    m_Params.AuthToken = token;
+    if (m_Cache != nullptr)
+        m_Cache->SetAccount(token);
+}

@@ -33,6 +33,9 @@ struct RK_WS_HandleImpl {
     void SetupServices();
     // Routes the shared account operations by the access type m_Params holds now (once).
     void SetupRouter();
+    // The handle signs its next requests with token, and its cache answers with that account's
+    // user data.
+    void SetAuthToken(const RKString& token);
 
     RK_WS_SetupParams2 m_Params;        // the three services read it at every request
     CacheInterface* m_Cache = nullptr;  // null when the handle keeps no cache
