@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallRecorder.h"
 #include "RKThread.h"
 #include "RuntimeStandin.h"
 
@@ -101,39 +102,20 @@ std::string WaitChannel(pid_t tid)
     return name == "0" ? std::string() : name;
 }
 
-// What happened, in order, from several threads.
-class Events {
-public:
-    void Note(const std::string& what)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(what);
-    }
-    std::vector<std::string> All()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> events_;
-};
-
 // A body held until it is let go; a thread-local object of the worker notes the thread's own end,
 // which comes after the body has returned.
 struct HeldBody {
-    Events* events = nullptr;
+    standinkit::CallRecorder* events = nullptr;  // what happened, in order
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;
 
     struct ThreadEnd {
-        Events* events = nullptr;
+        standinkit::CallRecorder* events = nullptr;
         ~ThreadEnd()
         {
             if (events != nullptr)
-                events->Note("worker thread ended");
+                events->Call("worker thread ended");
         }
     };
 
@@ -152,13 +134,13 @@ struct HeldBody {
         end.events = self->events;
         std::unique_lock<std::mutex> lock(self->mutex);
         self->changed.wait_for(lock, std::chrono::seconds(20), [self] { return self->released; });
-        self->events->Note("body returned");
+        self->events->Call("body returned");
     }
 };
 
 TEST_F(ThreadTest, AWaitBlocksUntilTheWorkerHasEndedInsteadOfPolling)
 {
-    Events events;
+    standinkit::CallRecorder events;
     HeldBody held;
     held.events = &events;
     RKThread* t = RKThread::CreateThread();
@@ -167,7 +149,7 @@ TEST_F(ThreadTest, AWaitBlocksUntilTheWorkerHasEndedInsteadOfPolling)
     std::thread waiter([&] {
         waiterId = static_cast<pid_t>(syscall(SYS_gettid));
         t->WaitUntilCompletion();
-        events.Note("wait returned");
+        events.Call("wait returned");
     });
     // The waiter blocks in its wait while the body is held; the wait it blocks in tells a sleep
     // between polls from a wait for the worker's end.
@@ -188,7 +170,7 @@ TEST_F(ThreadTest, AWaitBlocksUntilTheWorkerHasEndedInsteadOfPolling)
     EXPECT_EQ(channel.compare(0, 5, "futex"), 0) << "the waiter waits in " << channel << ", not for the worker";
     held.Release();
     waiter.join();
-    EXPECT_EQ(events.All(), (std::vector<std::string>{"body returned", "worker thread ended", "wait returned"}));
+    EXPECT_EQ(events.Calls(), (std::vector<std::string>{"body returned", "worker thread ended", "wait returned"}));
     EXPECT_FALSE(t->IsRunning());
     RKThread::DestroyThread(t);
 }

@@ -3,6 +3,7 @@
 #ifndef RKWS_CACHE_INTERFACE_H
 #define RKWS_CACHE_INTERFACE_H
 
+#include <memory>
 #include <vector>
 
 #include "base/RKString.h"
@@ -63,24 +64,18 @@ public:
     virtual void EndFetch() = 0;
 };
 
-// BeginFetch and EndFetch around a scope; a null cache does nothing.
-class UserDataFetch {
-public:
-    explicit UserDataFetch(CacheInterface* cache) : m_Cache(cache)
-    {
-        if (m_Cache != nullptr)
-            m_Cache->BeginFetch();
-    }
-    ~UserDataFetch()
-    {
-        if (m_Cache != nullptr)
-            m_Cache->EndFetch();
-    }
-    UserDataFetch(const UserDataFetch&) = delete;
-    UserDataFetch& operator=(const UserDataFetch&) = delete;
-
-private:
-    CacheInterface* m_Cache;
+// A fetch of cache's from BeginFetch to the end of the scope (nothing for a null cache):
+//   const UserDataFetch fetch = BeginUserDataFetch(cache);
+struct EndUserDataFetch {
+    void operator()(CacheInterface* cache) const { cache->EndFetch(); }
 };
+using UserDataFetch = std::unique_ptr<CacheInterface, EndUserDataFetch>;
+
+inline UserDataFetch BeginUserDataFetch(CacheInterface* cache)
+{
+    if (cache != nullptr)
+        cache->BeginFetch();
+    return UserDataFetch(cache);
+}
 
 #endif  // RKWS_CACHE_INTERFACE_H

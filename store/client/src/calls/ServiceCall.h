@@ -312,7 +312,7 @@ template <class C> RK_WS_Status RunCall(RK_WS_Handle* handle, C& call)
     int error = SOAP_OK;
     // What the answer brings (its row, wishlist flags) goes into the user data only when no purge of
     // it came between the request and the write, on any handle or process on the cache's file.
-    UserDataFetch fetch(fromCache ? nullptr : UserDataCache(impl));
+    const UserDataFetch fetch = BeginUserDataFetch(fromCache ? nullptr : UserDataCache(impl));
     if (!fromCache) {
         end.Use(ctx);
         response.soap_default(&ctx);  // nothing of an unusable row is kept

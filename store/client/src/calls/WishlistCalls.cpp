@@ -274,7 +274,7 @@ RK_WS_Status RK_WS_checkTitlesInWishlist(
         bool* marks = TagItems(*result, count);
         WishlistScan scan(count, titleIDs, marks);
         // The flags come from all pages of the scan: written only when no purge came since the first.
-        UserDataFetch fetch(UserDataCache(*handle->instance));
+        const UserDataFetch fetch = BeginUserDataFetch(UserDataCache(*handle->instance));
 
         RK_WS_Status status = RK_WS_OK;
         int error = SOAP_OK;
