@@ -1,5 +1,6 @@
 // Prefetch: the choice of pages, the box-art waiting list, and the prefetch workers on handle copies
 // with a file cache against the loopback stand-in of the store's web service.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -424,12 +425,16 @@ TEST_F(OtherObjectTest, NoPageFetchedBeforeAnotherObjectsDropIsServedAfterIt)
         {"the user data dropped on an object with its own init", Second::OwnInit, false, "updateLocalCache",
             {{"operations", 4}}, "TitleName:\"Title 105 for token-a\""},
     };
+    int number = 0;
     for (const OtherObjectCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir folder;
+        // The case's cache folder lies in the fixture's, which goes only once every object of the
+        // test (and so every worker that may still write to the cache) has gone.
+        const std::string folder = cache_ + "/case" + std::to_string(++number);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         Store().SetWishlist({101, 102, 103, 104, 105, 106});
         ASObject* a = New();
-        ASSERT_EQ(InitWithFileCache(a, 4, folder.Path(), "token-a"), "onComplete(0,true)");
+        ASSERT_EQ(InitWithFileCache(a, 4, folder, "token-a"), "onComplete(0,true)");
         ASObject* second = nullptr;
         ASObject* reader = nullptr;
         switch (c.second) {
@@ -439,7 +444,7 @@ TEST_F(OtherObjectTest, NoPageFetchedBeforeAnotherObjectsDropIsServedAfterIt)
             break;
         case Second::OwnInit:
             second = reader = New();
-            ASSERT_EQ(InitWithFileCache(second, 4, folder.Path(), "token-a"), "onComplete(0,true)");
+            ASSERT_EQ(InitWithFileCache(second, 4, folder, "token-a"), "onComplete(0,true)");
             break;
         case Second::OtherProcess:
             reader = New();
@@ -458,7 +463,7 @@ TEST_F(OtherObjectTest, NoPageFetchedBeforeAnotherObjectsDropIsServedAfterIt)
         ASSERT_TRUE(Store().WaitHeld(heldLine));
 
         if (c.second == Second::OtherProcess) {
-            CallInAnotherProcess(folder.Path(), "token-a", c);
+            CallInAnotherProcess(folder, "token-a", c);
         } else {
             const std::string answer = Request(second, c.method, Properties(c.request));
             ASSERT_EQ(answer.substr(0, 13), "onComplete(0,") << answer;
