@@ -46,6 +46,10 @@ struct State {
     Script script;
     std::vector<Setup> setups;
     std::set<WVSession*> sessions;
+    // Torn down, kept until Reset so that no later session gets the same address: a call that
+    // receives one of them is counted.
+    std::set<WVSession*> tornDown;
+    uint64_t tornDownCalls = 0;
     int nextSession = 1;
     uint64_t bytesGiven = 0;
     uint64_t dataCalls = 0;
@@ -102,6 +106,14 @@ Info InfoNow()
     return S().script.info;
 }
 
+// Counts a call that receives a session already torn down.
+void NoteSession(WVSession* session)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    if (S().tornDown.count(session) != 0)
+        ++S().tornDownCalls;
+}
+
 bool CarriesData(WVStatus status)
 {
     static const WVStatus kData[] = {WV_Status_OK, WV_Status_Data_2000, WV_Status_Data_2001, WV_Status_Data_Warning};
@@ -128,8 +140,9 @@ template <class T> void Put(T* out, const T& value)
 }
 
 // An information call: recorded; when it answers 200, fill hands the information out.
-template <class Fill> WVStatus InfoCall(const char* name, Fill fill)
+template <class Fill> WVStatus InfoCall(const char* name, WVSession* session, Fill fill)
 {
+    NoteSession(session);
     WVStatus status = Record(name);
     if (status == WV_Status_OK)
         fill(InfoNow());
@@ -151,9 +164,12 @@ void Reset()
     std::lock_guard<std::mutex> lock(S().m);
     S().script = Script{};
     S().setups.clear();
-    for (WVSession* s : S().sessions)
-        delete s;
-    S().sessions.clear();
+    for (std::set<WVSession*>* set : {&S().sessions, &S().tornDown}) {
+        for (WVSession* s : *set)
+            delete s;
+        set->clear();
+    }
+    S().tornDownCalls = 0;
     S().bytesGiven = 0;
     S().dataCalls = 0;
 }
@@ -191,6 +207,12 @@ uint64_t BytesGiven()
 {
     std::lock_guard<std::mutex> lock(S().m);
     return S().bytesGiven;
+}
+
+uint64_t TornDownSessionCalls()
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    return S().tornDownCalls;
 }
 
 uint64_t DataCalls()
@@ -243,19 +265,21 @@ WVStatus WV_Setup(WVSession*& session, const std::string& url, const std::string
 
 WVStatus WV_Teardown(WVSession*& session)
 {
+    wvclientstandin::NoteSession(session);
     WVStatus status = wvclientstandin::Record("WV_Teardown", {session != nullptr ? "session" : "null"});
     if (status != WV_Status_OK)
         return status;
     std::lock_guard<std::mutex> lock(S().m);
     if (S().sessions.erase(session) == 0)
         return WV_Status_Playback_Failure;  // not a session of this library
-    delete session;
+    S().tornDown.insert(session);
     session = nullptr;
     return status;
 }
 
 WVStatus WV_Play(WVSession* session, float speed, float* actualSpeed, const std::string& position)
 {
+    wvclientstandin::NoteSession(session);
     std::ostringstream s;
     s << speed;
     WVStatus status = wvclientstandin::Record("WV_Play", {s.str(), position});
@@ -266,6 +290,7 @@ WVStatus WV_Play(WVSession* session, float speed, float* actualSpeed, const std:
 
 WVStatus WV_Pause(WVSession* session, const std::string& position)
 {
+    wvclientstandin::NoteSession(session);
     return wvclientstandin::Record("WV_Pause", {position});
 }
 
@@ -275,6 +300,8 @@ WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* by
     std::lock_guard<std::mutex> lock(S().m);
     wvclientstandin::DataScript d = wvclientstandin::DataLocked();
     ++S().dataCalls;
+    if (S().tornDown.count(session) != 0)
+        ++S().tornDownCalls;
     if (S().sessions.count(session) == 0)
         return WV_Status_Playback_Failure;
     size_t k = session->answers++;
@@ -293,7 +320,7 @@ WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* by
 
 WVStatus WV_Info_GetCopyProtection(WVSession* session, WVMacrovision* macrovision, bool* hdcp, bool* cit)
 {
-    return wvclientstandin::InfoCall("WV_Info_GetCopyProtection", [&](const wvclientstandin::Info& info) {
+    return wvclientstandin::InfoCall("WV_Info_GetCopyProtection", session, [&](const wvclientstandin::Info& info) {
         wvclientstandin::Put(macrovision, info.macrovision);
         wvclientstandin::Put(hdcp, info.hdcp);
         wvclientstandin::Put(cit, info.cit);
@@ -302,14 +329,14 @@ WVStatus WV_Info_GetCopyProtection(WVSession* session, WVMacrovision* macrovisio
 
 WVStatus WV_Info_GetSystemType(WVSession* session, uint32_t* type)
 {
-    return wvclientstandin::InfoCall("WV_Info_GetSystemType",
+    return wvclientstandin::InfoCall("WV_Info_GetSystemType", session,
         [&](const wvclientstandin::Info& info) { wvclientstandin::Put(type, info.systemType); });
 }
 
 WVStatus WV_Info_GetAudioConfiguration(WVSession* session, uint32_t* type, uint16_t* streamId, uint16_t* profile,
     uint16_t* channels, uint32_t* samplingFrequency, uint32_t* bitRate)
 {
-    return wvclientstandin::InfoCall("WV_Info_GetAudioConfiguration", [&](const wvclientstandin::Info& info) {
+    return wvclientstandin::InfoCall("WV_Info_GetAudioConfiguration", session, [&](const wvclientstandin::Info& info) {
         wvclientstandin::Put(type, info.audioType);
         wvclientstandin::Put(streamId, info.audioStreamId);
         wvclientstandin::Put(profile, info.audioProfile);
@@ -322,7 +349,7 @@ WVStatus WV_Info_GetAudioConfiguration(WVSession* session, uint32_t* type, uint1
 WVStatus WV_Info_GetVideoConfiguration(WVSession* session, uint32_t* type, uint16_t* streamId, uint16_t* profile,
     uint16_t* level, uint16_t* width, uint16_t* height, float* frameRate, uint32_t* bitRate, float* aspectRatio)
 {
-    return wvclientstandin::InfoCall("WV_Info_GetVideoConfiguration", [&](const wvclientstandin::Info& info) {
+    return wvclientstandin::InfoCall("WV_Info_GetVideoConfiguration", session, [&](const wvclientstandin::Info& info) {
         wvclientstandin::Put(type, info.videoType);
         wvclientstandin::Put(streamId, info.videoStreamId);
         wvclientstandin::Put(profile, info.videoProfile);
@@ -337,6 +364,7 @@ WVStatus WV_Info_GetVideoConfiguration(WVSession* session, uint32_t* type, uint1
 
 std::string WV_Info_GetDuration(WVSession* session, const std::string& format)
 {
+    wvclientstandin::NoteSession(session);
     wvclientstandin::Record("WV_Info_GetDuration", {format});
     return wvclientstandin::InfoNow().duration;
 }

@@ -14,6 +14,9 @@
 // `overstated` (by their index in the session, from 0) report one byte more than the room they were
 // given (they copy no more than the room).
 //
+// A session that WV_Teardown has ended stays allocated until Reset, so no later session gets its
+// address: every call that receives it again is counted (TornDownSessionCalls).
+//
 // The information calls answer the values of Info (unless their status is scripted to fail, when
 // they leave their out-fields alone); WV_Info_GetDuration answers the duration text.
 //
@@ -92,8 +95,9 @@ void SetInfo(const Info& info);
 // ---- Observation ----
 std::vector<Setup> Setups();
 int OpenSessions();
-uint64_t BytesGiven();  // by WV_GetData, over all sessions
-uint64_t DataCalls();   // WV_GetData calls answered, over all sessions
+uint64_t BytesGiven();            // by WV_GetData, over all sessions
+uint64_t DataCalls();             // WV_GetData calls answered, over all sessions
+uint64_t TornDownSessionCalls();  // calls that received a session already torn down
 uint8_t StreamByte(uint64_t offset);
 std::vector<uint8_t> StreamBytes(uint64_t offset, size_t count);
 

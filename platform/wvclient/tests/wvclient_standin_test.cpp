@@ -1,6 +1,6 @@
 // The stand-in Widevine client library: the generated stream (pieces cut to the room, the status
-// sequence, the stream's end), scripted statuses without effect, and a call log without the URL's
-// query or the credentials.
+// sequence, the stream's end), scripted statuses without effect, calls with torn-down sessions, and
+// a call log without the URL's query or the credentials.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -114,6 +114,34 @@ TEST_F(WVClientStandinTest, ScriptedStatusHasNoEffect)
     uint32_t type = 77;
     EXPECT_EQ(WV_Info_GetSystemType(session, &type), WV_Status_Not_Yet_Available);
     EXPECT_EQ(type, 77u);
+}
+
+TEST_F(WVClientStandinTest, CallsWithATornDownSessionAreCountedAndItsAddressIsNeverReused)
+{
+    WVSession* first = Open();
+    WVSession* kept = first;
+    ASSERT_EQ(WV_Teardown(first), WV_Status_OK);
+    EXPECT_EQ(first, nullptr);
+    WVSession* second = Open();
+    EXPECT_NE(second, kept);
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 0u);
+
+    float actual = 0;
+    uint32_t type = 0;
+    size_t got = 0;
+    uint8_t byte = 0;
+    WV_Play(second, 1.0f, &actual, "now-");
+    WV_Info_GetSystemType(second, &type);
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 0u);
+    WV_Play(kept, 1.0f, &actual, "now-");
+    WV_Pause(kept, "now-");
+    WV_GetData(kept, &byte, 1, &got, 0);
+    WV_Info_GetSystemType(kept, &type);
+    WV_Info_GetDuration(kept, "hh:mm:ss");
+    WVSession* again = kept;
+    EXPECT_NE(WV_Teardown(again), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 6u);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
 }
 
 TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
