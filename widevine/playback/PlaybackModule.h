@@ -140,8 +140,9 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The reader's pauses.
 void Sleep(unsigned milliseconds);
 
-// A URL as it may be logged: scheme, host, port and path (user-info, path parameters, query and
-// fragment carry tokens).
+// A URL as it may be logged: scheme, host, port and path. User-info, parameters, query and fragment
+// carry tokens: they are cut wherever the URL's authority may be (after "scheme:" and its slashes or
+// backslashes, after leading slashes, or at the start of a URL without them).
 std::string LoggableUrl(const std::string& url);
 
 }  // namespace wvplayback

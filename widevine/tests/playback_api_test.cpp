@@ -169,7 +169,17 @@ INSTANTIATE_TEST_SUITE_P(Urls, LoggedUrlTest,
         UrlCase{"https://127.0.0.1:443/movie.wvm#fr4g", "https://127.0.0.1:443/movie.wvm"},
         UrlCase{"http://127.0.0.1/movie.wvm?a=b#fr4g;x@y", "http://127.0.0.1/movie.wvm"},
         UrlCase{"http://us3r:pa55@127.0.0.1?t0ken=3", "http://127.0.0.1"},
-        UrlCase{"/media/movie.wvm;s1d=4#fr4g", "/media/movie.wvm"}));
+        UrlCase{"/media/movie.wvm;s1d=4#fr4g", "/media/movie.wvm"},
+        // The authority where lax parsers find it too: without "scheme://", after backslashes, and
+        // with parameters of its own.
+        UrlCase{"us3r:pa55wd@127.0.0.1/movie.wvm", "127.0.0.1/movie.wvm"},
+        UrlCase{"//us3r:pa55wd@127.0.0.1/movie.wvm", "//127.0.0.1/movie.wvm"},
+        UrlCase{"http:/\\us3r:pa55wd@127.0.0.1/movie.wvm", "http:/\\127.0.0.1/movie.wvm"},
+        UrlCase{"http:\\\\us3r@127.0.0.1\\a;s1d=5\\movie.wvm", "http:\\\\127.0.0.1\\a\\movie.wvm"},
+        UrlCase{"http:us3r:pa55wd@127.0.0.1/movie.wvm", "127.0.0.1/movie.wvm"},
+        UrlCase{"http://127.0.0.1;t0ken=6/movie.wvm", "http://127.0.0.1/movie.wvm"},
+        UrlCase{"http://us3r;AUTH=pa55@127.0.0.1:8080/movie.wvm", "http://127.0.0.1:8080/movie.wvm"},
+        UrlCase{"https://us3r@a@127.0.0.1;s1d=7", "https://127.0.0.1"}));
 
 TEST_F(PlaybackTest, CredentialsAreKeptAsAWholeCopy)
 {
