@@ -543,8 +543,11 @@ WVStatus CMyWVPlaybackAPI::Play(WVSession* session, float speed, float* actualSp
     } else {
         PreparePlayer();
         g_state = kStarting;
-        if (!Life().Reading())  // a playback whose reader failed gets a new one
-            Life().Start(eventHandler);
+        // A playback whose reader failed gets a new one.
+        if (!Life().Reading() && !Life().Start(eventHandler)) {
+            Log("failed to start the reader");
+            return kPlayerFailure;
+        }
     }
     int ret = IVexaPb_Ctrl_Play(g_playerHandle, 0);
     if (ret != 0) {

@@ -31,6 +31,11 @@ constexpr unsigned kRetryPauseMs = 100;
 using SleepFunction = void (*)(unsigned milliseconds);
 void SetSleepFunction(SleepFunction sleep);
 
+// Runs just before each reader thread is made; tests make it throw std::system_error, as a failed
+// thread creation does (null: nothing runs).
+using ThreadStartHook = void (*)();
+void SetThreadStartHook(ThreadStartHook hook);
+
 class Operation;
 void SendEvent(WVPlaybackAPI::WVEventType event);
 

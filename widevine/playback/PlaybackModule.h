@@ -65,8 +65,9 @@ public:
     // ---- Under the operation lock ----
     // A reader reads for the current playback.
     bool Reading();
-    // Starts a reader for a new playback (after collecting ended readers that have returned).
-    void Start(void (*main)(std::shared_ptr<ReaderTicket>));
+    // Starts a reader for a new playback (after collecting ended readers that have returned); false,
+    // with the slot left empty, when the thread cannot be made.
+    bool Start(void (*main)(std::shared_ptr<ReaderTicket>));
     // Asks the current reader to stop and waits for it. The current reader never runs this itself:
     // a reader calls operations only after it has failed and left the slot.
     void StopAndWait();

@@ -1,6 +1,7 @@
 // The reader thread: pulls the stream from the Widevine library in 128 KiB chunks and pushes them
 // into player buffers; and its life cycle (see ReaderLife).
 #include <cstring>
+#include <system_error>
 
 #include "CMyWVPlaybackAPI.h"
 #include "PlaybackModule.h"
@@ -10,6 +11,7 @@ namespace wvplayback {
 namespace {
 
 thread_local bool t_onReader = false;
+std::atomic<ThreadStartHook> g_threadStartHook{nullptr};
 
 enum class Answer { kData, kRetry, kError };
 
@@ -186,8 +188,9 @@ bool ReaderLife::Reading()
     return current_.ticket != nullptr;
 }
 
-void ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>))
+bool ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>))
 {
+    bool started = true;
     std::vector<std::thread> returned;
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -199,11 +202,22 @@ void ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>))
                 ++it;
             }
         }
-        current_.ticket = std::make_shared<ReaderTicket>(++playback_);
-        current_.thread = std::thread(main, current_.ticket);
+        auto ticket = std::make_shared<ReaderTicket>(++playback_);
+        try {
+            ThreadStartHook hook = g_threadStartHook.load();
+            if (hook != nullptr)
+                hook();
+            current_.thread = std::thread(main, ticket);
+        } catch (const std::system_error& e) {
+            Log("cannot start the reader: %s", e.what());
+            started = false;
+        }
+        if (started)
+            current_.ticket = std::move(ticket);
     }
     for (std::thread& t : returned)
         t.join();  // they have returned: this waits for nothing
+    return started;
 }
 
 void ReaderLife::StopAndWait()
@@ -274,6 +288,11 @@ void ReaderLife::WaitForEnded()
 bool ReaderLife::OnReader()
 {
     return t_onReader;
+}
+
+void SetThreadStartHook(ThreadStartHook hook)
+{
+    g_threadStartHook = hook;
 }
 
 }  // namespace wvplayback

@@ -1,6 +1,8 @@
 // The reader's life cycle as users drive it: operations from inside the event callback (also on
-// the reader after a read error), a second stream, a read error that overlaps a Play, stops that
-// cut chunks short, and the end of the stream's data.
+// the reader after a read error), a second stream, a read error that overlaps a Play, a reader
+// that cannot start, stops that cut chunks short, and the end of the stream's data.
+#include <system_error>
+
 #include "PlaybackFixture.h"
 
 namespace wvtest {
@@ -155,6 +157,62 @@ TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)
     WaitFor([&] { return FullChunksPushed() > full; }, "a chunk after Stop and Play");
     EXPECT_EQ(ReaderThreads(), 3u);
 }
+
+void FailThreadStart()
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+// A Play whose reader thread cannot be made: from an opened stream, a stopped playback and a
+// playback whose reader has failed.
+struct StartCase {
+    const char* name;
+    int from;
+    bool readError;  // the playback's reader failed and stopped it
+};
+
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReaderStartFailureTest : public PlaybackTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ReaderStartFailureTest, PlayAnswersThePlayerFailureWithNoReaderAndTheNextPlayStartsOne)
+{
+    if (GetParam().readError) {
+        PlayUntilPending();
+        NextReadFails();
+        vexapbstandin::ConsumeBuffers(1);
+        WaitFor([this] { return Events().size() == 3; }, "the failed reader's stop");
+        vexapbstandin::SetAutoConsume(true);
+        EndlessData();
+    } else {
+        DriveTo(GetParam().from);
+    }
+    size_t events = Events().size();
+    size_t readers = ReaderThreads();
+    size_t mark = CallLog().size();
+    SetThreadStartHook(FailThreadStart);
+    EXPECT_EQ(Play(), kPlayerFailure);
+    SetThreadStartHook(nullptr);
+    EXPECT_EQ(CurrentState(), kStarting);
+    EXPECT_EQ(Events().size(), events);
+    EXPECT_THAT(Console(), HasSubstr("cannot start the reader"));
+    EXPECT_THAT(ControlCalls(mark), ::testing::Not(::testing::Contains("IVexaPb_Ctrl_Play")));
+
+    // The slot stayed empty: the next Play starts a reader, and Stop ends it.
+    ASSERT_EQ(Play(), WV_Status_OK);
+    EXPECT_EQ(CurrentState(), kPlaying);
+    WaitFor([&] { return ReaderThreads() == readers + 1; }, "the new reader's first buffer request");
+    EXPECT_EQ(Stop(), WV_Status_OK);
+    EXPECT_EQ(CurrentState(), kStopped);
+    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    EXPECT_EQ(Events().back(), kStopped_);
+}
+INSTANTIATE_TEST_SUITE_P(From, ReaderStartFailureTest,
+    ::testing::Values(StartCase{"opened", kIdle, false}, StartCase{"stopped", kStopped, false},
+        StartCase{"read error", kStopped, true}));
 
 TEST_F(PlaybackTest, EveryStopHandsTheChunkInProgressBackSoTheFifthPlayStillPushes)
 {
