@@ -161,6 +161,8 @@ void StreamThatFails()
     api->Play(session, 1.0f, &actual);
     Expect(events.WaitFor(WVPlaybackAPI::WV_Event_Stopped, 1), "the reader's stop");
     Expect(api->Close(session) == WV_Status_OK, "Close");
+    // The close's event may come from the reader's thread, after Close has returned.
+    Expect(events.WaitFor(WVPlaybackAPI::WV_Event_Stopped, 2), "the close's stopped event");
     WVPlaybackAPI::Terminate();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "PlaybackModule.h"
 
@@ -20,6 +21,7 @@ std::atomic<int> g_state{kIdle};
 std::atomic<int> g_playerHandle{kNoPlayer};
 std::atomic<int> g_pending{0};
 std::atomic<WVSession*> g_session{nullptr};  // of the open stream
+std::atomic<uint64_t> g_closes{0};
 
 namespace {
 
@@ -45,6 +47,36 @@ std::mutex g_operationMutex;  // the operation lock (see Operation)
 std::atomic<bool> g_libraryInitialised{false};
 WVCredentials g_credentials;  // the caller's copy; never logged
 std::atomic<SleepFunction> g_sleep{nullptr};
+
+// An event on its way to the user: the callback configured when it was sent, and the closes begun
+// by then.
+struct QueuedEvent {
+    WVPlaybackAPI::WVEventType event;
+    WVPlaybackAPI::EventCallback callback;
+    void* userData;
+    uint64_t closes;
+};
+
+struct EventQueue {
+    std::mutex m;  // guards the members; held for no call out
+    std::deque<QueuedEvent> events;
+    std::thread::id deliverer;  // the thread that delivers; none while nobody does
+    uint64_t sent = 0;
+};
+
+EventQueue& Queue()
+{
+    static EventQueue* queue = new EventQueue;  // never destroyed: a reader may deliver while the process exits
+    return *queue;
+}
+
+// The event whose callback runs on this thread (the innermost one, when a callback's call sends
+// events of its own).
+struct Delivering {
+    bool active = false;
+    uint64_t closes = 0;
+};
+thread_local Delivering t_delivering;
 
 // What the pushed data holds: an MPEG-2 stream whose first video stream (PES id 0xE0) and first
 // audio stream (PES id 0xC0) are played.
@@ -146,10 +178,28 @@ void LogStreamInformation(WVSession* session)
             type, streamId, profile, level, width, height, frameRate, bitRate, aspectRatio);
 }
 
-// A stream is open (or a playback not closed): OpenURL closes it first, Terminate closes it.
+// A stream is open (or a playback not closed): OpenURL closes it first, Terminate closes it. Its
+// session is then never null: the adapter plays, stops and opens a player only for an open session.
 bool StreamOpen()
 {
     return g_state.load() != kIdle || g_playerHandle.load() != kNoPlayer || g_session.load() != nullptr;
+}
+
+// A call with a session other than the open stream's (a stream closed since, or none at all)
+// touches nothing, and so does a call from the callback of an event sent before the latest Close
+// or Terminate: such a call never reaches a session the adapter has torn down, nor opens anything
+// behind a close.
+bool Refused(WVSession* session)
+{
+    if (FromStaleCallback()) {
+        Log("called back for an event before a close, just return");
+        return true;
+    }
+    if (session == nullptr || session != g_session.load()) {
+        Log("session %p is not the open stream's, just return", static_cast<void*>(session));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -161,36 +211,63 @@ Operation::~Operation()
     Finish();
 }
 
+void Operation::Send(WVPlaybackAPI::WVEventType event)
+{
+    SendEvent(event, g_closes.load());
+}
+
 void Operation::Finish()
 {
     if (lock_.owns_lock())
         lock_.unlock();
-    std::vector<WVPlaybackAPI::WVEventType> events;
-    events.swap(events_);
-    for (WVPlaybackAPI::WVEventType event : events)
-        SendEvent(event);
+    DeliverEvents();
 }
 
-void Operation::Unlock()
+bool FromStaleCallback()
 {
-    if (lock_.owns_lock())
-        lock_.unlock();
+    return t_delivering.active && t_delivering.closes != g_closes.load();
 }
 
-void SendEvent(WVPlaybackAPI::WVEventType event)
+void SendEvent(WVPlaybackAPI::WVEventType event, uint64_t closes)
 {
     CMyWVPlaybackAPI* instance = g_instance.load();
     if (instance == nullptr)
         return;
-    WVPlaybackAPI::EventCallback callback;
-    void* userData;
+    QueuedEvent queued{event, nullptr, nullptr, closes};
     {
         std::lock_guard<std::mutex> lock(instance->eventMutex_);
-        callback = instance->eventCallback_;
-        userData = instance->eventUserData_;
+        queued.callback = instance->eventCallback_;
+        queued.userData = instance->eventUserData_;
     }
-    if (callback != nullptr)
-        callback(event, std::string(), userData);
+    if (queued.callback == nullptr)
+        return;
+    EventQueue& q = Queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.events.push_back(queued);
+    ++q.sent;
+    if (q.deliverer == std::thread::id())
+        q.deliverer = std::this_thread::get_id();  // delivers it once it holds no adapter lock
+}
+
+void DeliverEvents()
+{
+    EventQueue& q = Queue();
+    std::unique_lock<std::mutex> lock(q.m);
+    if (q.deliverer != std::this_thread::get_id())
+        return;                                   // nothing queued, or another thread delivers
+    const bool outermost = !t_delivering.active;  // else this runs in a callback's call, nested
+    while (!q.events.empty()) {
+        QueuedEvent e = q.events.front();
+        q.events.pop_front();
+        lock.unlock();
+        Delivering outer = t_delivering;
+        t_delivering = Delivering{true, e.closes};
+        e.callback(e.event, std::string(), e.userData);
+        t_delivering = outer;
+        lock.lock();
+    }
+    if (outermost)
+        q.deliverer = std::thread::id();
 }
 
 void StopLocked(Operation& op)
@@ -312,6 +389,19 @@ bool LibraryInitialised()
     return g_libraryInitialised.load();
 }
 
+StateAndEvents CurrentStateAndEvents()
+{
+    std::lock_guard<std::mutex> operation(g_operationMutex);
+    std::lock_guard<std::mutex> lock(Queue().m);
+    return StateAndEvents{g_state.load(), Queue().sent};
+}
+
+bool EventsDelivered()
+{
+    std::lock_guard<std::mutex> lock(Queue().m);
+    return Queue().events.empty() && Queue().deliverer == std::thread::id();
+}
+
 }  // namespace wvplayback
 
 using namespace wvplayback;
@@ -331,26 +421,26 @@ void WVPlaybackAPI::Terminate()
 {
     // Nothing stays open behind the instance: the reader stops first, then the stream closes. That
     // holds also for a stream that another thread opened while a Terminate was taking the
-    // instance back.
+    // instance back, and for what the callbacks of earlier events and of this one's own event try
+    // to open (they are refused). Failed readers are not waited for: they may be in the user's
+    // callback.
     {
         Operation op;
-        if (g_instance.load() == nullptr && !StreamOpen())
-            return;
         if (StreamOpen()) {
             WVSession* session = g_session.load();
             CMyWVPlaybackAPI::CloseLocked(session, true, op);
         }
-        op.Unlock();
-        Life().WaitForEnded();
+        ++g_closes;
+        std::lock_guard<std::mutex> lock(g_instanceMutex);
+        CMyWVPlaybackAPI* instance = g_instance.exchange(nullptr);
+        if (instance != nullptr) {
+            Log("delete instance");
+            std::lock_guard<std::mutex> events(instance->eventMutex_);
+            instance->eventCallback_ = nullptr;
+            instance->eventUserData_ = nullptr;
+        }
     }
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    CMyWVPlaybackAPI* instance = g_instance.exchange(nullptr);
-    if (instance == nullptr)
-        return;  // another Terminate has taken it back meanwhile
-    Log("delete instance");
-    std::lock_guard<std::mutex> events(instance->eventMutex_);
-    instance->eventCallback_ = nullptr;
-    instance->eventUserData_ = nullptr;
+    Life().CollectEnded();
 }
 
 CMyWVPlaybackAPI::~CMyWVPlaybackAPI()
@@ -434,6 +524,10 @@ WVStatus CMyWVPlaybackAPI::OpenURL(WVSession*& session, const std::string& url)
     LogCalling("OpenURL");
     Log("OpenURL url: %s", LoggableUrl(url).c_str());
     Operation op;
+    if (FromStaleCallback()) {
+        Log("called back for an event before a close, open nothing");
+        return kPlayerFailure;
+    }
     if (StreamOpen()) {
         // One stream at a time: the open one is closed first, as Close does, but the library stays
         // started for the new one.
@@ -481,10 +575,16 @@ WVStatus CMyWVPlaybackAPI::OpenURL(WVSession*& session, const std::string& url)
 WVStatus CMyWVPlaybackAPI::Close(WVSession*& session)
 {
     LogCalling("Close");
-    Operation op;
-    WVStatus status = CloseLocked(session, true, op);
-    op.Unlock();
-    Life().WaitForEnded();  // readers that ended on their own, before the stopped event
+    WVStatus status = [&session] {
+        Operation op;
+        if (Refused(session)) {
+            Log("already closed status, just return");
+            return WV_Status_OK;
+        }
+        ++g_closes;  // what callbacks of earlier events call from now on touches nothing
+        return CloseLocked(session, true, op);
+    }();
+    Life().CollectEnded();  // failed readers that have returned meanwhile
     return status;
 }
 
@@ -492,25 +592,13 @@ WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, bool terminate, Oper
 {
     int state = g_state.load();
     Log("Close session %p status %d", static_cast<void*>(session), state);
-    if (!StreamOpen()) {
-        Log("already closed status, just return");
-        return WV_Status_OK;
-    }
     if (IsPlayback(state))
         g_state = kStopping;
     Life().StopAndWait();  // outside a playback no reader reads: nothing to wait for
     if (IsPlayback(state))
         StopPlayer();
     ClosePlayer();
-    WVSession* closing = session;
-    WVStatus status = WV_Status_OK;
-    if (session != nullptr || g_session.load() != nullptr) {
-        status = WV_Teardown(session);
-    } else {
-        // A playback without a stream (a Play after the close, stopped by its failed reader):
-        // there is no session to tear down.
-        Log("no session to tear down");
-    }
+    WVStatus status = WV_Teardown(session);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Teardown returned status %d", status);
         return status;
@@ -519,8 +607,7 @@ WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, bool terminate, Oper
         WV_Terminate();
         g_libraryInitialised = false;
     }
-    WVSession* open = closing;
-    g_session.compare_exchange_strong(open, nullptr);  // the stream's own session (not another one)
+    g_session = nullptr;
     g_state = kIdle;
     Life().NewPlayback();
     op.Send(WV_Event_Stopped);
@@ -531,7 +618,9 @@ WVStatus CMyWVPlaybackAPI::Play(WVSession* session, float speed, float* actualSp
 {
     LogCalling("Play");
     Operation op;
-    float actual = 0;  // the stream plays at normal speed; the library's answer stays here
+    if (Refused(session))
+        return kPlayerFailure;  // as a play on a closed stream ends: no player plays
+    float actual = 0;           // the stream plays at normal speed; the library's answer stays here
     WVStatus status = WV_Play(session, 1.0f, &actual, kPosition);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Play returned status %d", status);
@@ -544,7 +633,7 @@ WVStatus CMyWVPlaybackAPI::Play(WVSession* session, float speed, float* actualSp
         PreparePlayer();
         g_state = kStarting;
         // A playback whose reader failed gets a new one.
-        if (!Life().Reading() && !Life().Start(eventHandler)) {
+        if (!Life().Reading() && !Life().Start(eventHandler, g_closes.load())) {
             Log("failed to start the reader");
             return kPlayerFailure;
         }
@@ -563,6 +652,8 @@ WVStatus CMyWVPlaybackAPI::Pause(WVSession* session)
 {
     LogCalling("Pause");
     Operation op;
+    if (Refused(session))
+        return WV_Status_OK;
     int state = g_state.load();
     if (state != kPlaying) {
         Log("status:%d, just return ", state);
@@ -587,6 +678,10 @@ WVStatus CMyWVPlaybackAPI::Stop(WVSession* session)
 {
     LogCalling("Stop");
     Operation op;
+    if (Refused(session)) {
+        Log("just return");
+        return WV_Status_OK;
+    }
     StopLocked(op);
     return WV_Status_OK;
 }
@@ -600,7 +695,10 @@ WVStatus CMyWVPlaybackAPI::Seek(WVSession* session, const std::string& position)
 std::string CMyWVPlaybackAPI::GetDuration(WVSession* session, const std::string& format)
 {
     LogCalling("GetDuration");
-    std::string duration = WV_Info_GetDuration(session, format);
+    Operation op;  // the stream stays open while the library answers
+    std::string duration = "00:00:00.000";
+    if (!Refused(session))
+        duration = WV_Info_GetDuration(session, format);
     Log("duration: %s", duration.c_str());
     return duration;
 }

@@ -37,13 +37,22 @@ using ThreadStartHook = void (*)();
 void SetThreadStartHook(ThreadStartHook hook);
 
 class Operation;
-void SendEvent(WVPlaybackAPI::WVEventType event);
+void SendEvent(WVPlaybackAPI::WVEventType event, uint64_t closes);
 
 // Module-wide state, for tests.
 int CurrentState();
 int PendingRequests();
 int PlayerHandle();
 bool LibraryInitialised();
+// The state and the number of events sent so far (queued for a callback), taken together: the
+// events sent up to then, in order, end in that state.
+struct StateAndEvents {
+    int state;
+    uint64_t eventsSent;
+};
+StateAndEvents CurrentStateAndEvents();
+// No event is waiting or being delivered.
+bool EventsDelivered();
 
 }  // namespace wvplayback
 
@@ -76,7 +85,7 @@ private:
     // terminate: also ends the library's start-up, as Close does.
     static WVStatus CloseLocked(WVSession*& session, bool terminate, wvplayback::Operation& op);
 
-    friend void wvplayback::SendEvent(WVEventType event);
+    friend void wvplayback::SendEvent(WVEventType event, uint64_t closes);
     std::mutex eventMutex_;  // guards the callback and its user data
     void* eventUserData_ = nullptr;
     EventCallback eventCallback_ = nullptr;

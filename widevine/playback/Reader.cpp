@@ -10,7 +10,6 @@ namespace wvplayback {
 
 namespace {
 
-thread_local bool t_onReader = false;
 std::atomic<ThreadStartHook> g_threadStartHook{nullptr};
 
 enum class Answer { kData, kRetry, kError };
@@ -139,7 +138,6 @@ void StopAfterFailure(const ReaderTicket& ticket)
 
 void eventHandler(std::shared_ptr<ReaderTicket> ticket)
 {
-    t_onReader = true;
     StoreBufferReady(0);
     g_pending = 0;
     std::vector<uint8_t> chunk(kChunkSize);
@@ -167,7 +165,7 @@ void eventHandler(std::shared_ptr<ReaderTicket> ticket)
             Sleep(kStepPauseMs);
     }
     if (failed && Life().Fail(*ticket)) {
-        SendEvent(WVPlaybackAPI::WV_Event_Error);
+        DeliverEvents();  // the error event, unless another thread delivers it
         StopAfterFailure(*ticket);
         Log("----> _exit leave %s", __func__);
     } else {
@@ -188,36 +186,22 @@ bool ReaderLife::Reading()
     return current_.ticket != nullptr;
 }
 
-bool ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>))
+bool ReaderLife::Start(void (*main)(std::shared_ptr<ReaderTicket>), uint64_t closes)
 {
-    bool started = true;
-    std::vector<std::thread> returned;
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        for (auto it = ended_.begin(); it != ended_.end();) {
-            if (it->ticket->ended.load() && it->thread.get_id() != std::this_thread::get_id()) {
-                returned.push_back(std::move(it->thread));
-                it = ended_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        auto ticket = std::make_shared<ReaderTicket>(++playback_);
-        try {
-            ThreadStartHook hook = g_threadStartHook.load();
-            if (hook != nullptr)
-                hook();
-            current_.thread = std::thread(main, ticket);
-        } catch (const std::system_error& e) {
-            Log("cannot start the reader: %s", e.what());
-            started = false;
-        }
-        if (started)
-            current_.ticket = std::move(ticket);
+    CollectEnded();
+    std::lock_guard<std::mutex> lock(m_);
+    auto ticket = std::make_shared<ReaderTicket>(++playback_, closes);
+    try {
+        ThreadStartHook hook = g_threadStartHook.load();
+        if (hook != nullptr)
+            hook();
+        current_.thread = std::thread(main, ticket);
+    } catch (const std::system_error& e) {
+        Log("cannot start the reader: %s", e.what());
+        return false;
     }
-    for (std::thread& t : returned)
-        t.join();  // they have returned: this waits for nothing
-    return started;
+    current_.ticket = std::move(ticket);
+    return true;
 }
 
 void ReaderLife::StopAndWait()
@@ -265,29 +249,28 @@ bool ReaderLife::Fail(ReaderTicket& ticket)
     // A reading reader is always the current one.
     ended_.push_back(std::move(current_));
     current_ = Slot{};
+    // In the same step: a close that finds the slot empty queues its event after this one, and
+    // this reader, not the closing thread, delivers both (unless another thread delivers already).
+    SendEvent(WVPlaybackAPI::WV_Event_Error, ticket.closes);
     return true;
 }
 
-void ReaderLife::WaitForEnded()
+void ReaderLife::CollectEnded()
 {
-    if (OnReader())
-        return;  // two ended readers must never wait for each other
-    for (;;) {
-        std::thread thread;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            if (ended_.empty())
-                return;
-            thread = std::move(ended_.back().thread);
-            ended_.pop_back();
+    std::vector<std::thread> returned;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto it = ended_.begin(); it != ended_.end();) {
+            if (it->ticket->ended.load()) {
+                returned.push_back(std::move(it->thread));
+                it = ended_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        thread.join();
     }
-}
-
-bool ReaderLife::OnReader()
-{
-    return t_onReader;
+    for (std::thread& t : returned)
+        t.join();  // they have returned: this waits for nothing
 }
 
 void SetThreadStartHook(ThreadStartHook hook)

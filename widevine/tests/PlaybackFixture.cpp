@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <filesystem>
@@ -44,6 +45,19 @@ bool IsDataPath(const std::string& line)
 }
 
 }  // namespace
+
+void NextReadFails()
+{
+    wvclientstandin::DataScript data;
+    data.length = kChunk;
+    data.end = static_cast<WVStatus>(2010);
+    wvclientstandin::SetData(data);
+}
+
+bool Has(const std::vector<int>& events, int event)
+{
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
 
 Pauses& PauseCount()
 {
@@ -174,6 +188,11 @@ void PlaybackTest::SetUp()
     });
     console_ = std::make_unique<StreamCapture>(STDOUT_FILENO);
     errors_ = std::make_unique<StreamCapture>(STDERR_FILENO);
+    ConfigureEvents();
+}
+
+void PlaybackTest::ConfigureEvents()
+{
     api_ = WVPlaybackAPI::Instance();
     api_->ConfigureEventCallback(OnEvent, this);
 }
@@ -185,6 +204,11 @@ void PlaybackTest::TearDown()
     wvclientstandin::SetResult("WV_Teardown", WV_Status_OK);
     api_->Close(session_);
     WVPlaybackAPI::Terminate();
+    // Failed readers are not waited for by Close or Terminate, and events may still be on their way
+    // from another thread: both end before the stand-ins and this fixture go.
+    WaitFor([] { return wvplayback::EventsDelivered() && vexapbstandin::LiveBufferThreads() == 0; },
+        "the readers and the events to end");
+    WVPlaybackAPI::Terminate();  // joins the failed readers that have returned since
     std::string console = Console();
     std::string errors = Errors();
     console_.reset();

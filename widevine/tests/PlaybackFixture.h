@@ -27,6 +27,15 @@ constexpr size_t kChunk = IVEXA_PB_CTRL_PUSH_BUFFER_SIZE;
 constexpr WVStatus kPlayerFailure = WV_Status_Playback_Failure;
 constexpr const char* kUrl = "http://127.0.0.1/movie.wvm";
 
+constexpr WVPlaybackAPI::WVEventType kPlaying_ = WVPlaybackAPI::WV_Event_Playing;
+constexpr WVPlaybackAPI::WVEventType kPaused_ = WVPlaybackAPI::WV_Event_Paused;
+constexpr WVPlaybackAPI::WVEventType kStopped_ = WVPlaybackAPI::WV_Event_Stopped;
+constexpr WVPlaybackAPI::WVEventType kError_ = WVPlaybackAPI::WV_Event_Error;
+
+// The library's next read fails (status 2010): what has been read is the whole stream.
+void NextReadFails();
+bool Has(const std::vector<int>& events, int event);
+
 // The reader's pauses: counted by length, and much shorter than asked.
 struct Pauses {
     std::atomic<int> step{0};   // 1 ms
@@ -100,6 +109,9 @@ protected:
     // Runs f in the user's event callback, on the thread that sends the event, after the event is
     // recorded; null removes it (the fixture's callback is configured on the instance in SetUp).
     void OnEventDo(std::function<void(int event)> f);
+    // The instance as Instance() hands it out now (a new one after Terminate), with the fixture's
+    // event callback configured.
+    void ConfigureEvents();
     // Runs f on the calling thread at every player call, before the call takes effect (see
     // vexapbstandin::SetCallObserver); null removes it.
     void DuringPlayerCalls(std::function<void(const vexapbstandin::Call&)> f);

@@ -12,29 +12,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace wvplayback;
 
-constexpr WVPlaybackAPI::WVEventType kPlaying_ = WVPlaybackAPI::WV_Event_Playing;
-constexpr WVPlaybackAPI::WVEventType kStopped_ = WVPlaybackAPI::WV_Event_Stopped;
-constexpr WVPlaybackAPI::WVEventType kError_ = WVPlaybackAPI::WV_Event_Error;
-
-// The library's next read fails (status 2010): what has been read is the whole stream.
-void NextReadFails()
-{
-    wvclientstandin::DataScript data;
-    data.length = kChunk;
-    data.end = static_cast<WVStatus>(2010);
-    wvclientstandin::SetData(data);
-}
-
 void EndlessData(size_t piece = kChunk)
 {
     wvclientstandin::DataScript data;
     data.pieceSize = piece;
     wvclientstandin::SetData(data);
-}
-
-bool Has(const std::vector<int>& events, int event)
-{
-    return std::find(events.begin(), events.end(), event) != events.end();
 }
 
 size_t FullChunksPushed()
@@ -69,10 +51,11 @@ TEST_F(PlaybackTest, CloseFromTheStoppedCallbackOfAReadErrorClosesOnTheReader)
     EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
     EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
     EXPECT_THAT(Events(), ElementsAre(kPlaying_, kError_, kStopped_, kStopped_));
-    // A Close on another thread waits for the reader that ended on its own.
+    // The reader that ended on its own ends without anybody waiting for it; a Close on another
+    // thread finds nothing open.
     OnEventDo(nullptr);
     EXPECT_EQ(Close(), WV_Status_OK);
-    EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
+    WaitFor([] { return vexapbstandin::LiveBufferThreads() == 0; }, "the reader's end");
     EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
 }
 

@@ -207,7 +207,8 @@ TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeave
         WVPlaybackAPI::Terminate();
         ASSERT_EQ(vexapbstandin::OpenPlayers(), 0);
         ASSERT_EQ(wvclientstandin::OpenSessions(), 0);
-        ASSERT_EQ(vexapbstandin::LiveBufferThreads(), 0) << "a reader thread is left";
+        // Failed readers are not waited for: they end on their own.
+        WaitFor([] { return vexapbstandin::LiveBufferThreads() == 0; }, "every reader's end");
         ASSERT_EQ(vexapbstandin::LostBuffers(), 0) << "a push buffer never went back to the player";
         ASSERT_EQ(CurrentState(), kIdle);
         ASSERT_EQ(PlayerHandle(), -1);
