@@ -1,12 +1,18 @@
-// Playbacks driven at random: in each, the test's thread, a second thread and the user's event
-// callback call OpenURL, Play, Pause, Stop, Close and Terminate in random order while the library
-// and the player fail at random. Nothing may hang or abort, and once Terminate has returned nothing
-// is left open: no player, no session, no reader thread, no push buffer outside the player's pool.
+// Playbacks driven at random: in each, several application threads and the user's event callback
+// call OpenURL, Play, Pause, Stop, Close and Terminate in random order while the library and the
+// player fail at random. The threads call in rounds, one call each per round; a callback may first
+// wait for a Close or Terminate to begin and act during it. After every round, the state events the
+// user has received end in the adapter's state; nothing may hang or abort, no session the adapter
+// has torn down reaches the library, and once the last Terminate (with the callbacks still acting)
+// has returned nothing is left open: no player, no session, no reader thread, no push buffer
+// outside the player's pool.
 //
-// Reproducible: the seed is printed; WV_RANDOM_SEED sets another one and WV_RANDOM_PLAYBACKS the
-// number of playbacks. Bounded: every actor makes a fixed number of calls.
+// Reproducible as far as threads allow: the seed is printed; WV_RANDOM_SEED sets another one and
+// WV_RANDOM_PLAYBACKS the number of playbacks. Bounded: every actor makes a fixed number of calls.
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <system_error>
 
 #include "PlaybackFixture.h"
 
@@ -16,14 +22,26 @@ namespace {
 using namespace wvplayback;
 
 constexpr uint32_t kDefaultSeed = 20261215;
-constexpr int kDefaultPlaybacks = 100;
-constexpr int kCallsPerThread = 8;
+constexpr int kDefaultPlaybacks = 60;
+constexpr int kThreads = 3;           // application threads
+constexpr int kRounds = 4;            // per playback; each thread makes one call per round
 constexpr int kCallsPerCallback = 4;  // per playback, over all events
+constexpr int kNoEvent = -1;
+constexpr int kUnknown = -2;  // the record began in a state no event announces
 
 // kRun lets the reader go on: the actor waits until the reader has made a few more calls to the
 // library or the player (at most 20 ms: there may be no reader).
 enum Op { kOpen, kPlay, kPause, kStop, kClose, kTerminate, kRun, kOps };
 const char* const kOpNames[] = {"OpenURL", "Play", "Pause", "Stop", "Close", "Terminate", "run"};
+
+// The state event the user has received last, in each state that an event announces (none: no
+// event at all yet). A failed play, pause or teardown leaves states 1, 3 and 5 without an event.
+const std::map<int, std::vector<int>> kLastStateEvent = {
+    {kIdle, {kNoEvent, kStopped_}},
+    {kPlaying, {kPlaying_}},
+    {kPaused, {kPaused_}},
+    {kStopped, {kStopped_}},
+};
 
 uint32_t EnvNumber(const char* name, uint32_t fallback)
 {
@@ -31,7 +49,12 @@ uint32_t EnvNumber(const char* name, uint32_t fallback)
     return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// One fault of the library or the player, set for a whole playback.
+void NoThread()
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+// One fault of the library, the player or the system, set for a whole playback.
 struct Fault {
     const char* what;
     std::function<void(std::mt19937&)> set;
@@ -68,6 +91,7 @@ const Fault kFaults[] = {
         [](std::mt19937&) { wvclientstandin::SetResult("WV_Teardown", static_cast<WVStatus>(2006)); }},
     {"one push buffer", [](std::mt19937&) { vexapbstandin::SetBufferCount(1); }},
     {"the player plays nothing", [](std::mt19937&) { vexapbstandin::SetAutoConsume(false); }},
+    {"no reader thread", [](std::mt19937&) { SetThreadStartHook(NoThread); }},
 };
 
 void ClearFaults()
@@ -76,11 +100,12 @@ void ClearFaults()
         vexapbstandin::SetResult(call, IVEXA_PB_CTRL_OK);
     for (const char* call : {"WV_Setup", "WV_Info_GetCopyProtection", "WV_Play", "WV_Pause", "WV_Teardown"})
         wvclientstandin::SetResult(call, WV_Status_OK);
+    SetThreadStartHook(nullptr);
 }
 
 class RandomPlaybackTest : public PlaybackTest {
 protected:
-    std::chrono::seconds TimeLimit() const override { return std::chrono::seconds(240); }
+    std::chrono::seconds TimeLimit() const override { return std::chrono::seconds(300); }
 
     // The one instance as a user gets it: after a Terminate a new one, which needs the callback.
     WVPlaybackAPI* Api()
@@ -98,7 +123,8 @@ protected:
         case kOpen:
             session = nullptr;
             Api()->OpenURL(session, "http://127.0.0.1/random.wvm");
-            shared_ = session;
+            if (session != nullptr)
+                shared_ = session;
             break;
         case kPlay:
             Api()->Play(session, 1.0f, &actual);
@@ -113,7 +139,9 @@ protected:
             Api()->Close(session);
             break;
         case kTerminate:
+            terminatesBegun_.fetch_add(1);
             WVPlaybackAPI::Terminate();
+            terminatesEnded_.fetch_add(1);
             break;
         case kRun: {
             uint64_t until = Progress() + 4;
@@ -135,11 +163,25 @@ protected:
     {
         auto* self = static_cast<RandomPlaybackTest*>(userData);
         self->inCallback_.fetch_add(1);
-        if (!self->quiet_ && self->callbackCalls_.fetch_sub(1) > 0) {
-            Op op;
-            {
-                std::lock_guard<std::mutex> lock(self->callbackMutex_);
+        Op op = kOps;
+        bool duringClose = false;
+        {
+            std::lock_guard<std::mutex> lock(self->callbackMutex_);
+            self->received_.push_back(event);
+            if (!self->quiet_ && self->callbackCalls_ > 0) {
+                --self->callbackCalls_;
                 op = static_cast<Op>(self->callbackRng_() % kRun);  // the reader may be this thread
+                duringClose = self->callbackRng_() % 2 == 0;
+            }
+        }
+        if (op != kOps) {
+            if (duringClose) {
+                // Until a Close or Terminate tears a stream down, or no application thread has a
+                // call left to make.
+                uint64_t seen = self->teardowns_.load();
+                HoldUntil([self, seen] { return self->teardowns_.load() != seen || self->callsLeft_.load() == 0; },
+                    "a close to act in");
+                self->duringClose_.fetch_add(1);
             }
             self->fromCallback_.fetch_add(1);
             self->Do(op);
@@ -148,19 +190,95 @@ protected:
         self->inCallback_.fetch_sub(1);
     }
 
+    // The state events received up to the state's moment end in the state. Events still on their
+    // way (from a callback that holds, or from a reader's thread) are waited for.
+    void CheckLastStateEvent(const char* when)
+    {
+        StateAndEvents now = CurrentStateAndEvents();
+        const size_t upTo = static_cast<size_t>(now.eventsSent - eventsBefore_);
+        std::vector<int> received;
+        WaitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(callbackMutex_);
+                received = received_;
+                return received.size() >= upTo;
+            },
+            "the events sent");
+        received.assign(
+            received.begin() + static_cast<long>(recordBegins_), received.begin() + static_cast<long>(upTo));
+        int last = knownBefore_;
+        for (int event : received)
+            if (event != kError_)
+                last = event;
+        auto expected = kLastStateEvent.find(now.state);
+        if (expected == kLastStateEvent.end())
+            return;
+        ASSERT_THAT(expected->second, ::testing::Contains(last))
+            << "state " << now.state << " " << when << ", events " << ::testing::PrintToString(received);
+        ++checks_;
+    }
+
+    // The number of Terminates begun, once none is under way.
+    uint64_t QuietTerminates()
+    {
+        uint64_t begun = 0;
+        WaitFor(
+            [&] {
+                begun = terminatesBegun_.load();
+                return begun == terminatesEnded_.load();
+            },
+            "a Terminate to end");
+        return begun;
+    }
+
+    // Begins the user's record of state events anew, from what the state announces now (the
+    // callback configured).
+    void Resync()
+    {
+        Api();
+        StateAndEvents now = CurrentStateAndEvents();
+        static const std::map<int, int> kAnnounced = {
+            {kIdle, kNoEvent}, {kPlaying, kPlaying_}, {kPaused, kPaused_}, {kStopped, kStopped_}};
+        auto announced = kAnnounced.find(now.state);
+        knownBefore_ = announced != kAnnounced.end() ? announced->second : kUnknown;
+        recordBegins_ = static_cast<size_t>(now.eventsSent - eventsBefore_);
+        ++resyncs_;
+    }
+
+    void ExpectNothingOpen(const char* when)
+    {
+        EXPECT_EQ(vexapbstandin::OpenPlayers(), 0) << when;
+        EXPECT_EQ(wvclientstandin::OpenSessions(), 0) << when;
+        EXPECT_EQ(CurrentState(), kIdle) << when;
+        EXPECT_EQ(PlayerHandle(), -1) << when;
+    }
+
     std::atomic<WVSession*> shared_{nullptr};
     std::atomic<uint64_t> bufferCalls_{0};
+    std::atomic<uint64_t> teardowns_{0};
+    std::atomic<uint64_t> terminatesBegun_{0};
+    std::atomic<uint64_t> terminatesEnded_{0};
+    std::atomic<int> callsLeft_{0};  // calls of the round's application threads not yet begun
     std::atomic<bool> quiet_{false};
-    std::atomic<int> callbackCalls_{0};
     std::atomic<int> inCallback_{0};
     std::atomic<int> fromCallback_{0};
+    std::atomic<int> duringClose_{0};
     std::atomic<int> calls_[kOps] = {};
     std::atomic<int> events_[2] = {};  // other events, error events
-    std::mutex callbackMutex_;
+    int checks_ = 0;
+    int resyncs_ = 0;
+    // The events received in a playback are those sent from eventsBefore_ on, in order; the record of
+    // state events begins at recordBegins_ of them, after the state event knownBefore_.
+    uint64_t eventsBefore_ = 0;
+    size_t recordBegins_ = 0;
+    int knownBefore_ = kNoEvent;
+    std::mutex callbackMutex_;  // guards the members below
     std::mt19937 callbackRng_;
+    int callbackCalls_ = 0;
+    std::vector<int> received_;
 };
 
-TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeaveNothingOpen)
+TEST_F(RandomPlaybackTest, OperationsFromSeveralThreadsAndTheCallbackWithFaultsKeepTheEventsInOrderAndLeaveNothingOpen)
 {
     const uint32_t seed = EnvNumber("WV_RANDOM_SEED", kDefaultSeed);
     const int playbacks = static_cast<int>(EnvNumber("WV_RANDOM_PLAYBACKS", kDefaultPlaybacks));
@@ -182,36 +300,75 @@ TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeave
         {
             std::lock_guard<std::mutex> lock(callbackMutex_);
             callbackRng_.seed(rng());
+            callbackCalls_ = kCallsPerCallback;
         }
         vexapbstandin::SetCallObserver([this](const vexapbstandin::Call& call) {
             if (call.name == "IVexaPb_Ctrl_GetBuffer")
                 bufferCalls_.fetch_add(1);
         });
-        callbackCalls_ = kCallsPerCallback;
-        quiet_ = false;
-        const uint32_t secondSeed = rng();
-        std::thread second([this, secondSeed] {
-            std::mt19937 r(secondSeed);
-            for (int i = 0; i < kCallsPerThread; ++i)
-                Do(static_cast<Op>(r() % kOps));
+        wvclientstandin::Recorder().SetObserver([this](const std::string& line) {
+            if (line.rfind("WV_Teardown", 0) == 0)
+                teardowns_.fetch_add(1);
         });
-        Do(kOpen);
-        Do(kPlay);
-        for (int i = 0; i < kCallsPerThread; ++i)
-            Do(static_cast<Op>(rng() % kOps));
-        second.join();
-
-        quiet_ = true;
-        WaitFor([this] { return inCallback_.load() == 0; }, "the callbacks to return");
+        {
+            std::lock_guard<std::mutex> lock(callbackMutex_);
+            received_.clear();
+        }
+        eventsBefore_ = CurrentStateAndEvents().eventsSent;
+        recordBegins_ = 0;
+        knownBefore_ = kNoEvent;
+        quiet_ = false;
+        for (int round = 0; round <= kRounds; ++round) {
+            // Round 0: the test's thread opens and plays; then each thread makes one call.
+            uint64_t terminates = QuietTerminates();
+            Api();
+            std::vector<Op> ops;
+            if (round == 0)
+                ops = {kOpen, kPlay};
+            else
+                for (int t = 0; t < kThreads; ++t)
+                    ops.push_back(static_cast<Op>(rng() % kOps));
+            callsLeft_ = static_cast<int>(round == 0 ? 0 : ops.size());
+            std::vector<std::thread> threads;
+            if (round == 0) {
+                for (Op op : ops)
+                    Do(op);
+            } else {
+                for (Op op : ops) {
+                    threads.emplace_back([this, op] {
+                        --callsLeft_;
+                        Do(op);
+                    });
+                }
+            }
+            for (std::thread& t : threads)
+                t.join();
+            if (terminatesBegun_.load() == terminates) {
+                ASSERT_NO_FATAL_FAILURE(CheckLastStateEvent("after a round"));
+            } else {
+                // A Terminate took the instance back while other actors called: a call between the
+                // next Instance() and the configuration of its callback sends no event.
+                Resync();
+            }
+        }
+        // The last Terminate, while the callbacks still act: once it has returned, nothing is open,
+        // whatever the callbacks still running call.
         ClearFaults();
+        uint64_t terminates = QuietTerminates();
+        Api();
         WVPlaybackAPI::Terminate();
-        ASSERT_EQ(vexapbstandin::OpenPlayers(), 0);
-        ASSERT_EQ(wvclientstandin::OpenSessions(), 0);
-        // Failed readers are not waited for: they end on their own.
-        WaitFor([] { return vexapbstandin::LiveBufferThreads() == 0; }, "every reader's end");
+        ExpectNothingOpen("once Terminate has returned");
+        quiet_ = true;
+        WaitFor(
+            [this] { return inCallback_.load() == 0 && EventsDelivered() && vexapbstandin::LiveBufferThreads() == 0; },
+            "the callbacks and the readers to end");
+        ExpectNothingOpen("once the callbacks have returned");
+        if (terminatesBegun_.load() == terminates) {
+            ASSERT_NO_FATAL_FAILURE(CheckLastStateEvent("after the last Terminate"));
+        }
         ASSERT_EQ(vexapbstandin::LostBuffers(), 0) << "a push buffer never went back to the player";
-        ASSERT_EQ(CurrentState(), kIdle);
-        ASSERT_EQ(PlayerHandle(), -1);
+        ASSERT_EQ(wvclientstandin::TornDownSessionCalls(), 0u) << "a torn-down session went to the library";
+        ASSERT_FALSE(HasFailure());
         vexapbstandin::Reset();
         wvclientstandin::Reset();
         shared_ = nullptr;
@@ -219,10 +376,13 @@ TEST_F(RandomPlaybackTest, OperationsFromTwoThreadsAndTheCallbackWithFaultsLeave
     std::string counts;
     for (int op = 0; op < kOps; ++op)
         counts += std::string(" ") + kOpNames[op] + " " + std::to_string(calls_[op].load());
-    PrintToTerminal("calls:" + counts + "; " + std::to_string(fromCallback_.load()) + " from the callback; " +
-        std::to_string(faults) + " faults; events " + std::to_string(events_[0].load()) + ", error events " +
-        std::to_string(events_[1].load()) + "\n");
+    PrintToTerminal("calls:" + counts + "; " + std::to_string(fromCallback_.load()) + " from the callback, " +
+        std::to_string(duringClose_.load()) + " of them after waiting for a close; " + std::to_string(faults) +
+        " faults; events " + std::to_string(events_[0].load()) + ", error events " + std::to_string(events_[1].load()) +
+        "; " + std::to_string(checks_) + " checks of the last state event, " + std::to_string(resyncs_) +
+        " records begun anew after a Terminate among other calls\n");
     EXPECT_GT(fromCallback_.load(), 0);
+    EXPECT_GT(duringClose_.load(), 0);
     EXPECT_GT(events_[1].load(), 0);
     api_ = Api();  // TearDown closes with it
 }
