@@ -68,7 +68,8 @@ TEST_F(NotifierRunTest, OutputPlaneUpdatesSwitchToTheDisplayAndTurnTheLoadingIco
 TEST_F(NotifierRunTest, UserEventsWaitForThePauseAfterTheFirstUpdateAndArriveInOrder)
 {
     Options options;
-    options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", "note pause over"}};
+    options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}};
+    options.dispatcherPauseUntil = "note pause over";
     options.inputOnceRunning = false;  // the first events come before the first update
     options.input = {
         "msg 6 256 runDownloadableApp 12ab34cd extra",
@@ -82,7 +83,7 @@ TEST_F(NotifierRunTest, UserEventsWaitForThePauseAfterTheFirstUpdateAndArriveInO
         "wait StageWindow::DispatchEvent TovanTVAppsEvent runDownloadableApp 7",
         "msg 6 256 direct",
     };
-    Outcome run = Launch(kAppstorePaused, {"store.swf"}, options);
+    Outcome run = Launch(kAppstore, {"store.swf"}, options);
     EXPECT_EQ(run.status, 0) << Describe(run);
     const std::vector<std::string> delivered = {"runDownloadableApp 12ab34", "RUNDOWNLOADABLEAPP abc def",
         "  rundownloadableapp x9", "openApp 12ab", "runDownloadableApp 7", "direct"};
@@ -119,8 +120,9 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
     };
     for (const Case& c : cases) {
         Options options;
-        options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}, {"LAUNCHER_TEST_PAUSE_UNTIL", c.pauseUntil},
-            {"RTSTANDIN_RUN_UNTIL", "note ran"}, {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=note late done"}};
+        options.env = {{"RTSTANDIN_PLANE_AFTER", "note queued"}, {"RTSTANDIN_RUN_UNTIL", "note ran"},
+            {"HESTO_HOLD", "HOA_APP_DeregisterFromMgr=note late done"}};
+        options.dispatcherPauseUntil = c.pauseUntil;
         options.inputOnceRunning = false;
         options.input = c.beforeTheEnd;
         // The run ends and the windows are destroyed; then the pause ends and a late event comes,
@@ -128,7 +130,7 @@ TEST_F(NotifierRunTest, UserEventsAfterTheWindowsAreGoneAreDropped)
         for (const char* line : {"note ran", "wait IStagecraft::DestroyStageWindows", "note go",
                  "wait HOA_APP_DeregisterFromMgr", "msg 6 256 late", "note late done"})
             options.input.push_back(line);
-        Outcome run = Launch(kAppstorePaused, {"store.swf"}, options);
+        Outcome run = Launch(kAppstore, {"store.swf"}, options);
         EXPECT_EQ(run.status, 0) << c.what << "\n" << Describe(run);
         std::vector<std::string> expected;
         for (const std::string& event : c.delivered)

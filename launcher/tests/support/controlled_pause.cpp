@@ -1,6 +1,10 @@
-// The dispatcher thread's pause in the test build of appstore_launcher: it logs
-// "UserEventPause <seconds>" in the common call log, then waits until the call log holds a line
-// that begins with the text of LAUNCHER_TEST_PAUSE_UNTIL (at most 20 s; at once without it).
+// The dispatcher thread's pause in the test build of appstore_launcher, the build the launcher
+// tests run. With LAUNCHER_TEST_PAUSE_UNTIL set, a pause logs "UserEventPause <seconds>" in the
+// common call log and then waits until the call log holds a line that begins with its text (at
+// most 20 s). Without it the pause lasts until the process ends, silently: the dispatcher then
+// delivers nothing and traces nothing, however long the run lasts.
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 
@@ -9,8 +13,11 @@
 
 void UserEventPause(unsigned int seconds)
 {
-    standinkit::CallLog("UserEventPause " + std::to_string(seconds));
     std::string until = standinkit::EnvString("LAUNCHER_TEST_PAUSE_UNTIL");
-    if (!until.empty() && !standinkit::WaitForCallLogLine(until, std::chrono::seconds(20)))
+    if (until.empty())
+        for (;;)
+            pause();  // returns only after a caught signal: the wait lasts until the process ends
+    standinkit::CallLog("UserEventPause " + std::to_string(seconds));
+    if (!standinkit::WaitForCallLogLine(until, std::chrono::seconds(20)))
         standinkit::CallLog("UserEventPause timed out");
 }

@@ -25,10 +25,9 @@ namespace launchertest {
 
 namespace fs = std::filesystem;
 
-const Launcher kAppstore = {"appstore_launcher", APPSTORE_LAUNCHER, true};
-const Launcher kGeneric = {"generic_launcher", GENERIC_LAUNCHER, false};
+const Launcher kAppstore = {"appstore_launcher", APPSTORE_LAUNCHER, APPSTORE_LAUNCHER_PAUSED, true};
+const Launcher kGeneric = {"generic_launcher", GENERIC_LAUNCHER, GENERIC_LAUNCHER, false};
 const Launcher kBoth[2] = {kAppstore, kGeneric};
-const Launcher kAppstorePaused = {"appstore_launcher (paused)", APPSTORE_LAUNCHER_PAUSED, true};
 const char* const kRuntimeDir = RUNTIME_DIR;
 const char* const kIncompleteKernelDir = INCOMPLETE_KERNEL_DIR;
 
@@ -182,6 +181,8 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
     const char* tsan = std::getenv("TSAN_OPTIONS");
     env["TSAN_OPTIONS"] =
         std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100:suppressions=" LAUNCHER_TSAN_SUPPRESSIONS;
+    if (!options.dispatcherPauseUntil.empty())
+        env["LAUNCHER_TEST_PAUSE_UNTIL"] = options.dispatcherPauseUntil;
     for (auto& e : options.env)
         env[e.first] = e.second;
     standinkit::ChildOptions child;
@@ -194,7 +195,7 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
             sched_param param{};
             return sched_setscheduler(0, policy, &param) != 0 ? kPolicyRefused : 0;
         };
-    standinkit::ChildRun ran = standinkit::RunChild(launcher.path, child, std::chrono::seconds(120));
+    standinkit::ChildRun ran = standinkit::RunChild(launcher.run, child, std::chrono::seconds(120));
     if (ran.timedOut)
         ADD_FAILURE() << launcher.name << " did not end";
     run.status = ran.status;

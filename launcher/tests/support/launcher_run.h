@@ -21,16 +21,16 @@ namespace launchertest {
 
 struct Launcher {
     const char* name;
-    const char* path;
+    const char* path;  // the program as built for the device image
+    // The program that the tests run: generic_launcher itself; for appstore_launcher its test
+    // build, the same program with a dispatcher pause that the test ends
+    // (Options::dispatcherPauseUntil) and that otherwise lasts the whole run.
+    const char* run;
     bool appstore;
 };
 extern const Launcher kAppstore;
 extern const Launcher kGeneric;
 extern const Launcher kBoth[2];
-// appstore_launcher built with a dispatcher pause that the test controls: each pause logs
-// "UserEventPause <seconds>" and then waits until the call log holds the line named by the
-// environment variable LAUNCHER_TEST_PAUSE_UNTIL (it ends at once without one).
-extern const Launcher kAppstorePaused;
 
 // Folders holding the stand-in kernel library and a kernel library without its unload entry.
 extern const char* const kRuntimeDir;
@@ -79,6 +79,12 @@ struct Options {
     // The input is read once the movie runs and the launcher has handled its first output-plane
     // update, so that no start-up call falls among the calls of a callback.
     bool inputOnceRunning = true;
+    // appstore_launcher's user-event dispatcher: each of its pauses logs "UserEventPause
+    // <seconds>" and ends once the call log holds a line that begins with this text (at most
+    // 20 s). Empty: the first pause lasts the whole run, so that whatever the dispatcher would
+    // print or deliver after it (3 s after the first output-plane update) never depends on how
+    // long the run takes.
+    std::string dispatcherPauseUntil;
 };
 
 const int kPolicyRefused = 121;
