@@ -173,7 +173,7 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
         input << "note end\n";
         env["HESTO_INPUT"] = (dir_ / "input").string();
         env["RTSTANDIN_RUN_UNTIL"] = "note end";
-        env["RTSTANDIN_RUN_MS"] = "20000";
+        env.erase("RTSTANDIN_RUN_MS");  // however long the input takes; the child's bound catches a hang
     }
     // ThreadSanitizer lets a process whose threads still run sleep 1 s at exit, to catch races
     // at exit; a tenth of that serves here and keeps the many short runs quick. The launchers have

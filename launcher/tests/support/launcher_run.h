@@ -74,7 +74,8 @@ struct Options {
     std::string libraryPath = kRuntimeDir;   // where the kernel library is looked for
     int policy = -1;                         // scheduling policy to start the child under
     // Lines of the add-on host stand-in's input file. With input the run lasts until a last line
-    // "note end" has been read (at most 20 s), unless env sets RTSTANDIN_RUN_* itself.
+    // "note end" has been read, however long that takes, unless env sets RTSTANDIN_RUN_* itself;
+    // a run that hangs fails when the child's bound (120 s) ends it.
     std::vector<std::string> input;
     // The input is read once the movie runs and the launcher has handled its first output-plane
     // update, so that no start-up call falls among the calls of a callback.
