@@ -350,7 +350,7 @@ BENCHMARK(BM_ThreeHandlesOneFile)->Threads(3)->UseRealTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    const standinkit::TempFolder folder("rkws_cache_bench");
+    const testkit::TempFolder folder("rkws_cache_bench");
     g_folder = folder.Path();
     // Every host refuses connections, but the staging API host (environment 0) is the loopback service
     // and the production host, the web host of box art, the loopback web host.

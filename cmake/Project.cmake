@@ -46,7 +46,7 @@ endfunction()
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=gold FLASHAPPS_TEST_LINKER_GOLD)
 
-# A GoogleTest executable registered with CTest.
+# A GoogleTest executable registered with CTest; it links the test kit (testkit/).
 #   flashapps_test(NAME src... [RUNTIME] [THREADED] [LIBS lib...] [LABELS label...])
 # RUNTIME: the test process hosts the stand-in Flash runtime in-process (it defines and exports
 # IAEKernel::GetKernel and the allocation operators, as a host program does).
@@ -66,7 +66,7 @@ function(flashapps_test name)
     target_link_libraries(${name} PRIVATE runtime_host)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testkit GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # gtest_discover_tests splits list values of PROPERTIES, so several labels become one label
   # joined with "+" (ctest -L takes a regular expression: -L threaded still selects them).
   list(JOIN T_LABELS "+" labels)

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "TempFiles.h"
+#include "FileText.h"
 #include "FuzzSupport.h"
 #include "RKWSFuzz.h"
 
@@ -52,8 +53,7 @@ void PlaySoapSeeds(rkwsfuzz::NoNetworkHandle& handle)
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        std::ifstream file(std::string(RKWS_SOAP_CORPUS "/") + entry->d_name, std::ios::binary);
-        const std::string seed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string seed = testkit::ReadFile(std::string(RKWS_SOAP_CORPUS "/") + entry->d_name);
         if (seed.empty())
             continue;
         rkwsfuzz::Play(handle, seed);
@@ -81,9 +81,9 @@ CacheFixture& Cache()
 {
     static CacheFixture* fixture = [] {
         auto* made = new CacheFixture;
-        static standinkit::TempFolder* folder = new standinkit::TempFolder("rkws_cache_fuzz");
+        static testkit::TempFolder* folder = new testkit::TempFolder("rkws_cache_fuzz");
         made->folder = folder->Path();
-        std::atexit([] { standinkit::RemoveAll(folder->Path()); });
+        std::atexit([] { testkit::RemoveAll(folder->Path()); });
         RK_WS_SetupParams params = rkwsfuzz::Setup();
         params.CacheType = RK_WS_CACHE_FILE;
         params.CacheData = RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_BOXART | RK_WS_CACHE_DATA_USERDATA;

@@ -40,8 +40,8 @@ fuzzsupport::Reach g_written("values written and read back");
 const std::string& SettingsFile()
 {
     static const std::string* path = [] {
-        static standinkit::TempFolder* folder = new standinkit::TempFolder("rkws_settings_fuzz");
-        std::atexit([] { standinkit::RemoveAll(folder->Path()); });
+        static testkit::TempFolder* folder = new testkit::TempFolder("rkws_settings_fuzz");
+        std::atexit([] { testkit::RemoveAll(folder->Path()); });
         return new std::string(folder->Path("settings.xml"));
     }();
     return *path;

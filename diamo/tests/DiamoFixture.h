@@ -89,7 +89,7 @@ protected:
     }
 
     VirtualClock clock_;
-    standinkit::TempFolder folder_{"diamo_test"};
+    testkit::TempFolder folder_{"diamo_test"};
     std::filesystem::path root_ = folder_.Path();
 };
 

@@ -21,6 +21,7 @@
 #include "Base64Text.h"
 #include "DIAMOEDK.h"
 #include "DiamoFixture.h"
+#include "FileText.h"
 
 namespace {
 
@@ -69,14 +70,6 @@ protected:
     {
         Call("DIAMO_begin");
         clock_.Settle();
-    }
-
-    static std::string FileText(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     fs::path Path(const char* devicePath) const { return fs::path(diamo::FilePath(devicePath)); }
@@ -169,14 +162,14 @@ TEST_F(EdkTest, CredentialFilesHoldTheTextOnlyForTheOwner)
     BeginMovie();
     Call("setPasscode", {rt.Str("123")});
     Call("setSessionKey", {rt.Str("session-key")});
-    EXPECT_EQ(FileText(Path(diamo::kPasscodeFile)), "123");
-    EXPECT_EQ(FileText(Path(diamo::kSessionKeyFile)), "session-key");
+    EXPECT_EQ(testkit::ReadFile(Path(diamo::kPasscodeFile)), "123");
+    EXPECT_EQ(testkit::ReadFile(Path(diamo::kSessionKeyFile)), "session-key");
     for (const char* file : {diamo::kPasscodeFile, diamo::kSessionKeyFile})
         EXPECT_EQ(fs::status(Path(file)).permissions(), fs::perms::owner_read | fs::perms::owner_write) << file;
     EXPECT_EQ(Call("getPasscode"), "\"123\"");
     EXPECT_EQ(Call("getSessionKey"), "\"session-key\"");
     Call("setPasscode", {rt.Str("")});
-    EXPECT_EQ(FileText(Path(diamo::kPasscodeFile)), "");
+    EXPECT_EQ(testkit::ReadFile(Path(diamo::kPasscodeFile)), "");
     EXPECT_EQ(Call("setPasscode"), "void");          // fewer arguments: nothing
     EXPECT_EQ(Call("DIAMO_getResumeTime"), "\"\"");  // missing file: the empty string
 }
@@ -188,9 +181,9 @@ TEST_F(EdkTest, FilesAreNeverReachedThroughASymbolicLink)
     std::ofstream(victim) << "keep";
     fs::create_symlink(victim, Path(diamo::kResumeFile));
     MediaControl(5, "", "resume-file", "120");
-    EXPECT_EQ(FileText(victim), "keep");
+    EXPECT_EQ(testkit::ReadFile(victim), "keep");
     EXPECT_EQ(Call("DIAMO_getResumeFile"), "\"\"");
-    EXPECT_EQ(FileText(Path(diamo::kResumeTimeFile)), "120");
+    EXPECT_EQ(testkit::ReadFile(Path(diamo::kResumeTimeFile)), "120");
 }
 
 // Tells whether a file has been opened: inotify reports each open as it happens, so that an open
@@ -291,7 +284,7 @@ TEST_F(EdkTest, AFifoAtAFilePathNeitherHoldsTheCallNorReceivesTheText)
             EXPECT_TRUE(fs::is_fifo(Path(fifo.file)));  // left as it is
             for (const auto& f : kFiles) {
                 if (f.file != fifo.file) {
-                    EXPECT_EQ(FileText(Path(f.file)), f.text) << f.file;  // written all the same
+                    EXPECT_EQ(testkit::ReadFile(Path(f.file)), f.text) << f.file;  // written all the same
                 }
             }
         }
@@ -430,7 +423,7 @@ TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFre
         ASSERT_GE(early, 0);
         Call(c.setter, {rt.Str("new")});
         EXPECT_EQ(fs::status(Path(c.file)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(FileText(Path(c.file)), "new");
+        EXPECT_EQ(testkit::ReadFile(Path(c.file)), "new");
         char seen[8] = {};
         EXPECT_EQ(::pread(early, seen, sizeof seen - 1, 0), 3);
         EXPECT_STREQ(seen, "old");
@@ -450,7 +443,7 @@ protected:
         WriteEveryFile();
         Call("deActivate");
         for (const auto& f : kFiles)
-            EXPECT_EQ(FileText(Path(f.file)), "planted") << f.file;
+            EXPECT_EQ(testkit::ReadFile(Path(f.file)), "planted") << f.file;
         for (const fs::path& folder : folders) {
             auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
             EXPECT_EQ(entries, 2) << folder;

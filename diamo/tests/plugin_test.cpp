@@ -91,7 +91,7 @@ TEST_F(PluginTest, TerminateStopsAndClosesAPlayingGameAndSendsNoKey)
 
 TEST_F(PluginTest, NamesOnlyTheDeviceLibraries)
 {
-    std::string text = standinkit::CommandOutput(std::string("readelf -d '") + DIAMO_PLUGIN + "'");
+    std::string text = testkit::CommandOutput(std::string("readelf -d '") + DIAMO_PLUGIN + "'");
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("[libhesto.so.1]"), std::string::npos);
     EXPECT_NE(text.find("[libvexapb_ctrl.so.1]"), std::string::npos);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 
 namespace ioapitest {
 
@@ -29,14 +30,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const milliseconds kLimit(10000);  // for any one wait
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Check(bool ok, const char* what)
 {
@@ -49,7 +42,7 @@ void Check(bool ok, const char* what)
 Console::Console(Input input, const fs::path& dir, const std::map<std::string, std::string>& env)
     : input_(input), dir_(dir)
 {
-    standinkit::ChildOptions child;
+    testkit::ChildOptions child;
     child.env = {{"STANDIN_CALL_LOG", (dir / "calls.log").string()}};
     for (auto& e : env)
         child.env[e.first] = e.second;
@@ -88,7 +81,7 @@ Console::Console(Input input, const fs::path& dir, const std::map<std::string, s
             return 122;
         return terminal && (setsid() < 0 || ioctl(0, TIOCSCTTY, 0) < 0) ? 121 : 0;
     };
-    child_ = std::make_unique<standinkit::ChildProcess>(IOAPI_TEST, child);
+    child_ = std::make_unique<testkit::ChildProcess>(IOAPI_TEST, child);
     close(err);
     close(childIn);
     if (childOut != childIn)
@@ -203,13 +196,13 @@ std::string Console::Output() const
 
 std::string Console::Errors() const
 {
-    return ReadFile(dir_ / "stderr");
+    return testkit::ReadFile(dir_ / "stderr");
 }
 
 std::vector<std::string> Console::Calls() const
 {
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(dir_ / "calls.log"));
+    std::istringstream in(testkit::ReadFile(dir_ / "calls.log"));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;

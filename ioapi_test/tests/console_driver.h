@@ -55,7 +55,7 @@ private:
 
     Input input_;
     std::filesystem::path dir_;
-    std::unique_ptr<standinkit::ChildProcess> child_;
+    std::unique_ptr<testkit::ChildProcess> child_;
     int in_ = -1;   // our end of the console's input (the terminal's master side for Terminal)
     int out_ = -1;  // our end of its output (the same master side for Terminal)
     std::string output_;

@@ -16,6 +16,7 @@
 #include <vector>
 #include <memory>
 
+#include "FileText.h"
 #include "TempFiles.h"
 #include "console_driver.h"
 
@@ -166,18 +167,10 @@ protected:
         return text;
     }
 
-    standinkit::TempFolder folder_{"ioapi_console_test"};
+    testkit::TempFolder folder_{"ioapi_console_test"};
     fs::path dir_ = folder_.Path();
     Env settings_ = kLoopbackSettings;
 };
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // ---- The menu entries ----
 
@@ -254,13 +247,13 @@ TEST_F(ConsoleTest, FileEntriesActOnTheFilesNamed)
 
     Check({"copy", {}, "c\n" + a + "\n" + b + "\ne\n", {"## C key => copy file !!\n" + prompts, kExit},
         {"HOA_IO_CopyFile " + a + " " + b}});
-    EXPECT_EQ(ReadFile(a), "content");
-    EXPECT_EQ(ReadFile(b), "content");
+    EXPECT_EQ(testkit::ReadFile(a), "content");
+    EXPECT_EQ(testkit::ReadFile(b), "content");
 
     Check({"move", {}, "f\n" + b + "\n" + c + "\ne\n", {"## F key => move file !!\n" + prompts, kExit},
         {"HOA_IO_MoveFile " + b + " " + c}});
     EXPECT_FALSE(fs::exists(b));
-    EXPECT_EQ(ReadFile(c), "content");
+    EXPECT_EQ(testkit::ReadFile(c), "content");
 
     // Empty answer lines are read again.
     Check({"delete", {}, "d\n\n\n" + c + "\ne\n", {"## D key => delete file !!\ninput source file : ", kExit},
@@ -319,7 +312,7 @@ TEST_F(ConsoleTest, AnOverLongAnswerIsDroppedWholeWithoutAHostCall)
         {"## C key => copy file !!\ninput source file : " + tooLong + "input destination file : ", kExit}, {}});
     Check({"move destination", {}, "f\n" + longest + "\n" + longest + tail + "\ne\n",
         {"## F key => move file !!\ninput source file : input destination file : " + tooLong, kExit}, {}});
-    EXPECT_EQ(ReadFile(longest), "kept");
+    EXPECT_EQ(testkit::ReadFile(longest), "kept");
     EXPECT_FALSE(fs::exists(tail));
 
     Check({"255 characters", {}, "d\n" + longest + "\ne\n", {"## D key => delete file !!\ninput source file : ", kExit},
@@ -347,9 +340,9 @@ TEST_F(ConsoleTest, AnAnswerHoldingANulByteIsDroppedWholeWithoutAHostCall)
         {"## F key => move file !!\ninput source file : " + dropped + "input destination file : ", kExit}, {}});
     Check({"a NUL alone", {}, "d\n" + nul + "\ne\n",
         {"## D key => delete file !!\ninput source file : " + dropped, kExit}, {}});
-    EXPECT_EQ(ReadFile(victim), "victim");
-    EXPECT_EQ(ReadFile(keep), "kept");
-    EXPECT_EQ(ReadFile(source), "content");
+    EXPECT_EQ(testkit::ReadFile(victim), "victim");
+    EXPECT_EQ(testkit::ReadFile(keep), "kept");
+    EXPECT_EQ(testkit::ReadFile(source), "content");
 }
 
 // A dropped answer ends its whole dialogue: the test's answers after it are read and dropped too,
@@ -395,7 +388,7 @@ TEST_F(ConsoleTest, ADroppedAnswerEndsItsWholeDialogue)
         Check(c);
     }
     EXPECT_FALSE(fs::exists(dir_ / "ata/old"));  // the console works in dir_: the last case deleted it
-    EXPECT_EQ(ReadFile(source), "content");
+    EXPECT_EQ(testkit::ReadFile(source), "content");
 }
 
 TEST_F(ConsoleTest, ALastAnswerWithoutALineEndIsNotUsed)
@@ -414,8 +407,8 @@ TEST_F(ConsoleTest, ALastAnswerWithoutALineEndIsNotUsed)
     };
     for (const Case& c : cases)
         Check(c);
-    EXPECT_EQ(ReadFile(victim), "victim");
-    EXPECT_EQ(ReadFile(keep), "kept");
+    EXPECT_EQ(testkit::ReadFile(victim), "victim");
+    EXPECT_EQ(testkit::ReadFile(keep), "kept");
 }
 
 TEST_F(ConsoleTest, SetNetworkWritesOnlyAfterAGoodReadAndRestoresTheRecordAsFirstRead)
@@ -550,10 +543,10 @@ TEST_F(ConsoleTest, ProbeHostsAndTestAddressHaveBuildDefaultsThatTheEnvironmentR
 
 TEST_F(ConsoleTest, NamesTheAddOnHostLibraryAndExportsItsFunctions)
 {
-    standinkit::ChildOptions readelf;
+    testkit::ChildOptions readelf;
     readelf.args = {"-W", "-d", "--dyn-syms", IOAPI_TEST};
     readelf.native = true;
-    standinkit::ChildRun run = standinkit::RunChild("readelf", readelf, std::chrono::seconds(60));
+    testkit::ChildRun run = testkit::RunChild("readelf", readelf, std::chrono::seconds(60));
     std::istringstream lines(run.out);
     std::vector<std::string> needed, exported;
     std::regex neededLine(R"(\(NEEDED\).*\[(.*)\])");

@@ -493,8 +493,8 @@ TEST_F(KxExtensionTest, DestroyingAnInstanceStopsUpdatesAndReleasesTheObject)
 
 TEST(KxExtensionLibrary, ExportsOnlyTheClassAndTakesTheAllocatorFromTheHost)
 {
-    std::string defined = standinkit::CommandOutput(std::string("nm -D --defined-only -C ") + KX_EXTENSION);
-    std::string undefined = standinkit::CommandOutput(std::string("nm -D --undefined-only -C ") + KX_EXTENSION);
+    std::string defined = testkit::CommandOutput(std::string("nm -D --defined-only -C ") + KX_EXTENSION);
+    std::string undefined = testkit::CommandOutput(std::string("nm -D --undefined-only -C ") + KX_EXTENSION);
     for (const char* name : {"VEXAExtensionClass::GetMethods(", "VEXAExtensionClass::ConstructInstance(",
              "VEXAExtensionClass::DestructInstance("})
         EXPECT_THAT(defined, ::testing::HasSubstr(name));
@@ -513,7 +513,7 @@ TEST(KxExtensionLibrary, ExportsOnlyTheClassAndTakesTheAllocatorFromTheHost)
 
 TEST(KxExtensionLibrary, NamesTheDeviceLibrariesItNeeds)
 {
-    std::string dynamic = standinkit::CommandOutput(std::string("readelf -d ") + KX_EXTENSION);
+    std::string dynamic = testkit::CommandOutput(std::string("readelf -d ") + KX_EXTENSION);
     for (const char* library : {"[libtesk.so]", "[libvexa_rpcipc.so]", "[libplenq.so]", "[libhesto.so.1]",
              "[libcurl.so.4]", "[libssl.so.", "[libcrypto.so.", "[libexpat.so.1]", "[libz.so.1]", "[libxml2.so.2]",
              "[liblirc_client.so.0]", "Library soname: [libkx_extension.so]"})

@@ -14,6 +14,7 @@
 
 #include "TempFiles.h"
 #include "ChildProcess.h"
+#include "FileText.h"
 
 namespace {
 
@@ -32,22 +33,19 @@ protected:
     Played Play(const char* launcher, const std::string& movie)
     {
         std::ofstream(dir_ / "test.movie") << movie;
-        standinkit::ChildOptions child;
+        testkit::ChildOptions child;
         child.args = {"premium.swf"};
         child.env = {{"LD_LIBRARY_PATH", RUNTIME_DIR}, {"STANDIN_CALL_LOG", (dir_ / "calls.log").string()},
             {"RTSTANDIN_MOVIE", (dir_ / "test.movie").string()}, {"RTSTANDIN_RUN_MS", "5000"}};
-        standinkit::ChildRun ran = standinkit::RunChild(launcher, child, std::chrono::seconds(60), true);
+        testkit::ChildRun ran = testkit::RunChild(launcher, child, std::chrono::seconds(60), true);
         EXPECT_FALSE(ran.timedOut) << launcher << " did not end";
         Played run;
         run.output = ran.out + "exit " + std::to_string(ran.status) + "\n";
-        std::ifstream log(dir_ / "calls.log");
-        std::stringstream text;
-        text << log.rdbuf();
-        run.calls = text.str();
+        run.calls = testkit::ReadFile(dir_ / "calls.log");
         return run;
     }
 
-    standinkit::TempFolder folder_{"kx_launcher_test"};
+    testkit::TempFolder folder_{"kx_launcher_test"};
     fs::path dir_ = folder_.Path();
 };
 

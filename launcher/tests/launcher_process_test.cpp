@@ -381,7 +381,7 @@ std::vector<std::string> Lines(const std::string& text)
 std::vector<std::string> ExportedSymbols(const Launcher& l)
 {
     std::vector<std::string> names;
-    for (const std::string& line : Lines(standinkit::CommandOutput(std::string("nm -D --defined-only -C ") + l.path))) {
+    for (const std::string& line : Lines(testkit::CommandOutput(std::string("nm -D --defined-only -C ") + l.path))) {
         size_t type = line.find(' ');
         if (type != std::string::npos && line.size() > type + 3)
             names.push_back(line.substr(type + 3));
@@ -432,7 +432,7 @@ std::vector<std::string> Needed(const Launcher& l, std::string* runPath)
 {
     std::vector<std::string> needed;
     std::regex entry(R"(\((NEEDED|RUNPATH|RPATH)\).*\[(.*)\])");
-    for (const std::string& line : Lines(standinkit::CommandOutput(std::string("readelf -d ") + l.path))) {
+    for (const std::string& line : Lines(testkit::CommandOutput(std::string("readelf -d ") + l.path))) {
         std::smatch m;
         if (!std::regex_search(line, m, entry))
             continue;

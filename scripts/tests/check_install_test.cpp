@@ -44,12 +44,12 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-standinkit::ChildRun RunTool(const std::string& program, std::vector<std::string> args)
+testkit::ChildRun RunTool(const std::string& program, std::vector<std::string> args)
 {
-    standinkit::ChildOptions options;
+    testkit::ChildOptions options;
     options.args = std::move(args);
     options.native = true;
-    return standinkit::RunChild(program, options, 300s);
+    return testkit::RunChild(program, options, 300s);
 }
 
 class CheckInstallTest : public ::testing::TestWithParam<Case> {};
@@ -57,13 +57,13 @@ class CheckInstallTest : public ::testing::TestWithParam<Case> {};
 TEST_P(CheckInstallTest, ChecksTheStagedTree)
 {
     const Case& c = GetParam();
-    standinkit::TempFolder image("check-install-test");
-    const standinkit::ChildRun staged = RunTool(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", image.Path()});
+    testkit::TempFolder image("check-install-test");
+    const testkit::ChildRun staged = RunTool(CMAKE_PROGRAM, {"--install", BUILD_DIR, "--prefix", image.Path()});
     ASSERT_EQ(staged.status, 0) << staged.out << staged.err;
     if (c.deliverable != nullptr)
         fs::copy_file(c.replacement, image.Path(c.deliverable), fs::copy_options::overwrite_existing);
 
-    const standinkit::ChildRun check = RunTool("/bin/bash", {CHECK_INSTALL, BUILD_DIR, image.Path()});
+    const testkit::ChildRun check = RunTool("/bin/bash", {CHECK_INSTALL, BUILD_DIR, image.Path()});
     if (c.problem.empty()) {
         EXPECT_EQ(check.status, 0) << check.err;
         EXPECT_NE(check.out.find("the 9 deliverables staged as expected"), std::string::npos) << check.out;

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The folder of a test suite's call log, from its set-up to its tear-down.
-std::unique_ptr<standinkit::TempFolder> g_folder;
+std::unique_ptr<testkit::TempFolder> g_folder;
 
 fs::path CallLogPath()
 {
@@ -30,7 +30,7 @@ fs::path CallLogPath()
 // A read-write file that is gone once closed.
 FILE* ScratchFile()
 {
-    standinkit::TempFile file = standinkit::MakeTempFile("wv_playback_capture");
+    testkit::TempFile file = testkit::MakeTempFile("wv_playback_capture");
     unlink(file.path.c_str());
     return fdopen(file.fd, "w+");
 }
@@ -146,7 +146,7 @@ void PlaybackTest::SetUpTestSuite()
 {
     if (g_realStderr < 0)
         g_realStderr = dup(STDERR_FILENO);
-    g_folder = std::make_unique<standinkit::TempFolder>("wv_playback_calls");
+    g_folder = std::make_unique<testkit::TempFolder>("wv_playback_calls");
     setenv("STANDIN_CALL_LOG", CallLogPath().c_str(), 1);  // before any thread runs
 }
 

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "FileText.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ struct DynamicInfo {
 
 DynamicInfo ReadDynamic(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = testkit::ReadFile(path);
     DynamicInfo info;
     if (file.size() < sizeof(ElfW(Ehdr)))
         return info;

@@ -22,9 +22,9 @@ namespace zuvexhost {
 
 std::string MakeVideoMemory()
 {
-    standinkit::TempFile file;
+    testkit::TempFile file;
     try {
-        file = standinkit::MakeTempFile("zuvex-vram");
+        file = testkit::MakeTempFile("zuvex-vram");
     } catch (const std::system_error&) {
         return {};
     }

@@ -18,6 +18,7 @@
 
 #include "TempFiles.h"
 #include "ChildProcess.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -39,14 +40,6 @@ struct DrawRun {
     bool Says(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Variant(const std::string& name)
 {
     return std::string(TARVIK_VARIANTS_DIR) + "/" + name;
@@ -56,10 +49,10 @@ std::string Variant(const std::string& name)
 DrawRun RunDraw(const std::string& library, const std::vector<std::string>& options,
     const std::map<std::string, std::string>& environment = {})
 {
-    const standinkit::TempFolder folder("zuvex-run");
+    const testkit::TempFolder folder("zuvex-run");
     const fs::path dir = folder.Path();
     const fs::path log = dir / "calls.txt", png = dir / "scene.png";
-    standinkit::ChildOptions child;
+    testkit::ChildOptions child;
     child.args = {"--png", png.string()};
     child.args.insert(child.args.end(), options.begin(), options.end());
     child.env = {{"LD_LIBRARY_PATH", library}, {"STANDIN_CALL_LOG", log.string()}, {"TMPDIR", dir.string()}};
@@ -67,18 +60,18 @@ DrawRun RunDraw(const std::string& library, const std::vector<std::string>& opti
         child.env[name] = value;
 
     // DirectFB starts and ends in well under a second; the wait is bounded.
-    standinkit::ChildRun ran = standinkit::RunChild(ZUVEX_DRAW, child, std::chrono::seconds(30), true);
+    testkit::ChildRun ran = testkit::RunChild(ZUVEX_DRAW, child, std::chrono::seconds(30), true);
     if (ran.timedOut)
         ADD_FAILURE() << "the demo program did not end";
 
     DrawRun run;
     run.exitedZero = !ran.timedOut && ran.status == 0;
     run.output = ran.out;
-    std::istringstream lines(ReadFile(log));
+    std::istringstream lines(testkit::ReadFile(log));
     for (std::string line; std::getline(lines, line);)
         run.calls.push_back(line);
     if (fs::exists(png))
-        run.png = ReadFile(png);
+        run.png = testkit::ReadFile(png);
     return run;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 
 namespace launchertest {
 
@@ -35,14 +36,6 @@ namespace {
 
 // The kernel's "IStagecraft" hand-outs: every callback asks for one.
 const char kStagecraftQuery[] = "IAEKernel::GetInterface IStagecraft";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> NamedWindows(const std::string& log)
 {
@@ -185,7 +178,7 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
         env["LAUNCHER_TEST_PAUSE_UNTIL"] = options.dispatcherPauseUntil;
     for (auto& e : options.env)
         env[e.first] = e.second;
-    standinkit::ChildOptions child;
+    testkit::ChildOptions child;
     child.args = args;
     child.env = env;
     child.dropped = {"RTSTANDIN_", "HESTO_", "LAUNCHER_TEST_", "FLASH_EMANUAL_PATH="};
@@ -195,13 +188,13 @@ Outcome LauncherTest::Launch(const Launcher& launcher, const std::vector<std::st
             sched_param param{};
             return sched_setscheduler(0, policy, &param) != 0 ? kPolicyRefused : 0;
         };
-    standinkit::ChildRun ran = standinkit::RunChild(launcher.run, child, std::chrono::seconds(120));
+    testkit::ChildRun ran = testkit::RunChild(launcher.run, child, std::chrono::seconds(120));
     if (ran.timedOut)
         ADD_FAILURE() << launcher.name << " did not end";
     run.status = ran.status;
     run.out = ran.out;
     run.err = ran.err;
-    run.calls = NamedWindows(ReadFile(dir_ / "calls.log"));
+    run.calls = NamedWindows(testkit::ReadFile(dir_ / "calls.log"));
     return run;
 }
 

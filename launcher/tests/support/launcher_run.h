@@ -94,7 +94,7 @@ class LauncherTest : public ::testing::Test {
 protected:
     Outcome Launch(const Launcher& launcher, const std::vector<std::string>& args, const Options& options = {});
 
-    standinkit::TempFolder folder_{"launcher_test"};
+    testkit::TempFolder folder_{"launcher_test"};
     std::filesystem::path dir_ = folder_.Path();
 };
 

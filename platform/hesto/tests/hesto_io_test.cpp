@@ -39,7 +39,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    standinkit::TempFolder folder_{"hesto_io_test"};
+    testkit::TempFolder folder_{"hesto_io_test"};
     fs::path dir_ = folder_.Path();
 };
 

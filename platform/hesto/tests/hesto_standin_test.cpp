@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "TempFiles.h"
+#include "FileText.h"
 #include "HestoStandin.h"
 #include "StandinSupport.h"
 
@@ -91,7 +92,7 @@ class Files : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        folder = std::make_unique<standinkit::TempFolder>("hesto_test");
+        folder = std::make_unique<testkit::TempFolder>("hesto_test");
         dir = folder->Path();
         setenv("STANDIN_CALL_LOG", (dir / "calls.log").c_str(), 1);
         setenv("HESTO_INPUT", (dir / "input").c_str(), 1);
@@ -104,7 +105,7 @@ public:
         hestostandin::FireKey(0, ADDON_KEY_PRESS);
         folder.reset();
     }
-    std::unique_ptr<standinkit::TempFolder> folder;
+    std::unique_ptr<testkit::TempFolder> folder;
     fs::path dir;
 };
 Files* g_files = static_cast<Files*>(::testing::AddGlobalTestEnvironment(new Files));
@@ -349,9 +350,7 @@ TEST_F(HestoTest, FileCallsActOnTheFileSystemUnlessScripted)
     EXPECT_EQ(HOA_IO_CopyFile(a.c_str(), b.c_str()), 0);
     EXPECT_EQ(HOA_IO_MoveFile(b.c_str(), c.c_str()), 0);
     EXPECT_FALSE(fs::exists(b));
-    std::stringstream text;
-    text << std::ifstream(c).rdbuf();
-    EXPECT_EQ(text.str(), "content");
+    EXPECT_EQ(testkit::ReadFile(c), "content");
     EXPECT_EQ(HOA_IO_DeleteFile(c.c_str(), 1), 0);
     EXPECT_FALSE(fs::exists(c));
     EXPECT_EQ(HOA_IO_DeleteFile(c.c_str(), 1), -1);

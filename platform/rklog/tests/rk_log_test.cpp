@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "TempFiles.h"
+#include "FileText.h"
 #include "RKLogStandin.h"
 #include "RK_Log.h"
 
@@ -23,20 +24,13 @@ protected:
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     static int Register(const char* name)
     {
         int id = -1;
         EXPECT_EQ(RK_LogRegisterArea(name, &id), 0);
         return id;
     }
-    standinkit::TempFolder folder_{"rklog_test"};
+    testkit::TempFolder folder_{"rklog_test"};
     std::string dir_ = folder_.Path();
 };
 
@@ -117,7 +111,7 @@ TEST_F(RKLogTest, FileTargetAppendsAndSwitchesBackToConsole)
     testing::internal::CaptureStdout();
     RK_LogOutput(a, 1, "to file %d", 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(ReadFile(path), "old\n[file_area:1] to file 7\n");
+    EXPECT_EQ(testkit::ReadFile(path), "old\n[file_area:1] to file 7\n");
 
     ASSERT_EQ(RK_LogGetConsoleTarget(&w0, &w1), 0);
     ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
@@ -141,13 +135,13 @@ TEST_F(RKLogTest, FileTargetFailuresAndTruncation)
         std::ofstream(path) << "old\n";
     }
     ASSERT_EQ(RK_LogGetFileTarget(path.c_str(), &w0, &w1, 40, 0), RK_LOG_FILE_OK);
-    EXPECT_EQ(ReadFile(path), "") << "append 0 empties the file";
+    EXPECT_EQ(testkit::ReadFile(path), "") << "append 0 empties the file";
     ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
     int a = Register("small");
     RK_LogActivateArea(a, 1);
     RK_LogOutput(a, 4, "first line");   // "[small:4] first line\n" = 21 bytes
     RK_LogOutput(a, 4, "second line");  // would pass 40: the file starts afresh
-    EXPECT_EQ(ReadFile(path), "[small:4] second line\n");
+    EXPECT_EQ(testkit::ReadFile(path), "[small:4] second line\n");
 }
 
 TEST_F(RKLogTest, CallLogAndActivateAll)
@@ -179,7 +173,7 @@ TEST_F(RKLogTest, ConcurrentWritersKeepLinesWhole)
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(rklogstandin::LinesOf("threads").size(), 400u);
-    std::istringstream in(ReadFile(path));
+    std::istringstream in(testkit::ReadFile(path));
     std::string line;
     int count = 0;
     while (std::getline(in, line)) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "TempFiles.h"
+#include "FileText.h"
 #include "CallRecorder.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(CallRecorderTest, AnswersScriptedResultsAndCountsOccurrences)
 
 TEST_F(CallRecorderTest, CallsReachTheCallLogAndTheObserver)
 {
-    const standinkit::TempFolder folder("call_recorder_test");
+    const testkit::TempFolder folder("call_recorder_test");
     const std::filesystem::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     standinkit::CallRecorder recorder;
@@ -102,16 +103,13 @@ TEST_F(CallRecorderTest, CallsReachTheCallLogAndTheObserver)
     recorder.SetObserver([&](const std::string& line) { seen.push_back(line); });
     recorder.CallWith("Open", {"a"});
     recorder.Call("Close");
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "Open a\nClose\n");
+    EXPECT_EQ(testkit::ReadFile(log), "Open a\nClose\n");
     EXPECT_THAT(seen, ElementsAre("Open a", "Close"));
 }
 
 TEST_F(CallRecorderTest, TheCallLogsOldNameIsStillHonoured)
 {
-    const standinkit::TempFolder folder("call_recorder_test");
+    const testkit::TempFolder folder("call_recorder_test");
     const std::filesystem::path current = folder.Path("current.log"), old = folder.Path("old.log");
     struct Case {
         bool setCurrent, setOld;
@@ -130,14 +128,8 @@ TEST_F(CallRecorderTest, TheCallLogsOldNameIsStillHonoured)
         else
             unsetenv("RTSTUB_LOG");  // old name, still honoured
         standinkit::CallRecorder().Call("Open");
-        auto text = [](const std::filesystem::path& path) {
-            std::ifstream in(path);
-            std::stringstream all;
-            all << in.rdbuf();
-            return all.str();
-        };
-        EXPECT_EQ(text(current), c.inCurrent) << c.setCurrent << c.setOld;
-        EXPECT_EQ(text(old), c.inOld) << c.setCurrent << c.setOld;
+        EXPECT_EQ(testkit::ReadFile(current), c.inCurrent) << c.setCurrent << c.setOld;
+        EXPECT_EQ(testkit::ReadFile(old), c.inOld) << c.setCurrent << c.setOld;
         EXPECT_EQ(standinkit::CallLogPath(), c.setCurrent ? current.string() : c.setOld ? old.string() : "");
     }
 }

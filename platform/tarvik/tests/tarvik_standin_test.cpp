@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         tarvikstandin::Reset();
-        standinkit::TempFile file = standinkit::MakeTempFile("tarvik-test");
+        testkit::TempFile file = testkit::MakeTempFile("tarvik-test");
         ASSERT_GE(file.fd, 0);
         ASSERT_EQ(ftruncate(file.fd, kBase + (1 << 20)), 0);
         close(file.fd);

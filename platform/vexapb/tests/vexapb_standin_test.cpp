@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "FileText.h"
 #include "TempFiles.h"
 #include "VexaPbStandin.h"
 
@@ -97,7 +98,7 @@ protected:
 
 TEST_F(VexaPbStandinTest, CallsAreRecordedAndLoggedWithoutTheQueryOrFingerprint)
 {
-    const standinkit::TempFolder folder("vexapb_log");
+    const testkit::TempFolder folder("vexapb_log");
     const fs::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     int handle = 10;
@@ -118,14 +119,12 @@ TEST_F(VexaPbStandinTest, CallsAreRecordedAndLoggedWithoutTheQueryOrFingerprint)
     EXPECT_EQ(IVexaPb_Ctrl_Close(handle), 0);
     unsetenv("STANDIN_CALL_LOG");
 
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = testkit::ReadFile(log);
     std::string h = std::to_string(handle);
-    EXPECT_EQ(text.str(),
+    EXPECT_EQ(text,
         "IVexaPb_Ctrl_Init\nIVexaPb_Ctrl_Open 1 2 0\nIVexaPb_Ctrl_SetFeatureParam " + h +
             " url=http://127.0.0.1/live.m3u8\nIVexaPb_Ctrl_TimeSeek " + h + " 70\nIVexaPb_Ctrl_Close " + h + "\n");
-    EXPECT_EQ(text.str().find("secret"), std::string::npos);
+    EXPECT_EQ(text.find("secret"), std::string::npos);
 }
 
 TEST_F(VexaPbStandinTest, ScriptedFailureHasNoEffect)

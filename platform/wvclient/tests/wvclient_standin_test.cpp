@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "TempFiles.h"
 #include "WVClientStandin.h"
 
@@ -146,7 +147,7 @@ TEST_F(WVClientStandinTest, CallsWithATornDownSessionAreCountedAndItsAddressIsNe
 
 TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
 {
-    const standinkit::TempFolder folder("wvclient_log");
+    const testkit::TempFolder folder("wvclient_log");
     const fs::path log = folder.Path("calls.log");
     setenv("STANDIN_CALL_LOG", log.c_str(), 1);
     WVCredentials credentials;
@@ -165,10 +166,7 @@ TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
     EXPECT_EQ(WV_Teardown(session), WV_Status_OK);
     unsetenv("STANDIN_CALL_LOG");
 
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
+    EXPECT_EQ(testkit::ReadFile(log),
         "WV_Setup http://127.0.0.1/a.wvm RAW/RAW/RAW;destination=getdata 0 10485760\nWV_Play 1 now-\n"
         "WV_GetData 16 0\nWV_Teardown session\n");
     auto setups = wvclientstandin::Setups();

@@ -154,7 +154,7 @@ TEST_F(BoxArtTest, FileCacheDownloadsOnceIntoTheNamedFile)
         EXPECT_EQ(0u, request.find(std::string("GET ") + c.requestPath + " HTTP/1.1\r\n")) << request;
         EXPECT_NE(std::string::npos, request.find("User-Agent: RKWSLib\r\nHost: " + server->HostPort() + "\r\n\r\n"));
         EXPECT_EQ(std::string::npos, request.find("If-Modified-Since"));
-        EXPECT_EQ(body, ReadFile(Path(c.fileName)));
+        EXPECT_EQ(body, testkit::ReadFile(Path(c.fileName)));
         const Row row = StoredRow(c.prefix, c.size);
         EXPECT_TRUE(row.found);
         EXPECT_EQ(body.size(), row.size);
@@ -190,7 +190,7 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
     server->Enqueue(rktest::Reply::Raw({kNotModified}));
     EXPECT_EQ(file, Image(1, "R"));
     EXPECT_NE(std::string::npos, LastRequest().find(std::string("If-Modified-Since: ") + kLastModified + "\r\n"));
-    EXPECT_EQ("first", ReadFile(file));
+    EXPECT_EQ("first", testkit::ReadFile(file));
     Row row = StoredRow("R", 1);
     EXPECT_EQ(0u, row.needUpdate);
     EXPECT_EQ(kLastModified, row.lastModified);
@@ -201,7 +201,7 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
     const char newer[] = "Wed, 02 Mar 2011 11:00:00 GMT";
     server->Enqueue(rktest::Reply::Raw({Ok("second!", WithLastModified(newer))}));
     EXPECT_EQ(file, Image(1, "R"));
-    EXPECT_EQ("second!", ReadFile(file));
+    EXPECT_EQ("second!", testkit::ReadFile(file));
     row = StoredRow("R", 1);
     EXPECT_EQ(newer, row.lastModified);
     EXPECT_EQ(7u, row.size);
@@ -211,7 +211,7 @@ TEST_F(BoxArtTest, RevalidationKeepsOrReplacesTheFile)
     MarkForRevalidation();
     server->Enqueue(rktest::Reply::Closed());
     EXPECT_EQ(file, Image(1, "R"));
-    EXPECT_EQ("second!", ReadFile(file));
+    EXPECT_EQ("second!", testkit::ReadFile(file));
     EXPECT_EQ(1u, StoredRow("R", 1).needUpdate);
     EXPECT_EQ(std::vector<std::string>{"R175.jpg"}, Files());
 }
@@ -226,7 +226,7 @@ TEST_F(BoxArtTest, MissingFileIsFetchedAgain)
     std::string bytes;
     EXPECT_EQ(RK_WS_OK, ImageData(1, "M", bytes));
     EXPECT_EQ("two", bytes);
-    EXPECT_EQ("two", ReadFile(Path("M175.jpg")));
+    EXPECT_EQ("two", testkit::ReadFile(Path("M175.jpg")));
     EXPECT_EQ("", StoredRow("M", 1).lastModified);
 }
 
@@ -289,7 +289,7 @@ TEST_F(BoxArtTest, StoresExactlyContentLengthBytes)
         std::string bytes;
         EXPECT_EQ(RK_WS_OK, ImageData(2, c.prefix, bytes)) << c.prefix;
         EXPECT_EQ(c.expected, bytes) << c.prefix;
-        EXPECT_EQ(c.expected, ReadFile(Path(std::string(c.prefix) + "65.jpg"))) << c.prefix;
+        EXPECT_EQ(c.expected, testkit::ReadFile(Path(std::string(c.prefix) + "65.jpg"))) << c.prefix;
         EXPECT_EQ(c.expected.size(), StoredRow(c.prefix, 2).size) << c.prefix;
     }
 }
@@ -313,7 +313,7 @@ TEST_F(BoxArtTest, ImagesOfEverySizeAroundTheWriteBlockArriveWhole)
         const std::string prefix = "B" + std::to_string(size);
         server->Enqueue(rktest::Reply::Raw({Ok(image)}));
         EXPECT_EQ(Path(prefix + "175.jpg"), Image(1, prefix.c_str())) << size;
-        EXPECT_TRUE(ReadFile(Path(prefix + "175.jpg")) == image) << size << " bytes differ";
+        EXPECT_TRUE(testkit::ReadFile(Path(prefix + "175.jpg")) == image) << size << " bytes differ";
         EXPECT_EQ(size, StoredRow(prefix.c_str(), 1).size);
         expectedFiles.push_back(prefix + "175.jpg");
     }

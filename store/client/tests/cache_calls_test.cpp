@@ -159,7 +159,7 @@ TEST_F(CacheCallsTest, ClearLocalCacheRemovesImagesDatabasesAndTemporaryFiles)
     const std::string folder = Path("c");
     ASSERT_TRUE(RKFile::CreateFolder(folder.c_str()));
     for (const char* name : {"a.jpg", "b.jpg", "1_2_1.rk", "rkwsAbC123", "keep.txt", "jpg", "x.rk.bak"})
-        WriteFile(folder + "/" + name, "x");
+        testkit::WriteFile(folder + "/" + name, "x");
     EXPECT_EQ(RK_WS_OK, RK_WS_clearLocalCache(folder.c_str()));
     for (const char* name : {"a.jpg", "b.jpg", "1_2_1.rk", "rkwsAbC123"})
         EXPECT_FALSE(RKFile::Exist((folder + "/" + name).c_str())) << name;

@@ -298,7 +298,7 @@ protected:
     // Stores an entry with its image file, as the box-art download does.
     bool Store(const char* prefix, int dim, unsigned size = 100000)
     {
-        WriteFile(Image(prefix, dim), "jpeg");
+        testkit::WriteFile(Image(prefix, dim), "jpeg");
         return cache_.WriteBoxArt(prefix, dim, size, "Tue, 01 Mar 2011 10:00:00 GMT", 0, "");
     }
 };
@@ -522,7 +522,7 @@ TEST_F(CacheFileTest, WishlistFlagsInOneGo)
 
 TEST_F(CacheFileTest, GarbageFileIsNotOpened)
 {
-    WriteFile(db_, std::string(4096, 'G'));
+    testkit::WriteFile(db_, std::string(4096, 'G'));
     EXPECT_EQ(SQLITE_NOTADB, cache_.Open(Param(7)));
     EXPECT_FALSE(cache_.Enabled());
     EXPECT_FALSE(cache_.WriteMetaData("n", "k", "v"));

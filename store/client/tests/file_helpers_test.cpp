@@ -26,10 +26,10 @@ protected:
     // What the md5sum program prints for path (run directly, without a shell).
     static std::string Md5sumOutput(const std::string& path)
     {
-        standinkit::ChildOptions md5sum;
+        testkit::ChildOptions md5sum;
         md5sum.args = {"--", path};
         md5sum.native = true;
-        standinkit::ChildRun run = standinkit::RunChild("md5sum", md5sum, std::chrono::seconds(60));
+        testkit::ChildRun run = testkit::RunChild("md5sum", md5sum, std::chrono::seconds(60));
         return run.status == 0 && !run.timedOut ? run.out : "md5sum failed";
     }
 
@@ -55,12 +55,12 @@ protected:
 TEST_F(FileHelpersTest, DigestLineMatchesMd5sumForEmptyAndLargeFiles)
 {
     const std::string empty = Path("empty.swf");
-    WriteFile(empty, "");
+    testkit::WriteFile(empty, "");
     std::string big;
     for (unsigned i = 0; big.size() < 3 * 1024 * 1024 + 12345; ++i)
         big += static_cast<char>((i * 2654435761u) >> 24);
     const std::string large = Path("movie.swf");
-    WriteFile(large, big);
+    testkit::WriteFile(large, big);
 
     for (const std::string& path : {empty, large}) {
         const Digest d = DigestLine(path.c_str());
@@ -78,11 +78,11 @@ TEST_F(FileHelpersTest, DigestPathWithShellCharactersNamesOneFile)
     const fs::path cwd = fs::current_path();
     fs::current_path(m_Dir);
     const std::string odd = "my movie; touch pwned $(touch pwned) `touch pwned` | & > * ? ' \".swf";
-    WriteFile(odd, "flash bytes");
+    testkit::WriteFile(odd, "flash bytes");
     const Digest d = DigestLine(odd.c_str());
     const std::string expected = Md5sumOutput(odd);
     const std::string empty = "./a b.swf";
-    WriteFile(empty, "");
+    testkit::WriteFile(empty, "");
     const Digest relative = DigestLine(empty.c_str());
     const std::string expectedRelative = Md5sumOutput(empty);
     fs::current_path(cwd);
@@ -116,7 +116,7 @@ TEST_F(FileHelpersTest, DigestOfWhatCannotBeReadIsEmptyWithSuccess)
 TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete)
 {
     const std::string file = Path("settings.xml");
-    WriteFile(file, "x");
+    testkit::WriteFile(file, "x");
     EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));                  // absent
@@ -124,14 +124,14 @@ TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete)
     EXPECT_EQ(RK_WS_OK, RK_WS_removeFile((file + "/below").c_str()));     // below a non-folder
 
     // A file that cannot be read is still removed.
-    WriteFile(file, "x");
+    testkit::WriteFile(file, "x");
     chmod(file.c_str(), 0);
     EXPECT_EQ(RK_WS_OK, RK_WS_removeFile(file.c_str()));
     EXPECT_FALSE(fs::exists(file));
 
     // A folder with content cannot be deleted (whoever runs the test).
     fs::create_directory(Path("full"));
-    WriteFile(Path("full/inside"), "x");
+    testkit::WriteFile(Path("full/inside"), "x");
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("full").c_str()));
     EXPECT_TRUE(fs::exists(Path("full/inside")));
 
@@ -143,12 +143,12 @@ TEST_F(FileHelpersTest, RemoveFileReportsWhatItCouldNotDelete)
 TEST_F(FileHelpersTest, RemoveFileThatCannotBeDeletedFails)
 {
     fs::create_directory(Path("full"));
-    WriteFile(Path("full/file"), "x");
+    testkit::WriteFile(Path("full/file"), "x");
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("full").c_str()));
     EXPECT_TRUE(fs::exists(Path("full/file")));
 
     fs::create_directory(Path("ro"));
-    WriteFile(Path("ro/file"), "x");
+    testkit::WriteFile(Path("ro/file"), "x");
     chmod(Path("ro").c_str(), 0555);
     if (geteuid() != 0) {
         EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_removeFile(Path("ro/file").c_str()));
@@ -158,10 +158,10 @@ TEST_F(FileHelpersTest, RemoveFileThatCannotBeDeletedFails)
 
 TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)
 {
-    WriteFile(Path("from"), "new content");
-    WriteFile(Path("to"), "old content that is longer");
+    testkit::WriteFile(Path("from"), "new content");
+    testkit::WriteFile(Path("to"), "old content that is longer");
     EXPECT_EQ(RK_WS_OK, RK_WS_copyFile(Path("from").c_str(), Path("to").c_str()));
-    EXPECT_EQ("new content", ReadFile(Path("to")));
+    EXPECT_EQ("new content", testkit::ReadFile(Path("to")));
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("absent").c_str(), Path("to2").c_str()));
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_copyFile(Path("from").c_str(), Path("no/folder/to").c_str()));
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_copyFile(nullptr, Path("to").c_str()));
@@ -172,8 +172,8 @@ TEST_F(FileHelpersTest, CopyFileReplacesTheTarget)
 // (dangling or not), and it has the mode of a settings file whatever stood there before.
 TEST_F(FileHelpersTest, CopyFileMakesTheTargetNewNeverThroughALink)
 {
-    WriteFile(Path("from"), "token and device id");
-    WriteFile(Path("other"), "another file");
+    testkit::WriteFile(Path("from"), "token and device id");
+    testkit::WriteFile(Path("other"), "another file");
     const struct {
         const char* kind;
         std::function<void(const std::string& to)> make;
@@ -184,7 +184,7 @@ TEST_F(FileHelpersTest, CopyFileMakesTheTargetNewNeverThroughALink)
             [&](const std::string& to) { ASSERT_EQ(0, symlink(Path("other").c_str(), to.c_str())); }},
         {"a file anyone may read",
             [&](const std::string& to) {
-                WriteFile(to, "old content that is longer");
+                testkit::WriteFile(to, "old content that is longer");
                 ASSERT_EQ(0, chmod(to.c_str(), 0644));
             }},
     };
@@ -197,10 +197,10 @@ TEST_F(FileHelpersTest, CopyFileMakesTheTargetNewNeverThroughALink)
         ASSERT_EQ(0, lstat(to.c_str(), &st)) << c.kind;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << c.kind << ": a file, not a link";
         EXPECT_EQ(0600u, st.st_mode & 07777) << c.kind;
-        EXPECT_EQ("token and device id", ReadFile(to)) << c.kind;
+        EXPECT_EQ("token and device id", testkit::ReadFile(to)) << c.kind;
         EXPECT_FALSE(fs::exists(fs::symlink_status(Path("pointed"))))
             << c.kind << ": nothing made where a link pointed";
-        EXPECT_EQ("another file", ReadFile(Path("other"))) << c.kind;
+        EXPECT_EQ("another file", testkit::ReadFile(Path("other"))) << c.kind;
     }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_Dir))
@@ -217,7 +217,7 @@ TEST_F(FileHelpersTest, PathsThatNameNoRegularFileAnswerTheSameOnEveryFileSystem
     for (const std::string& root : tmpfs.Roots(m_Dir)) {
         const std::vector<rktest::NonRegularFile> files = rktest::MakeNonRegularFiles(root);
         const std::string plain = root + "/plain.xml", copy = root + "/copy.xml";
-        WriteFile(plain, "content");
+        testkit::WriteFile(plain, "content");
         for (const rktest::NonRegularFile& file : files) {
             RK_WS_Status from = RK_WS_OK, onto = RK_WS_OK;
             Digest digest{};
@@ -265,7 +265,7 @@ TEST_F(FileHelpersTest, FolderNameOfPaths)
 
 TEST_F(FileHelpersTest, ExistenceAndFolderCreation)
 {
-    WriteFile(Path("file"), "x");
+    testkit::WriteFile(Path("file"), "x");
     struct {
         std::string path;
         bool file;

@@ -68,9 +68,9 @@ TEST_F(FileReplacementTest, ReplacesTheWholeFileOrCreatesIt)
         const std::string target = Path("settings.xml");
         fs::remove(target);
         if (c.exists)
-            WriteFile(target, c.before);
+            testkit::WriteFile(target, c.before);
         EXPECT_TRUE(RKFileReplacement::ReplaceContents(target.c_str(), c.after.data(), c.after.size())) << c.name;
-        EXPECT_EQ(c.after, ReadFile(target)) << c.name;
+        EXPECT_EQ(c.after, testkit::ReadFile(target)) << c.name;
         EXPECT_EQ(0600u, Mode(target)) << c.name;
         EXPECT_EQ(std::vector<std::string>{"settings.xml"}, Names()) << c.name;
     }
@@ -86,7 +86,7 @@ TEST_F(FileReplacementTest, TheTargetKeepsItsOldContentUntilTheCommit)
     } cases[] = {{nullptr, "image.jpg.tmp"}, {"rkws", "rkws"}};
     for (const auto& c : cases) {
         const std::string target = Path("image.jpg");
-        WriteFile(target, "old");
+        testkit::WriteFile(target, "old");
         RKFileReplacement file;
         ASSERT_TRUE(file.Begin(target.c_str(), c.prefix)) << c.tempName;
         const std::string temp = file.TempPath();
@@ -98,9 +98,9 @@ TEST_F(FileReplacementTest, TheTargetKeepsItsOldContentUntilTheCommit)
 
         EXPECT_TRUE(file.Write("new ", 4)) << c.tempName;
         EXPECT_TRUE(file.Write("content", 7)) << c.tempName;
-        EXPECT_EQ("old", ReadFile(target)) << c.tempName;
+        EXPECT_EQ("old", testkit::ReadFile(target)) << c.tempName;
         EXPECT_TRUE(file.Commit()) << c.tempName;
-        EXPECT_EQ("new content", ReadFile(target)) << c.tempName;
+        EXPECT_EQ("new content", testkit::ReadFile(target)) << c.tempName;
         EXPECT_EQ(std::vector<std::string>{"image.jpg"}, Names()) << c.tempName;
         EXPECT_EQ(-1, DescriptorFlags(temp)) << c.tempName;
         EXPECT_EQ("", file.TempPath()) << c.tempName;
@@ -110,7 +110,7 @@ TEST_F(FileReplacementTest, TheTargetKeepsItsOldContentUntilTheCommit)
 TEST_F(FileReplacementTest, ADroppedReplacementLeavesTheTargetAsItWas)
 {
     const std::string target = Path("image.jpg");
-    WriteFile(target, "old");
+    testkit::WriteFile(target, "old");
     {
         RKFileReplacement dropped;
         ASSERT_TRUE(dropped.Begin(target.c_str()));
@@ -126,7 +126,7 @@ TEST_F(FileReplacementTest, ADroppedReplacementLeavesTheTargetAsItWas)
         EXPECT_TRUE(dropped.Write("newest", 6));
         EXPECT_EQ(2u, Names().size());
     }  // dropped when it goes
-    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ("old", testkit::ReadFile(target));
     EXPECT_EQ(std::vector<std::string>{"image.jpg"}, Names());
 
     RKFileReplacement never;
@@ -160,7 +160,7 @@ TEST_F(FileReplacementTest, OnlyARegularFileOrNothingIsReplaced)
 TEST_F(FileReplacementTest, AFailedReplacementLeavesTheTargetAsItWasAndNoTemporaryFile)
 {
     const std::string target = Path("settings.xml");
-    WriteFile(target, "old");
+    testkit::WriteFile(target, "old");
     const std::string big(4096, 'n');
     EXPECT_TRUE(rktest::HoldsUnderFileSizeLimit(64, [&] {
         const bool whole = RKFileReplacement::ReplaceContents(target.c_str(), big.data(), big.size());
@@ -170,7 +170,7 @@ TEST_F(FileReplacementTest, AFailedReplacementLeavesTheTargetAsItWasAndNoTempora
         const bool committed = streamed.Commit();
         return !whole && begun && !written && !committed;
     }));
-    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ("old", testkit::ReadFile(target));
     EXPECT_EQ(std::vector<std::string>{"settings.xml"}, Names());
 
     EXPECT_FALSE(RKFileReplacement::ReplaceContents(Path("missing/settings.xml").c_str(), "new", 3));

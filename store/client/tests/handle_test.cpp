@@ -119,7 +119,7 @@ TEST_F(HandleTest, SetupChecks)
 TEST_F(HandleTest, CacheFolderThatCannotBeMade)
 {
     const std::string file = Path("file");
-    WriteFile(file, "x");
+    testkit::WriteFile(file, "x");
     RK_WS_SetupParams p = FileCache();
     p.CachePath = file.c_str();
     EXPECT_EQ(RK_WS_ERR_CACHE_FOLDER, Init(p));
@@ -266,17 +266,17 @@ TEST_F(HandleTest, GarbageDatabaseIsReplacedBySetupButNotByACopy)
     const std::string db = Params().CacheParam.path.c_str();
     RK_WS_release(&handle_);
     const std::string garbage(8192, 'G');
-    WriteFile(db, garbage);
+    testkit::WriteFile(db, garbage);
     ASSERT_EQ(RK_WS_OK, Init(p));
     EXPECT_TRUE(handle_.instance->m_Cache->WriteMetaData("getNavigation", "", "nav"));
 
-    WriteFile(db, garbage);
+    testkit::WriteFile(db, garbage);
     EXPECT_EQ(RK_WS_ERR_CACHE_OPEN, RK_WS_duplicate(&copy_, &handle_));
     ASSERT_NE(nullptr, copy_.instance);  // the copy keeps its services
     RKString value("x");
     EXPECT_FALSE(copy_.instance->m_Cache->ReadMetaData("getNavigation", "", value));
     EXPECT_TRUE(value.empty());
-    EXPECT_EQ(garbage, ReadFile(db));
+    EXPECT_EQ(garbage, testkit::ReadFile(db));
 }
 
 TEST_F(HandleTest, CopiesTakeTheFieldsAsTheyAreAndShareOnlyAFileCache)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileText.h"
 #include "TempFiles.h"
 #include "base/RKFile.h"
 
@@ -31,13 +32,7 @@ protected:
         std::ofstream(Path(name), std::ios::binary) << content;
     }
 
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Read(const std::string& name) const { return testkit::ReadFile(Path(name)); }
 
     std::set<std::string> Entries() const
     {
@@ -52,7 +47,7 @@ protected:
         return names;
     }
 
-    standinkit::TempFolder m_folder{"rkfile"};
+    testkit::TempFolder m_folder{"rkfile"};
     std::string m_dir = m_folder.Path() + "/";
 };
 

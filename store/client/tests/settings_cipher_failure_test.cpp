@@ -31,13 +31,13 @@ TEST_F(SettingsCipherFailureTest, NothingIsWrittenWhenNoKeyCanBeDrawn)
 {
     const std::string file = Path("ffpreference.xml");
     ASSERT_EQ(RK_WS_OK, RK_WS_writeSetting(file.c_str(), "Language", "en", false));
-    const std::string before = ReadFile(file);
+    const std::string before = testkit::ReadFile(file);
 
     g_FailRandom = true;
     EXPECT_EQ(RK_WS_ERR_GENERIC, RK_WS_writeSetting(file.c_str(), "Account", "user@example.com", true));
     EXPECT_EQ(RK_WS_ERR_GENERIC, RK_WS_writeSetting(file.c_str(), "Language", "", true));
     g_FailRandom = false;
-    EXPECT_EQ(before, ReadFile(file));
+    EXPECT_EQ(before, testkit::ReadFile(file));
 
     ASSERT_EQ(RK_WS_OK, RK_WS_writeSetting(file.c_str(), "Account", "user@example.com", true));
     RK_WS_String out{};

@@ -67,12 +67,12 @@ TEST_F(SettingsTest, WritesCreateTheFileAndKeepTheOrderOfKeys)
 {
     ASSERT_EQ(RK_WS_OK, Write("Language", "en"));
     ASSERT_TRUE(fs::is_regular_file(m_File));
-    EXPECT_EQ(std::vector<std::string>{"Language"}, KeysInFile(ReadFile(m_File)));
+    EXPECT_EQ(std::vector<std::string>{"Language"}, KeysInFile(testkit::ReadFile(m_File)));
 
     ASSERT_EQ(RK_WS_OK, Write("Volume", "7"));
     ASSERT_EQ(RK_WS_OK, Write("Subtitles", "off"));
     ASSERT_EQ(RK_WS_OK, Write("Language", "fr"));
-    EXPECT_EQ((std::vector<std::string>{"Language", "Volume", "Subtitles"}), KeysInFile(ReadFile(m_File)));
+    EXPECT_EQ((std::vector<std::string>{"Language", "Volume", "Subtitles"}), KeysInFile(testkit::ReadFile(m_File)));
 
     const struct {
         const char* key;
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, FileFormat)
 {
     ASSERT_EQ(RK_WS_OK, Write("Language", "en"));
     ASSERT_EQ(RK_WS_OK, Write("Empty", ""));
-    const std::string text = ReadFile(m_File);
+    const std::string text = testkit::ReadFile(m_File);
     EXPECT_EQ(0u, text.rfind("<RKWSLib xmlns:RK1=\"", 0)) << text;
     EXPECT_EQ(std::string::npos, text.find("<?xml")) << text;
     EXPECT_NE(std::string::npos,
@@ -111,7 +111,7 @@ TEST_F(SettingsTest, EscapesKeysAndValuesForXml)
     const char* key = "a<b>&\"c'";
     const char* value = "<tag attr=\"1\">&amp; 'x' \xC3\xA9 \n line";
     ASSERT_EQ(RK_WS_OK, Write(key, value));
-    const std::string text = ReadFile(m_File);
+    const std::string text = testkit::ReadFile(m_File);
     EXPECT_EQ(std::string::npos, text.find("<tag")) << text;
     EXPECT_NE(std::string::npos, text.find("&lt;tag")) << text;
     const Setting s = Read(key);
@@ -123,11 +123,11 @@ TEST_F(SettingsTest, FirstOfTwoDuplicateKeysWinsAndIsTheOneRewritten)
 {
     // The root element with its namespace declaration, as the client writes it.
     ASSERT_EQ(RK_WS_OK, Write("x", "y"));
-    const std::string written = ReadFile(m_File);
+    const std::string written = testkit::ReadFile(m_File);
     const size_t root = written.find("<RKWSLib");
     ASSERT_NE(std::string::npos, root) << written;
     const std::string open = written.substr(root, written.find('>', root) + 1 - root);
-    WriteFile(m_File,
+    testkit::WriteFile(m_File,
         open +
             "<RK1:Configuration><RK1:Value>no key</RK1:Value></RK1:Configuration>"
             "<RK1:Configuration Key=\"Dup\"><RK1:Value>first</RK1:Value></RK1:Configuration>"
@@ -140,7 +140,7 @@ TEST_F(SettingsTest, FirstOfTwoDuplicateKeysWinsAndIsTheOneRewritten)
 
     ASSERT_EQ(RK_WS_OK, Write("Dup", "third"));
     EXPECT_EQ("third", Read("Dup").value);
-    const std::string text = ReadFile(m_File);
+    const std::string text = testkit::ReadFile(m_File);
     EXPECT_NE(std::string::npos, text.find("second")) << text;
     EXPECT_EQ(std::string::npos, text.find("first")) << text;
     EXPECT_LT(text.find("third"), text.find("second")) << text;
@@ -150,18 +150,18 @@ TEST_F(SettingsTest, AbsentEmptyAndGarbageFiles)
 {
     EXPECT_EQ(RK_WS_ERR_FILE, Read("Language").status);  // absent file
     fs::create_directories(fs::path(m_File).parent_path());
-    WriteFile(m_File, "");
+    testkit::WriteFile(m_File, "");
     EXPECT_EQ(RK_WS_ERR_SETTING_NOT_FOUND, Read("Language").status);
-    WriteFile(m_File, "this is not XML <<<");
+    testkit::WriteFile(m_File, "this is not XML <<<");
     EXPECT_EQ(RK_WS_ERR_SETTING_NOT_FOUND, Read("Language").status);
-    WriteFile(m_File, "<RKWSLib></RKWSLib>");
+    testkit::WriteFile(m_File, "<RKWSLib></RKWSLib>");
     EXPECT_EQ(RK_WS_ERR_SETTING_NOT_FOUND, Read("Language").status);
     EXPECT_EQ(RK_WS_ERR_FILE, Read(m_Dir, "Language", false).status);  // a folder
 
     // The next write replaces a garbage file with one holding only that key.
-    WriteFile(m_File, "garbage");
+    testkit::WriteFile(m_File, "garbage");
     ASSERT_EQ(RK_WS_OK, Write("Volume", "3"));
-    EXPECT_EQ(std::vector<std::string>{"Volume"}, KeysInFile(ReadFile(m_File)));
+    EXPECT_EQ(std::vector<std::string>{"Volume"}, KeysInFile(testkit::ReadFile(m_File)));
     EXPECT_EQ(RK_WS_ERR_SETTING_NOT_FOUND, Read("Language").status);
     EXPECT_EQ("<null>", Read("Language").value);
 }
@@ -213,7 +213,7 @@ TEST_F(SettingsTest, InvalidArguments)
     EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_writeSetting(nullptr, "k", "v", false));
     EXPECT_FALSE(fs::exists(m_File));
 
-    WriteFile(Path("plain"), "x");
+    testkit::WriteFile(Path("plain"), "x");
     EXPECT_EQ(RK_WS_ERR_FILE, RK_WS_writeSetting(Path("plain/sub/file.xml").c_str(), "k", "v", false));
 }
 
@@ -329,10 +329,10 @@ TEST_F(SettingsTest, UnpackSplitsKeyTextAndCipherText)
 TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
 {
     ASSERT_EQ(RK_WS_OK, Write("Language", "en"));
-    const std::string before = ReadFile(m_File);
+    const std::string before = testkit::ReadFile(m_File);
     const std::string big(4096, 'v');
     EXPECT_TRUE(rktest::HoldsUnderFileSizeLimit(64, [&] { return Write("Language", big.c_str()) == RK_WS_ERR_FILE; }));
-    EXPECT_EQ(before, ReadFile(m_File));
+    EXPECT_EQ(before, testkit::ReadFile(m_File));
     EXPECT_EQ("en", Read("Language").value);
     EXPECT_EQ(1, std::distance(fs::directory_iterator(fs::path(m_File).parent_path()), fs::directory_iterator()));
 }
@@ -342,16 +342,16 @@ TEST_F(SettingsTest, PerEnvironmentCopies)
     ASSERT_EQ(RK_WS_OK, Write("Language", "en"));
     const std::string copy = Path("prefs/ffpreference_2.xml");
     EXPECT_EQ(RK_WS_OK, RK_WS_createEnvXML(m_File.c_str(), copy.c_str()));
-    EXPECT_EQ(ReadFile(m_File), ReadFile(copy));
+    EXPECT_EQ(testkit::ReadFile(m_File), testkit::ReadFile(copy));
     struct stat st {};
     ASSERT_EQ(0, stat(copy.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
     // An existing copy is left alone.
     ASSERT_EQ(RK_WS_OK, RK_WS_writeSetting(copy.c_str(), "Language", "de", false));
-    const std::string copyText = ReadFile(copy);
+    const std::string copyText = testkit::ReadFile(copy);
     EXPECT_EQ(RK_WS_OK, RK_WS_createEnvXML(m_File.c_str(), copy.c_str()));
-    EXPECT_EQ(copyText, ReadFile(copy));
+    EXPECT_EQ(copyText, testkit::ReadFile(copy));
     EXPECT_EQ("de", Read(copy, "Language", false).value);
     EXPECT_EQ("en", Read("Language").value);
 

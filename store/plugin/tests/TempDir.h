@@ -4,8 +4,8 @@
 
 #include "TempFiles.h"
 
-struct TempDir : standinkit::TempFolder {
-    TempDir() : standinkit::TempFolder("reelium_test") {}
+struct TempDir : testkit::TempFolder {
+    TempDir() : testkit::TempFolder("reelium_test") {}
 };
 
 #endif  // REELIUM_TEMP_DIR_H

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "RKCfgLibAE.h"
 #include "NonRegularFiles.h"
 #include "RKLogStandin.h"
@@ -72,8 +73,7 @@ protected:
     // The keys of a settings file in file order.
     static std::vector<std::string> Keys(const std::string& file)
     {
-        std::ifstream in(file);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = testkit::ReadFile(file);
         std::vector<std::string> keys;
         for (size_t at = text.find("Key=\""); at != std::string::npos; at = text.find("Key=\"", at + 1))
             keys.push_back(text.substr(at + 5, text.find('"', at + 5) - at - 5));

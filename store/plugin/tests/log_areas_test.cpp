@@ -66,7 +66,7 @@ protected:
         ASSERT_EQ(RK_LogSetTarget(w0, w1), 0);
     }
 
-    standinkit::TempFolder folder_{"reelium_log"};
+    testkit::TempFolder folder_{"reelium_log"};
     std::string dir_ = folder_.Path();
     std::string oldCwd_;
     ASObject* ws_ = nullptr;

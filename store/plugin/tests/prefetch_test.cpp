@@ -377,7 +377,7 @@ protected:
     // then the call. The process ends once the call is answered.
     static void CallInAnotherProcess(const std::string& folder, const char* token, const OtherObjectCase& c)
     {
-        const standinkit::TempFolder work("reelium_movie");
+        const testkit::TempFolder work("reelium_movie");
         std::string request;
         for (const auto& p : c.request)
             request += (request.empty() ? "" : ", ") + p.first + ": " + std::to_string(p.second);
@@ -392,7 +392,7 @@ protected:
             << "wait cb\n"
             << "call store " << c.method << " [$cb" << (request.empty() ? "" : ", {" + request + "}") << "]\n"
             << "wait cb\n";
-        standinkit::ChildOptions options;
+        testkit::ChildOptions options;
         options.args = {REELIUM_PLUGIN, work.Path("movie")};
         for (const std::string& setting : Store().Environment()) {
             const size_t eq = setting.find('=');
@@ -402,7 +402,7 @@ protected:
         const char* tsan = std::getenv("TSAN_OPTIONS");
         options.env["TSAN_OPTIONS"] = std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=100";
         options.dropped = {"RTSTANDIN_", "STANDIN_CALL_LOG=", "RTSTUB_LOG="};
-        const standinkit::ChildRun run = standinkit::RunChild(PLUGIN_HOST, options, std::chrono::seconds(60), true);
+        const testkit::ChildRun run = testkit::RunChild(PLUGIN_HOST, options, std::chrono::seconds(60), true);
         EXPECT_EQ(run.status, 0) << run.out;
         const size_t call = run.out.find(std::string("> call store ") + c.method);
         EXPECT_NE(call, std::string::npos) << run.out;

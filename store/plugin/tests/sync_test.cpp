@@ -30,10 +30,10 @@ protected:
 
 std::string Md5sumLine(const std::string& path)
 {
-    standinkit::ChildOptions md5sum;
+    testkit::ChildOptions md5sum;
     md5sum.args = {path};
     md5sum.native = true;
-    return standinkit::RunChild("md5sum", md5sum, std::chrono::seconds(60)).out;
+    return testkit::RunChild("md5sum", md5sum, std::chrono::seconds(60)).out;
 }
 
 TEST_F(SyncTest, ClearLocalCacheEmptiesTheCacheFolderOnly)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CallRecorder.h"
+#include "FileText.h"
 #include "RKThread.h"
 #include "RuntimeStandin.h"
 
@@ -86,8 +87,7 @@ TEST_F(ThreadTest, AWaitRightAfterRunWaitsForTheBody)
 // The scheduling state letter of a thread of this process ('S' while it sleeps), or 0.
 char ThreadState(pid_t tid)
 {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = testkit::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
     const size_t name_end = text.rfind(')');  // the name in parentheses may hold blanks
     return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
 }

@@ -97,7 +97,7 @@ KeyAndCert MakeCert(const std::string& cn, const KeyAndCert* issuer, const std::
 
 // The CAs and server certificates of the process, made on first use.
 struct Pki {
-    standinkit::TempFolder folder{"rkws-test-pki"};
+    testkit::TempFolder folder{"rkws-test-pki"};
     std::filesystem::path dir = folder.Path();
     std::string caFile;
     KeyAndCert ca, otherCa, good, wrongHost, unknownRoot;

@@ -1,8 +1,8 @@
 // Temporary folders and files for tests, fuzz targets, benchmarks and test-side helpers. They are
 // made under TMPDIR (or /tmp when it is unset or empty), so that a run can give them a folder of
 // their own and see that nothing is left in it.
-#ifndef STANDINKIT_TEMP_FILES_H
-#define STANDINKIT_TEMP_FILES_H
+#ifndef TESTKIT_TEMP_FILES_H
+#define TESTKIT_TEMP_FILES_H
 
 #include <stdlib.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-namespace standinkit {
+namespace testkit {
 
 // The folder temporary folders and files go in: TMPDIR, or /tmp.
 inline std::string TempRoot()
@@ -77,6 +77,6 @@ inline TempFile MakeTempFile(const std::string& prefix)
     return {fd, pattern};
 }
 
-}  // namespace standinkit
+}  // namespace testkit
 
-#endif  // STANDINKIT_TEMP_FILES_H
+#endif  // TESTKIT_TEMP_FILES_H

@@ -5,8 +5,8 @@
 // A cross build runs its programs through its emulator (FLASHAPPS_EMULATOR: the emulator's command
 // words, separated by spaces), so that no binfmt_misc registration is needed; a native build starts
 // them directly.
-#ifndef STANDINKIT_CHILD_PROCESS_H
-#define STANDINKIT_CHILD_PROCESS_H
+#ifndef TESTKIT_CHILD_PROCESS_H
+#define TESTKIT_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace standinkit {
+namespace testkit {
 
 // The command words that start program: the emulator's first, when the build has one.
 std::vector<std::string> ProgramCommand(const std::string& program);
@@ -83,6 +83,6 @@ ChildRun RunChild(
 // tools (nm, readelf, md5sum); empty when the command cannot be started.
 std::string CommandOutput(const std::string& command);
 
-}  // namespace standinkit
+}  // namespace testkit
 
-#endif  // STANDINKIT_CHILD_PROCESS_H
+#endif  // TESTKIT_CHILD_PROCESS_H

@@ -22,9 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-standinkit::ChildOptions Shell(const std::string& script)
+testkit::ChildOptions Shell(const std::string& script)
 {
-    standinkit::ChildOptions options;
+    testkit::ChildOptions options;
     options.args = {"-c", script};
     options.native = true;
     return options;
@@ -39,16 +39,16 @@ TEST(ChildProcessTest, StatusAndOutputComeBack)
     };
     for (const Case& c : {Case{"echo out; echo err >&2", 0, "out\n", "err\n"}, Case{"exit 3", 3, "", ""},
              Case{"printf x; kill -TERM $$", 1000 + SIGTERM, "x", ""}}) {
-        standinkit::ChildRun run = standinkit::RunChild("/bin/sh", Shell(c.script), 60s);
+        testkit::ChildRun run = testkit::RunChild("/bin/sh", Shell(c.script), 60s);
         EXPECT_EQ(run.status, c.status) << c.script;
         EXPECT_FALSE(run.timedOut) << c.script;
         EXPECT_EQ(run.out, c.out) << c.script;
         EXPECT_EQ(run.err, c.err) << c.script;
     }
-    standinkit::ChildRun merged = standinkit::RunChild("/bin/sh", Shell("echo a; echo b >&2; echo c"), 60s, true);
+    testkit::ChildRun merged = testkit::RunChild("/bin/sh", Shell("echo a; echo b >&2; echo c"), 60s, true);
     EXPECT_EQ(merged.out, "a\nb\nc\n");
     EXPECT_EQ(merged.err, "");
-    EXPECT_EQ(standinkit::RunChild("no-such-program-here", Shell(""), 60s).status, 127);
+    EXPECT_EQ(testkit::RunChild("no-such-program-here", Shell(""), 60s).status, 127);
 }
 
 TEST(ChildProcessTest, TheEnvironmentIsThisOneLessTheDroppedThenTheChildsOwn)
@@ -57,10 +57,10 @@ TEST(ChildProcessTest, TheEnvironmentIsThisOneLessTheDroppedThenTheChildsOwn)
     setenv("KIT_TEST_DROPPED_A", "a", 1);
     setenv("KIT_TEST_ONE", "one", 1);
     setenv("KIT_TEST_SET", "old", 1);
-    standinkit::ChildOptions options = Shell("env | grep ^KIT_TEST_ | sort");
+    testkit::ChildOptions options = Shell("env | grep ^KIT_TEST_ | sort");
     options.dropped = {"KIT_TEST_DROPPED_", "KIT_TEST_ONE="};
     options.env = {{"KIT_TEST_SET", "new"}, {"KIT_TEST_DROPPED_B", "b"}};
-    standinkit::ChildRun run = standinkit::RunChild("/bin/sh", options, 60s);
+    testkit::ChildRun run = testkit::RunChild("/bin/sh", options, 60s);
     for (const char* name : {"KIT_TEST_KEPT", "KIT_TEST_DROPPED_A", "KIT_TEST_ONE", "KIT_TEST_SET"})
         unsetenv(name);
     EXPECT_EQ(run.out, "KIT_TEST_DROPPED_B=b\nKIT_TEST_KEPT=kept\nKIT_TEST_SET=new\n");
@@ -68,20 +68,20 @@ TEST(ChildProcessTest, TheEnvironmentIsThisOneLessTheDroppedThenTheChildsOwn)
 
 TEST(ChildProcessTest, ArgumentsStreamsAndTheStepBeforeTheProgram)
 {
-    standinkit::ChildOptions options = Shell("read line; echo \"$line|$0|$1\"");
+    testkit::ChildOptions options = Shell("read line; echo \"$line|$0|$1\"");
     options.args.insert(options.args.end(), {"zero", "one two"});
     int in[2];
     ASSERT_EQ(pipe(in), 0);
     options.in = in[0];
     ASSERT_EQ(write(in[1], "typed\n", 6), 6);
     close(in[1]);
-    standinkit::ChildRun run = standinkit::RunChild("/bin/sh", options, 60s);
+    testkit::ChildRun run = testkit::RunChild("/bin/sh", options, 60s);
     close(in[0]);
     EXPECT_EQ(run.out, "typed|zero|one two\n");
 
-    standinkit::ChildOptions refused = Shell("echo started");
+    testkit::ChildOptions refused = Shell("echo started");
     refused.beforeExec = [] { return 42; };
-    standinkit::ChildRun stopped = standinkit::RunChild("/bin/sh", refused, 60s);
+    testkit::ChildRun stopped = testkit::RunChild("/bin/sh", refused, 60s);
     EXPECT_EQ(stopped.status, 42);
     EXPECT_EQ(stopped.out, "");
 }
@@ -109,10 +109,10 @@ TEST(ChildProcessTest, AChildPastItsDeadlineIsKilled)
     // The deadline passes only once the child has shown that it runs: its first line has come.
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    standinkit::ChildOptions options = Shell("echo begun; exec sleep 60");
+    testkit::ChildOptions options = Shell("echo begun; exec sleep 60");
     options.out = out[1];
     {
-        standinkit::ChildProcess child("/bin/sh", options);
+        testkit::ChildProcess child("/bin/sh", options);
         close(out[1]);
         EXPECT_EQ(ReadLine(out[0], 60s), "begun\n");
         EXPECT_EQ(child.Wait(200ms), 1000 + SIGKILL);
@@ -123,13 +123,13 @@ TEST(ChildProcessTest, AChildPastItsDeadlineIsKilled)
     close(out[0]);
 
     // RunChild's deadline: the child is killed whatever it has done by then.
-    standinkit::ChildRun run = standinkit::RunChild("/bin/sh", Shell("exec sleep 60"), 200ms);
+    testkit::ChildRun run = testkit::RunChild("/bin/sh", Shell("exec sleep 60"), 200ms);
     EXPECT_TRUE(run.timedOut);
     EXPECT_EQ(run.status, 1000 + SIGKILL);
 
     pid_t pid = -1;
     {
-        standinkit::ChildProcess child("/bin/sh", Shell("exec sleep 60"));
+        testkit::ChildProcess child("/bin/sh", Shell("exec sleep 60"));
         pid = child.Pid();
         EXPECT_FALSE(child.Ended());
     }
@@ -138,18 +138,18 @@ TEST(ChildProcessTest, AChildPastItsDeadlineIsKilled)
 
 TEST(ChildProcessTest, CommandOutputIsTheShellsStandardOutput)
 {
-    EXPECT_EQ(standinkit::CommandOutput("echo a b; echo c >&2; exit 4"), "a b\n");
+    EXPECT_EQ(testkit::CommandOutput("echo a b; echo c >&2; exit 4"), "a b\n");
 }
 
 TEST(TempFolderTest, FoldersAndFilesAreMadeUnderTmpdirAndGoAway)
 {
-    const standinkit::TempFolder outer("kit_test_outer");
+    const testkit::TempFolder outer("kit_test_outer");
     const char* saved = std::getenv("TMPDIR");
     const std::string old = saved != nullptr ? saved : "";
     setenv("TMPDIR", outer.Path().c_str(), 1);
     std::string inner;
     {
-        const standinkit::TempFolder folder("kit_test");
+        const testkit::TempFolder folder("kit_test");
         inner = folder.Path();
         EXPECT_EQ(fs::path(inner).parent_path(), fs::path(outer.Path()));
         EXPECT_EQ(fs::path(inner).filename().string().rfind("kit_test.", 0), 0u);
@@ -161,7 +161,7 @@ TEST(TempFolderTest, FoldersAndFilesAreMadeUnderTmpdirAndGoAway)
         fs::permissions(folder.Path("sub"), fs::perms::owner_read | fs::perms::owner_exec);
     }
     EXPECT_FALSE(fs::exists(inner));
-    standinkit::TempFile file = standinkit::MakeTempFile("kit_file");
+    testkit::TempFile file = testkit::MakeTempFile("kit_file");
     EXPECT_GE(file.fd, 0);
     EXPECT_EQ(fs::path(file.path).parent_path(), fs::path(outer.Path()));
     struct stat st {};
@@ -170,11 +170,11 @@ TEST(TempFolderTest, FoldersAndFilesAreMadeUnderTmpdirAndGoAway)
     close(file.fd);
     unlink(file.path.c_str());
     unsetenv("TMPDIR");
-    EXPECT_EQ(standinkit::TempRoot(), "/tmp");
+    EXPECT_EQ(testkit::TempRoot(), "/tmp");
     setenv("TMPDIR", "", 1);
-    EXPECT_EQ(standinkit::TempRoot(), "/tmp");
+    EXPECT_EQ(testkit::TempRoot(), "/tmp");
     setenv("TMPDIR", outer.Path("missing").c_str(), 1);
-    EXPECT_THROW(standinkit::TempFolder("kit_test"), std::system_error);
+    EXPECT_THROW(testkit::TempFolder("kit_test"), std::system_error);
     if (saved != nullptr)
         setenv("TMPDIR", old.c_str(), 1);
     else

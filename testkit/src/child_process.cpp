@@ -12,9 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#include "FileText.h"
 #include "TempFiles.h"
 
-namespace standinkit {
+namespace testkit {
 
 namespace {
 
@@ -42,14 +43,6 @@ std::vector<char*> ExecArray(std::vector<std::string>& texts)
         array.push_back(&t[0]);
     array.push_back(nullptr);
     return array;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -163,4 +156,4 @@ std::string CommandOutput(const std::string& command)
     return run.out;
 }
 
-}  // namespace standinkit
+}  // namespace testkit
