@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "StoreAnswers.h"
 
 namespace rkbench {

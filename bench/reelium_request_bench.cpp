@@ -1,7 +1,7 @@
 // The store object's request round trip: from the ActionScript call of an asynchronous method to
 // the callback's "onComplete", with the runtime polling OnUpdate as fast as it can. Once with a
 // client call that answers at once (updateLocalCache on a handle without cache: no I/O) and once
-// with a catalogue request to the loopback HTTPS test service. The object pauses 10 ms after it
+// with a catalogue request to the loopback HTTPS scripted peer. The object pauses 10 ms after it
 // sees a result (the floor of every round trip); each benchmark reports the median and the mean
 // round trip and the mean's ratio to that floor.
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "RKLogStandin.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "StoreAnswers.h"
 #include "RKWSLibAE.h"
 #include "RuntimeStandin.h"
@@ -26,10 +26,10 @@ using rtstandin::Runtime;
 
 constexpr double kFloorSeconds = 0.010;
 
-rktest::TestService& Service()
+rktest::ScriptedPeer& Service()
 {
     static const std::string caFile = rktest::TrustTestCa();
-    static rktest::TestService service;
+    static rktest::ScriptedPeer service;
     static const bool pointed = [] {
         setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
         service.SetDefaultReply(rktest::Answer("getNavigation", rktest::GenresXml({{1, "Drama", true, 0}})));

@@ -23,7 +23,7 @@
 #include "boxart/BoxArtDownloader.h"
 #include "BenchTitles.h"
 #include "HandleTestSupport.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "cache/CacheMgr.h"
 #include "handle/RKHandleImpl.h"
 #include "soap/Serializer.h"
@@ -36,10 +36,10 @@ const RK_WS_PageInfo kPage = {1, 20};
 const int kGenre = 12;
 const char kKey[] = "12,1,20,0";  // the cache key of that page
 
-rktest::TestService& Service()
+rktest::ScriptedPeer& Service()
 {
     static const std::string caFile = rktest::TrustTestCa();
-    static rktest::TestService service;
+    static rktest::ScriptedPeer service;
     static const bool prepared = [] {
         service.SetDefaultReply(rktest::Reply::Envelope(rkbench::TitlesResponse(20)));
         return true;
@@ -258,9 +258,9 @@ BENCHMARK(BM_Write)->Arg(RK_WS_CACHE_MEMORY)->Arg(RK_WS_CACHE_FILE)->Unit(benchm
 const unsigned kBoxArtBytes = BoxArtDownloader::kMaxImageBytes;  // 4 MiB, the largest image taken
 
 // The web host: plain HTTP on loopback, every image 4 MiB.
-rktest::TestService& WebHost()
+rktest::ScriptedPeer& WebHost()
 {
-    static rktest::TestService host([] {
+    static rktest::ScriptedPeer host([] {
         rktest::Options options;
         options.transport = rktest::Transport::Plain;
         return options;

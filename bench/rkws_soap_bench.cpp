@@ -18,7 +18,7 @@
 
 #include "BenchReport.h"
 #include "BenchTitles.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "RKWSConfig.h"
 #include "soap/RKSSL.h"
 #include "soap/RKServices.h"
@@ -27,15 +27,15 @@ namespace {
 
 using rkbench::TitlesResponse;
 
-// One loopback test service per page size, answering every call with a page of that many titles.
-rktest::TestService& Service(int titles)
+// One loopback scripted peer per page size, answering every call with a page of that many titles.
+rktest::ScriptedPeer& Service(int titles)
 {
     static AutoSSL ssl;
     static const std::string caFile = rktest::TrustTestCa();
-    static std::map<int, std::unique_ptr<rktest::TestService>> services;
-    std::unique_ptr<rktest::TestService>& service = services[titles];
+    static std::map<int, std::unique_ptr<rktest::ScriptedPeer>> services;
+    std::unique_ptr<rktest::ScriptedPeer>& service = services[titles];
     if (!service) {
-        service.reset(new rktest::TestService);
+        service.reset(new rktest::ScriptedPeer);
         service->SetDefaultReply(rktest::Reply::Envelope(TitlesResponse(titles)));
     }
     return *service;
@@ -60,7 +60,7 @@ template <class Context> bool CallTitles(Context& context, int titles, const std
     return ok;
 }
 
-// The catalogue service object of a handle, set up against the test service.
+// The catalogue service object of a handle, set up against the scripted peer.
 struct LayerSide {
     explicit LayerSide(int count) : titles(count)
     {

@@ -44,7 +44,7 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "soap/RKTraceMask.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The account, wishlist and purchase calls end to end against the loopback test service:
+// The account, wishlist and purchase calls end to end against the loopback scripted peer:
 // requests, result records, statuses, log lines, the user-data cache and the effects of a
 // successful answer on the handle (token) and on the cache (purges, wishlist flags).
 #include "ServiceCallTestSupport.h"

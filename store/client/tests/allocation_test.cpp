@@ -78,7 +78,7 @@ namespace {
 
 using namespace calltest;
 
-rktest::TestService* web = nullptr;  // the web host: box art
+rktest::ScriptedPeer* web = nullptr;  // the web host: box art
 
 const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 

@@ -17,7 +17,7 @@ namespace {
 
 using namespace calltest;
 
-rktest::TestService* web = nullptr;  // the web host: box art, server time
+rktest::ScriptedPeer* web = nullptr;  // the web host: box art, server time
 
 const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "RKWSConfig.h"
 #include "handle/RKHandleImpl.h"
 #include "stdsoap2.h"
 
 namespace {
 
-rktest::TestService* service = nullptr;
+rktest::ScriptedPeer* service = nullptr;
 
 const ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
@@ -73,7 +73,7 @@ protected:
         bps = 77;
         return RK_WS_checkBandwidth(&handle_, &bps);
     }
-    rktest::TestService server_{rktest::PlainPeer()};
+    rktest::ScriptedPeer server_{rktest::PlainPeer()};
     RK_WS_Handle handle_ = {};
 };
 

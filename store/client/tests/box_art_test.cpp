@@ -17,7 +17,7 @@
 
 namespace {
 
-rktest::TestService* server = nullptr;
+rktest::ScriptedPeer* server = nullptr;
 
 // The web host is read once per process: point it at the peer before the first handle.
 const ::testing::Environment* const kEnvironment =

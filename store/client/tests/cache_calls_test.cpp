@@ -5,7 +5,7 @@
 #include <string>
 
 #include "HandleTestSupport.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "RKWSConfig.h"
 #include "TempFolder.h"
 #include "base/RKFile.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-rktest::TestService* service = nullptr;
+rktest::ScriptedPeer* service = nullptr;
 
 const ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));

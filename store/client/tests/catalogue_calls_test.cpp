@@ -1,4 +1,4 @@
-// The catalogue calls end to end against the loopback test service: requests, result records,
+// The catalogue calls end to end against the loopback scripted peer: requests, result records,
 // statuses, log lines and the response cache.
 #include "ServiceCallTestSupport.h"
 #include "TempFolder.h"

@@ -1,5 +1,5 @@
 // The environment query: the service's web host tells a device which environment it belongs to,
-// over TLS on a loopback test service.
+// over TLS on a loopback scripted peer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,14 +7,14 @@
 #include "RKLogAreas.h"
 #include "HandleTestSupport.h"
 #include "RKLogStandin.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "handle/RKHandleImpl.h"
 
 namespace {
 
-rktest::TestService* service = nullptr;
+rktest::ScriptedPeer* service = nullptr;
 
-// The web host is read once per process: point it at the test service before the first handle.
+// The web host is read once per process: point it at the scripted peer before the first handle.
 const ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "handle/RKHandleImpl.h"
 
 namespace {
 
-rktest::TestService* service = nullptr;  // the catalogue service (https)
-rktest::TestService* web = nullptr;      // the web host and the bandwidth test (http)
+rktest::ScriptedPeer* service = nullptr;  // the catalogue service (https)
+rktest::ScriptedPeer* web = nullptr;      // the web host and the bandwidth test (http)
 
 // Base URLs on the TLS service, the web host on the plain peer.
 class Peers : public ::testing::Environment {
@@ -25,8 +25,8 @@ public:
     void SetUp() override
     {
         rktest::TrustTestCa();
-        service = new rktest::TestService;
-        web = new rktest::TestService(rktest::PlainPeer());
+        service = new rktest::ScriptedPeer;
+        web = new rktest::ScriptedPeer(rktest::PlainPeer());
         rktest::PointServiceHostsAt(service->HostPort());
         setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
     }

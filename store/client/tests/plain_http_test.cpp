@@ -51,7 +51,7 @@ protected:
         return http.BodyInHead(body, n) ? std::string(body, n) : "<none>";
     }
 
-    rktest::TestService server_{rktest::PlainPeer()};
+    rktest::ScriptedPeer server_{rktest::PlainPeer()};
     soap ctx_;
 };
 

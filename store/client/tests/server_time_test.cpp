@@ -10,7 +10,7 @@
 
 namespace {
 
-rktest::TestService* server = nullptr;
+rktest::ScriptedPeer* server = nullptr;
 
 // The web host is read once per process: point it at the loopback peer before the first request.
 const ::testing::Environment* const kEnvironment =

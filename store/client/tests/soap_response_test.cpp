@@ -29,7 +29,7 @@ const char kFullPage[] =
     "</Titles>";
 
 // Calls getTitlesByNavigation with the scripted reply and hands the answer to `check`.
-int CallTitles(rktest::TestService& service, rktest::Reply reply,
+int CallTitles(rktest::ScriptedPeer& service, rktest::Reply reply,
     const std::function<void(const _RK1__getTitlesByNavigationResponse&)>& check)
 {
     soaptest::Services services(service);
@@ -72,7 +72,7 @@ void ExpectFullPage(const _RK1__getTitlesByNavigationResponse& response)
 
 class ResponseTest : public ::testing::Test {
 protected:
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
 };
 
 // The same page, written in every form the services may use, reads the same.

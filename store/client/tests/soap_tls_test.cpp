@@ -109,7 +109,7 @@ protected:
 
 TEST_F(TlsConnectTest, TrustedServerWithItsOwnNameIsAccepted)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service);
     EXPECT_EQ(SOAP_OK, CallFileType(services.catalogue));
     EXPECT_TRUE(service.WaitForRequests(1));
@@ -134,7 +134,7 @@ TEST_F(TlsConnectTest, ServerThatFailsAuthenticationIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rktest::TestService service(rktest::Options{c.certificate, false, false});
+        rktest::ScriptedPeer service(rktest::Options{c.certificate, false, false});
         soaptest::PrepareTls();
         std::unique_ptr<ExtraAnchor> onlyBuiltIn(c.trustTestCa ? nullptr : new ExtraAnchor(nullptr));
         soaptest::Services services(service);
@@ -150,7 +150,7 @@ TEST_F(TlsConnectTest, ServerThatFailsAuthenticationIsRefused)
 
 TEST_F(TlsConnectTest, StalledHandshakeFailsAfterFourWaits)
 {
-    rktest::TestService service(rktest::Options{rktest::Certificate::Good, true, false});
+    rktest::ScriptedPeer service(rktest::Options{rktest::Certificate::Good, true, false});
     soaptest::Services services(service);
     RKSoapTransport::SetHandshakeTimeout(-100000);  // 0.1 s per wait instead of 30 s
     auto started = std::chrono::steady_clock::now();
@@ -170,7 +170,7 @@ TEST_F(TlsConnectTest, StalledHandshakeFailsAfterFourWaits)
 // number of pieces: the handshake is bounded by its time only.
 TEST_F(TlsConnectTest, HandshakeInSmallPiecesIsAccepted)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     TrickleRelay relay(service.Port(), 300, 10);
     const std::string url = "https://localhost:" + std::to_string(relay.Port()) + "/api/";
     soaptest::Services services(service, 2, [&](RK_WS_SetupParams2& p) { p.ServiceBaseURL = url.c_str(); });
@@ -180,7 +180,7 @@ TEST_F(TlsConnectTest, HandshakeInSmallPiecesIsAccepted)
 
 TEST_F(TlsConnectTest, ConnectTimeOutOfTheContextBoundsTheHandshake)
 {
-    rktest::TestService service(rktest::Options{rktest::Certificate::Good, true, false});
+    rktest::ScriptedPeer service(rktest::Options{rktest::Certificate::Good, true, false});
     soaptest::Services services(service);
     services.catalogue.connect_timeout = -100000;
     int rc = CallFileType(services.catalogue);
@@ -192,7 +192,7 @@ TEST_F(TlsConnectTest, ConnectTimeOutOfTheContextBoundsTheHandshake)
 // Trust comes only from Setup_SSL_Client_CACerts: a context without it connects to no one.
 TEST_F(TlsConnectTest, ContextWithoutTlsSetUpIsRefused)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::PrepareTls();
     RK_WS_SetupParams2 params;
     params.ServiceBaseURL = service.Url("/api/").c_str();
@@ -206,7 +206,7 @@ TEST_F(TlsConnectTest, ContextWithoutTlsSetUpIsRefused)
 // Without a proxy host, the proxy port and credentials are not used: the request goes directly.
 TEST_F(TlsConnectTest, ProxySettingsWithoutHostHaveNoEffect)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service, 2, [](RK_WS_SetupParams2& p) {
         p.ProxyPort = 3128;
         p.ProxyUserName = "proxy-user";
@@ -222,7 +222,7 @@ TEST_F(TlsConnectTest, ProxySettingsWithoutHostHaveNoEffect)
 // raise the broken-pipe signal, which would end the process.
 TEST_F(TlsConnectTest, PeerThatHangsUpDuringTheRequestGivesAnErrorNotASignal)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service);
     rktest::Reply hangUp;
     hangUp.hangUp = true;
@@ -263,7 +263,7 @@ TEST_F(TlsConnectTest, ProxyTunnelCarriesTheProxyCredentialsOnlyWhenGiven)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
-        rktest::TestService service(rktest::Options{rktest::Certificate::Good, false, true});
+        rktest::ScriptedPeer service(rktest::Options{rktest::Certificate::Good, false, true});
         soaptest::Services services(service, 2, [&](RK_WS_SetupParams2& p) {
             p.ProxyHost = "127.0.0.1";
             p.ProxyPort = service.Port();

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(TraceTest, NoSecretReachesALogArea)
 {
-    rktest::TestService service(rktest::Options{rktest::Certificate::Good, false, true});
+    rktest::ScriptedPeer service(rktest::Options{rktest::Certificate::Good, false, true});
     soaptest::Services services(service, 1, [&](RK_WS_SetupParams2& p) {
         p.AuthToken = "token-SECRET-a1";
         p.ProxyHost = "127.0.0.1";
@@ -154,7 +154,7 @@ struct Answer {
 // or (not shown) left out.
 void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answers)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service, 1);
     for (const Answer& answer : answers) {
         rklogstandin::ClearLines();
@@ -235,7 +235,7 @@ TEST_F(TraceTest, FoldedFramingAndAnswersWithoutAHeadAreTracedAsTheToolkitReadsT
 
 TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service, 1);
     EXPECT_EQ(SOAP_OK,
         soaptest::Call(services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
@@ -258,7 +258,7 @@ TEST_F(TraceTest, ProxyOperationsAreBracketedByEnteringAndExiting)
 
 TEST_F(TraceTest, ExitingIsWrittenWhenTheCountingPassFails)
 {
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
     soaptest::Services services(service);
     RealTimeBrowse& catalogue = services.catalogue;
     catalogue.fprepareinitsend = [](soap*) { return SOAP_EOM; };

@@ -168,7 +168,7 @@ protected:
         return service.Requests().back();
     }
 
-    rktest::TestService service;
+    rktest::ScriptedPeer service;
 };
 
 TEST_F(WireTest, HttpRequestLinesAndHeadersAreThoseOfTheServices)

@@ -1,4 +1,4 @@
-// The streaming calls end to end against the loopback test service: requests, result records,
+// The streaming calls end to end against the loopback scripted peer: requests, result records,
 // statuses and log lines; always the streaming service, whatever the handle's access type.
 #include "RKLogAreas.h"
 #include "ServiceCallTestSupport.h"

@@ -1,4 +1,4 @@
-// The wishlist end to end against the loopback test service: the flags a handle with user data
+// The wishlist end to end against the loopback scripted peer: the flags a handle with user data
 // keeps per title, the dropping of cached wishlist pages, and the page-by-page check of several
 // titles.
 #include "ServiceCallTestSupport.h"

@@ -1,5 +1,5 @@
 // Tests of the store class against the loopback stand-in of the store's web service
-// (platform/storeservice) instead of the bare test service: one service for the program.
+// (platform/storeservice) instead of the bare scripted peer: one service for the program.
 #ifndef REELIUM_STORE_SERVICE_TEST_H
 #define REELIUM_STORE_SERVICE_TEST_H
 

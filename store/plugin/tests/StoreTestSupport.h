@@ -1,5 +1,5 @@
 // Tests of the store class linked directly, on the stand-in runtime, with the real service client
-// against the loopback HTTPS test service: one service for the whole program, every service host
+// against the loopback HTTPS scripted peer: one service for the whole program, every service host
 // pointed at it, and a fixture with a "com.bryll.RKWSLib" object on a stage window.
 #ifndef REELIUM_STORE_TEST_SUPPORT_H
 #define REELIUM_STORE_TEST_SUPPORT_H
@@ -14,7 +14,7 @@
 
 #include "HandleTestSupport.h"
 #include "RKLogStandin.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "RKWSLibAE.h"
@@ -36,9 +36,9 @@ inline std::string Genres()
 const char kGenresValue[] =
     "[{ID:1,Name:\"Drama\",Visible:true,ParentID:0},{ID:2,Name:\"Noir\",Visible:false,ParentID:1}]";
 
-// The test service of the program; every service host reaches it (read by the client once, at
+// The scripted peer of the program; every service host reaches it (read by the client once, at
 // its first handle).
-inline rktest::TestService& Service()
+inline rktest::ScriptedPeer& Service()
 {
     struct Setup {
         Setup()
@@ -46,7 +46,7 @@ inline rktest::TestService& Service()
             rktest::TrustTestCa();
             rktest::PointServiceHostsAt(service.HostPort());
         }
-        rktest::TestService service;
+        rktest::ScriptedPeer service;
     };
     static Setup setup;
     return setup.service;

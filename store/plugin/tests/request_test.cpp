@@ -1,6 +1,6 @@
 // The store object's asynchronous convention, the hand-off of results to "onComplete", "init",
 // "clone" and the object's end while a request runs: through the stand-in runtime with the real
-// service client against the loopback HTTPS test service.
+// service client against the loopback HTTPS scripted peer.
 #include <algorithm>
 #include <thread>
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "StoreAnswers.h"
 
 namespace storeservice {
@@ -139,7 +139,7 @@ struct StoreService::Impl {
     std::set<int> wishlist;
     std::map<std::string, bool> holds;  // line -> a request is waiting
     // Last, so that it goes first: its connections' threads use everything above.
-    rktest::TestService soap;
+    rktest::ScriptedPeer soap;
 
     // Every connection on a thread of its own; TLS or plain HTTP on the one port.
     static rktest::Options ServiceOptions()

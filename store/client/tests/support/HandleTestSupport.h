@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "RK_WS.h"
 #include "soap/RKSoapTransport.h"
 
@@ -41,12 +41,12 @@ inline Options PlainPeer()
 // One loopback peer for a whole test program, made with the options given, with the service hosts
 // named (all of them when none are) pointed at it. Before the peer starts, trust(), when given,
 // runs (e.g. TrustTestCa).
-//   rktest::TestService* service = nullptr;
+//   rktest::ScriptedPeer* service = nullptr;
 //   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
 //       new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
 class PeerEnvironment : public ::testing::Environment {
 public:
-    explicit PeerEnvironment(TestService** peer, std::string (*trust)() = nullptr, Options options = Options(),
+    explicit PeerEnvironment(ScriptedPeer** peer, std::string (*trust)() = nullptr, Options options = Options(),
         std::vector<const char*> hosts = std::vector<const char*>(std::begin(kHostVariables), std::end(kHostVariables)))
         : peer_(peer), trust_(trust), options_(options), hosts_(std::move(hosts))
     {
@@ -55,7 +55,7 @@ public:
     {
         if (trust_ != nullptr)
             trust_();
-        *peer_ = new TestService(options_);
+        *peer_ = new ScriptedPeer(options_);
         for (const char* name : hosts_)
             setenv(name, (*peer_)->HostPort().c_str(), 1);
     }
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    TestService** peer_;
+    ScriptedPeer** peer_;
     std::string (*trust_)();
     Options options_;
     std::vector<const char*> hosts_;
@@ -74,9 +74,9 @@ private:
 
 // A plain HTTP peer as the service's web host (box art, server time) for a whole test program; the
 // other hosts are left as they are.
-//   rktest::TestService* web = nullptr;
+//   rktest::ScriptedPeer* web = nullptr;
 //   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
-inline PeerEnvironment* WebHostPeer(TestService** peer)
+inline PeerEnvironment* WebHostPeer(ScriptedPeer** peer)
 {
     return new PeerEnvironment(peer, nullptr, PlainPeer(), {"RKWS_HOST_PRODUCTION"});
 }

@@ -1,6 +1,6 @@
-// End-to-end tests of the C API's service calls against the loopback HTTPS test service.
+// End-to-end tests of the C API's service calls against the loopback HTTPS scripted peer.
 //
-// One test service serves the whole test program: handles set up for environment 0 (staging API)
+// One scripted peer serves the whole test program: handles set up for environment 0 (staging API)
 // reach it, handles for environment 1 (staging) reach a loopback port that refuses every
 // connection. Each call is described by a CallCase (request it must send, answer to give it, what
 // the record must hold, status, log line, cache use); the Expect* functions run one kind of check
@@ -20,7 +20,7 @@
 
 #include "HandleTestSupport.h"
 #include "RKLogStandin.h"
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "RecordTables.h"
@@ -37,9 +37,9 @@ const char kCatalogue[] = "/api/RealTimeBrowse.asmx";
 const char kStreaming[] = "/api/StreamAPI.asmx";
 const int kTcpError = 28;  // the toolkit's error for a connection that could not be made
 
-// ---- The test service and the refusing peer -------------------------------------------------
+// ---- The scripted peer and the refusing peer -------------------------------------------------
 
-inline rktest::TestService& Service()
+inline rktest::ScriptedPeer& Service()
 {
     struct Setup {
         Setup()
@@ -48,7 +48,7 @@ inline rktest::TestService& Service()
             setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
             setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(rktest::RefusingPort())).c_str(), 1);
         }
-        rktest::TestService service;
+        rktest::ScriptedPeer service;
     };
     static Setup setup;
     return setup.service;
@@ -93,7 +93,7 @@ template <class Title> void ExpectTitle(const Title& t, int titleID)
 // ---- Handles ------------------------------------------------------------------------------------
 
 struct HandleOptions {
-    int env = RK_WS_ENV_STGAPI;  // 0 reaches the test service, 1 the refusing peer
+    int env = RK_WS_ENV_STGAPI;  // 0 reaches the scripted peer, 1 the refusing peer
     int accessType = RK_WS_ACCESS_STREAM;
     int cacheType = 0;
     unsigned cacheData = 0;

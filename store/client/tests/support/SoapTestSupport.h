@@ -1,5 +1,5 @@
 // Helpers of the SOAP layer's tests: the three services and the router set up against a loopback
-// test service, and one call of an operation on them.
+// scripted peer, and one call of an operation on them.
 #ifndef RKWS_TESTS_SOAP_TEST_SUPPORT_H
 #define RKWS_TESTS_SOAP_TEST_SUPPORT_H
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 #include "XmlTestSupport.h"
 #include "RKWSConfig.h"
 #include "soap/RKSSL.h"
@@ -32,7 +32,7 @@ inline void PrepareTls()
 }
 
 // What a handle holds: the set-up record, the three services and the router, set up against a
-// test service the way a handle's set-up does it.
+// scripted peer the way a handle's set-up does it.
 struct Services {
     RK_WS_SetupParams2 params;
     RealTimeBrowse catalogue;
@@ -41,7 +41,7 @@ struct Services {
     StreamDownloadAPI router;
 
     // `adjust` may change the record before the services are set up with it.
-    explicit Services(const rktest::TestService& service, RK_WS_AccessType accessType = 2,
+    explicit Services(const rktest::ScriptedPeer& service, RK_WS_AccessType accessType = 2,
         const std::function<void(RK_WS_SetupParams2&)>& adjust = nullptr)
     {
         PrepareTls();

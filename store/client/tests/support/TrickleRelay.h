@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 
 class TrickleRelay {
 public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 
 namespace rktest {
 

@@ -3,7 +3,7 @@
 //
 // Trust: TrustTestCa() makes a test CA (once per process, at test time, in a temporary folder)
 // and names its certificate in RKWS_EXTRA_CA_FILE, the client's extra trust anchor setting. A
-// TestService presents a certificate for "localhost" and 127.0.0.1 signed by that CA, or on request
+// ScriptedPeer presents a certificate for "localhost" and 127.0.0.1 signed by that CA, or on request
 // one for another host name, or one signed by a CA the client does not know.
 //
 // Behaviour: the service accepts one connection at a time (or, with Options::concurrent, serves
@@ -20,13 +20,13 @@
 // cannot end the test process through the service's writes.
 //
 //   rktest::TrustTestCa();
-//   rktest::TestService service;
+//   rktest::ScriptedPeer service;
 //   service.Enqueue(rktest::Reply::Envelope(rktest::Soap11("<x:Response .../>")));
 //   ... point the client at service.Url("/api/StreamAPI.asmx") ...
 //   ASSERT_TRUE(service.WaitForRequests(1));
 //   service.Requests()[0].Header("SOAPAction");
-#ifndef RK_TEST_SERVICE_H
-#define RK_TEST_SERVICE_H
+#ifndef RK_SCRIPTED_PEER_H
+#define RK_SCRIPTED_PEER_H
 
 #include <atomic>
 #include <chrono>
@@ -132,12 +132,12 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-class TestService {
+class ScriptedPeer {
 public:
-    explicit TestService(Options options = Options());
-    ~TestService();
-    TestService(const TestService&) = delete;
-    TestService& operator=(const TestService&) = delete;
+    explicit ScriptedPeer(Options options = Options());
+    ~ScriptedPeer();
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
     int Port() const;
     // "https://localhost:PORT" + path ("http://127.0.0.1:PORT" for plain HTTP)
@@ -177,4 +177,4 @@ private:
 
 }  // namespace rktest
 
-#endif  // RK_TEST_SERVICE_H
+#endif  // RK_SCRIPTED_PEER_H

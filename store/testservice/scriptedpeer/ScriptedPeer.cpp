@@ -1,4 +1,4 @@
-#include "RKTestService.h"
+#include "ScriptedPeer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -532,7 +532,7 @@ int LoopbackListener::Port() const
 
 // ---- The service --------------------------------------------------------------------------------
 
-struct TestService::Impl {
+struct ScriptedPeer::Impl {
     Options options;
     SSL_CTX* ctx = nullptr;
 
@@ -540,7 +540,7 @@ struct TestService::Impl {
     mutable std::condition_variable changed;
     std::deque<Reply> queue;
     Reply defaultReply = Reply::Envelope(Soap11(""));
-    TestService::Responder responder;
+    ScriptedPeer::Responder responder;
     std::vector<Request> requests;
     std::vector<std::string> connects;
     int connections = 0;
@@ -743,7 +743,7 @@ struct TestService::Impl {
     }
 };
 
-TestService::TestService(Options options) : m_impl(new Impl)
+ScriptedPeer::ScriptedPeer(Options options) : m_impl(new Impl)
 {
     m_impl->options = options;
     if (options.transport == Transport::Plain)
@@ -753,7 +753,7 @@ TestService::TestService(Options options) : m_impl(new Impl)
         m_impl->ctx = SSL_CTX_new(TLS_server_method());
         if (!m_impl->ctx || SSL_CTX_use_certificate(m_impl->ctx, identity.cert) != 1 ||
             SSL_CTX_use_PrivateKey(m_impl->ctx, identity.key) != 1) {
-            throw std::runtime_error("test service: TLS context");
+            throw std::runtime_error("scripted peer: TLS context");
         }
     }
     Impl* impl = m_impl.get();
@@ -762,53 +762,53 @@ TestService::TestService(Options options) : m_impl(new Impl)
             options.concurrent, [impl] { impl->Count(impl->connections); }, [impl] { impl->Count(impl->served); }));
 }
 
-TestService::~TestService()
+ScriptedPeer::~ScriptedPeer()
 {
     m_impl->listener.reset();
     SSL_CTX_free(m_impl->ctx);
 }
 
-int TestService::Port() const
+int ScriptedPeer::Port() const
 {
     return m_impl->listener->Port();
 }
 
-std::string TestService::HostPort() const
+std::string ScriptedPeer::HostPort() const
 {
     const char* host = m_impl->options.transport == Transport::Plain ? "127.0.0.1:" : "localhost:";
     return host + std::to_string(Port());
 }
 
-std::string TestService::Url(const std::string& path) const
+std::string ScriptedPeer::Url(const std::string& path) const
 {
     return (m_impl->options.transport == Transport::Plain ? "http://" : "https://") + HostPort() + path;
 }
 
-void TestService::Enqueue(Reply reply)
+void ScriptedPeer::Enqueue(Reply reply)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->queue.push_back(std::move(reply));
 }
 
-void TestService::SetResponder(Responder responder)
+void ScriptedPeer::SetResponder(Responder responder)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->responder = std::move(responder);
 }
 
-void TestService::SetDefaultReply(Reply reply)
+void ScriptedPeer::SetDefaultReply(Reply reply)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->defaultReply = std::move(reply);
 }
 
-std::vector<Request> TestService::Requests() const
+std::vector<Request> ScriptedPeer::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->requests;
 }
 
-std::vector<std::string> TestService::Heads(size_t atLeast) const
+std::vector<std::string> ScriptedPeer::Heads(size_t atLeast) const
 {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     m_impl->changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_impl->requests.size() >= atLeast; });
@@ -818,31 +818,31 @@ std::vector<std::string> TestService::Heads(size_t atLeast) const
     return heads;
 }
 
-std::vector<std::string> TestService::ConnectRequests() const
+std::vector<std::string> ScriptedPeer::ConnectRequests() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->connects;
 }
 
-int TestService::Connections() const
+int ScriptedPeer::Connections() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->connections;
 }
 
-bool TestService::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
+bool ScriptedPeer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->requests.size() >= count; });
 }
 
-int TestService::Served() const
+int ScriptedPeer::Served() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->served;
 }
 
-bool TestService::WaitForServed(int count, std::chrono::milliseconds timeout) const
+bool ScriptedPeer::WaitForServed(int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     return m_impl->changed.wait_for(lock, timeout, [&] { return m_impl->served >= count; });
