@@ -8,6 +8,7 @@
 
 #include "HandleTestSupport.h"
 #include "ScriptedPeer.h"
+#include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "handle/RKHandleImpl.h"
 #include "stdsoap2.h"
@@ -16,8 +17,7 @@ namespace {
 
 rktest::ScriptedPeer* service = nullptr;
 
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&service));
 
 // The service configuration with the items (key, value).
 rktest::Reply Config(const std::vector<std::pair<std::string, std::string>>& items)
@@ -26,10 +26,7 @@ rktest::Reply Config(const std::vector<std::pair<std::string, std::string>>& ite
     for (const auto& item : items)
         set += "<RK1:Configuration Key=\"" + item.first + "\"><RK1:Value>" + item.second +
             "</RK1:Value></RK1:Configuration>";
-    return rktest::Reply::Envelope(rktest::Soap11("<RK1:getConfigResponse xmlns:RK1=\"http://" RKWS_SERVICE_HOST
-                                                  "/api/\"><RK1:getConfigResult><RK1:ResponseCode>0</RK1:ResponseCode>"
-                                                  "<RK1:ConfigurationSet>" +
-        set + "</RK1:ConfigurationSet></RK1:getConfigResult></RK1:getConfigResponse>"));
+    return rktest::Answer("getConfig", rktest::E("ResponseCode", "0") + rktest::E("ConfigurationSet", set));
 }
 
 std::string Answer(const std::string& status, const std::string& body)

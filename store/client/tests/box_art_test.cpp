@@ -21,7 +21,7 @@ rktest::ScriptedPeer* server = nullptr;
 
 // The web host is read once per process: point it at the peer before the first handle.
 const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&server, nullptr, rktest::PlainPeer()));
+    ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&server, rktest::PlainPeer()));
 
 const char kLastModified[] = "Tue, 01 Mar 2011 10:00:00 GMT";
 

@@ -6,6 +6,7 @@
 
 #include "HandleTestSupport.h"
 #include "ScriptedPeer.h"
+#include "StoreAnswers.h"
 #include "RKWSConfig.h"
 #include "TempFolder.h"
 #include "base/RKFile.h"
@@ -15,16 +16,10 @@ namespace {
 
 rktest::ScriptedPeer* service = nullptr;
 
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&service));
 
-// A catalogue answer: <RK1:op>Response holding <RK1:op>Result.
-rktest::Reply Answer(const std::string& op, const std::string& result)
-{
-    return rktest::Reply::Envelope(
-        rktest::Soap11("<RK1:" + op + "Response xmlns:RK1=\"http://" RKWS_SERVICE_HOST "/api/\"><RK1:" + op +
-            "Result>" + result + "</RK1:" + op + "Result></RK1:" + op + "Response>"));
-}
+using rktest::Answer;
+
 rktest::Reply LoadTime(const std::string& time)
 {
     return Answer("getLastCacheLoadTimeUTC", time);
@@ -75,8 +70,7 @@ TEST_F(CacheCallsTest, LastCacheLoadTime)
     EXPECT_EQ("POST /api/RealTimeBrowse.asmx HTTP/1.1", request.requestLine);
     EXPECT_NE(std::string::npos, request.body.find("<RK1:getLastCacheLoadTimeUTC"));
 
-    service->Enqueue(rktest::Reply::Envelope(
-        rktest::Soap11("<RK1:getLastCacheLoadTimeUTCResponse xmlns:RK1=\"http://" RKWS_SERVICE_HOST "/api/\"/>")));
+    service->Enqueue(rktest::NoResult("getLastCacheLoadTimeUTC"));
     ASSERT_EQ(RK_WS_OK, RK_WS_getLastCacheLoadTimeUTC(&handle_, &time));
     EXPECT_STREQ("", time.text);  // an absent result is the empty text
     EXPECT_EQ(0u, time.length);

@@ -15,8 +15,7 @@ namespace {
 rktest::ScriptedPeer* service = nullptr;
 
 // The web host is read once per process: point it at the scripted peer before the first handle.
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&service));
 
 rktest::Reply Answer(const std::string& body, int status = 200, const std::string& reason = "OK")
 {

@@ -20,23 +20,8 @@ rktest::ScriptedPeer* service = nullptr;  // the catalogue service (https)
 rktest::ScriptedPeer* web = nullptr;      // the web host and the bandwidth test (http)
 
 // Base URLs on the TLS service, the web host on the plain peer.
-class Peers : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        rktest::TrustTestCa();
-        service = new rktest::ScriptedPeer;
-        web = new rktest::ScriptedPeer(rktest::PlainPeer());
-        rktest::PointServiceHostsAt(service->HostPort());
-        setenv("RKWS_HOST_PRODUCTION", web->HostPort().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        delete web;
-        delete service;
-    }
-};
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Peers);
+const ::testing::Environment* const kService = ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&service));
+const ::testing::Environment* const kWeb = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
 
 std::string Ok(const std::string& body)
 {

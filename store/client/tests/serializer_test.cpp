@@ -4,6 +4,7 @@
 #include <string>
 
 #include "RKWSConfig.h"
+#include "StoreAnswers.h"
 #include "soap/Serializer.h"
 #include "soapH.h"
 
@@ -73,7 +74,7 @@ const char kExpected[] = "17 ok & <fine> Één Zwei";
 TEST_F(SerializerTest, PlainTextHasTheRootElementWithItsNamespaceAndNoDeclaration)
 {
     const std::string xml = Write(false, false);
-    const std::string root = "<RKWSLib xmlns:RK1=\"http://" RKWS_SERVICE_HOST "/api/\">";
+    const std::string root = "<RKWSLib xmlns:RK1=\"" + rktest::ApiNamespace() + "\">";
     EXPECT_EQ(0u, xml.find(root)) << xml;
     EXPECT_EQ(std::string::npos, xml.find("<?xml"));
     EXPECT_EQ(std::string::npos, xml.find('\n'));

@@ -14,7 +14,7 @@ rktest::ScriptedPeer* server = nullptr;
 
 // The web host is read once per process: point it at the loopback peer before the first request.
 const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment(&server, nullptr, rktest::PlainPeer()));
+    ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&server, rktest::PlainPeer()));
 
 std::string Answer(const std::string& body, const std::string& status = "200 OK")
 {

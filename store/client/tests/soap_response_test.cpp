@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kNs = soaptest::ApiNamespace();
+const std::string kNs = rktest::ApiNamespace();
 
 std::string TitlesPage(const std::string& resultAttributes, const std::string& inner)
 {

@@ -16,7 +16,7 @@ namespace {
 
 using soaptest::Text;
 
-const std::string kNs = soaptest::ApiNamespace();
+const std::string kNs = rktest::ApiNamespace();
 
 std::string AllLoggedText()
 {

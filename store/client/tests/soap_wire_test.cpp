@@ -18,7 +18,7 @@ using soaptest::Children;
 using soaptest::StartTag;
 using soaptest::Text;
 
-const std::string kNs = soaptest::ApiNamespace();
+const std::string kNs = rktest::ApiNamespace();
 
 // One operation as a test sends it: fills and sends a request on the services.
 struct OperationCase {
@@ -188,7 +188,7 @@ TEST_F(WireTest, HttpRequestLinesAndHeadersAreThoseOfTheServices)
         EXPECT_EQ("close", request.Header("Connection"));
         EXPECT_EQ("gzip, deflate", request.Header("Accept-Encoding"));
         std::string operation = std::string(c.name).substr(0, std::string(c.name).find(' '));
-        EXPECT_EQ("\"http://" RKWS_SERVICE_HOST "/api/" + operation + "\"", request.Header("SOAPAction"));
+        EXPECT_EQ("\"" + kNs + operation + "\"", request.Header("SOAPAction"));
     }
     EXPECT_EQ(static_cast<int>(Cases().size()), service.Connections()) << "one connection per call";
 }
@@ -236,7 +236,7 @@ TEST_F(WireTest, HeaderEntriesComeInOrderWithTheirAttributes)
         std::string operation = std::string(c.name).substr(0, std::string(c.name).find(' '));
         EXPECT_EQ("uuid:" + operation, Text(body, "wsa:MessageID"));
         EXPECT_EQ(service.Url(c.path), Text(body, "wsa:To"));
-        EXPECT_EQ("http://" RKWS_SERVICE_HOST "/api/" + operation, Text(body, "wsa:Action"));
+        EXPECT_EQ(kNs + operation, Text(body, "wsa:Action"));
         EXPECT_EQ("<wsa:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:Address>",
             Text(body, "wsa:ReplyTo"));
         EXPECT_EQ(c.settingsType, Attribute(StartTag(body, c.settingsEntry), "xsi:type"));

@@ -36,20 +36,19 @@ inline std::string Genres()
 const char kGenresValue[] =
     "[{ID:1,Name:\"Drama\",Visible:true,ParentID:0},{ID:2,Name:\"Noir\",Visible:false,ParentID:1}]";
 
-// The scripted peer of the program; every service host reaches it (read by the client once, at
-// its first handle).
+// The scripted peer of a program whose tests talk to it, every service host pointed at it (read by
+// the client once, at its first handle). The program starts it for all of its tests:
+//   const auto* const kPeer = ::testing::AddGlobalTestEnvironment(storetest::ServicePeer());
+inline rktest::ScriptedPeer* g_service = nullptr;
+
+inline ::testing::Environment* ServicePeer()
+{
+    return rktest::ServicePeer(&g_service);
+}
+
 inline rktest::ScriptedPeer& Service()
 {
-    struct Setup {
-        Setup()
-        {
-            rktest::TrustTestCa();
-            rktest::PointServiceHostsAt(service.HostPort());
-        }
-        rktest::ScriptedPeer service;
-    };
-    static Setup setup;
-    return setup.service;
+    return *g_service;
 }
 
 // The properties of an "init" request that sets up a handle without asking the service anything
@@ -78,12 +77,8 @@ inline std::vector<std::pair<std::string, ASValue*>> InitProperties(
 
 class StoreTest : public ::testing::Test {
 protected:
-    // Points the client of this program at its peer (read by the client at its first handle).
-    virtual void PointClient() { Service(); }
-
     void SetUp() override
     {
-        PointClient();
         Runtime::Get().Reset();
         rklogstandin::Reset();
         window_ = Runtime::Get().NewWindow();

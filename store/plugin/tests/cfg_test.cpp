@@ -19,7 +19,7 @@
 #include "RKLogStandin.h"
 #include "RK_WS_Settings.h"
 #include "RuntimeStandin.h"
-#include "TempDir.h"
+#include "TempFiles.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ protected:
         return false;
     }
 
-    TempDir temp_;
+    testkit::TempFolder temp_{"reelium_test"};
     const std::string dir_ = temp_.Path();
     ae::stagecraft::StageWindow* window_ = nullptr;
     ASObject* cfg_ = nullptr;

@@ -4,16 +4,18 @@
 #include <unistd.h>
 
 #include "StoreServiceTest.h"
-#include "TempDir.h"
+#include "TempFiles.h"
 
 namespace {
 
 using namespace storetest;
 
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(StoreServicePeer());
+
 TEST_F(StoreServiceTest, AMoviesVisitToTheStore)
 {
     Runtime& rt = Runtime::Get();
-    TempDir temp;
+    testkit::TempFolder temp{"reelium_test"};
     const std::string cache = temp.Path();
 
     // The service is the program's: count what this visit adds.

@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "StoreTestSupport.h"
-#include "TempDir.h"
+#include "TempFiles.h"
 
 namespace {
 
 using namespace storetest;
+
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(ServicePeer());
 
 struct MethodCase {
     const char* method;
@@ -249,7 +251,7 @@ TEST_F(StoreTest, GetTitlesLogsItsRequestWithIntegers)
 TEST_F(StoreTest, AuthorisationRenewsTheUserDataCopyOfAFileCache)
 {
     Runtime& rt = Runtime::Get();
-    TempDir temp;
+    testkit::TempFolder temp{"reelium_test"};
     const char* folder = temp.Path().c_str();
     const struct {
         const char* name;

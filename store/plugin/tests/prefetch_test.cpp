@@ -11,11 +11,13 @@
 #include "ChildProcess.h"
 #include "RKPrefetchMgr.h"
 #include "StoreServiceTest.h"
-#include "TempDir.h"
+#include "TempFiles.h"
 
 namespace {
 
 using namespace storetest;
+
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(StoreServicePeer());
 
 // --- page choice ---
 
@@ -178,7 +180,7 @@ protected:
         return count;
     }
 
-    TempDir temp_;
+    testkit::TempFolder temp_{"reelium_test"};
     const std::string cache_ = temp_.Path();
 };
 
@@ -275,7 +277,7 @@ TEST_F(PrefetchTest, NoPageOfTheOldAccountReachesTheCacheAfterACallThatDropsUser
     rklogstandin::ActivateAll(true);
     for (const DropCall& c : calls) {
         SCOPED_TRACE(c.method);
-        TempDir folder;
+        testkit::TempFolder folder{"reelium_test"};
         rklogstandin::ClearLines();
         ASObject* ws = New();
         ASSERT_EQ(InitWithFileCache(ws, 4, folder.Path(), "token-a"), "onComplete(0,true)");

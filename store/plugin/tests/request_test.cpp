@@ -10,6 +10,8 @@ namespace {
 
 using namespace storetest;
 
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(ServicePeer());
+
 std::vector<std::string> LogTexts(int level)
 {
     std::vector<std::string> texts;

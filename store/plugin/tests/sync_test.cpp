@@ -8,11 +8,13 @@
 
 #include "ChildProcess.h"
 #include "StoreTestSupport.h"
-#include "TempDir.h"
+#include "TempFiles.h"
 
 namespace {
 
 using namespace storetest;
+
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(ServicePeer());
 
 class SyncTest : public StoreTest {
 protected:
@@ -24,7 +26,7 @@ protected:
     }
     bool Exists(const std::string& name) const { return access(temp_.Path(name).c_str(), F_OK) == 0; }
 
-    TempDir temp_;
+    testkit::TempFolder temp_{"reelium_test"};
     const std::string dir_ = temp_.Path();
 };
 

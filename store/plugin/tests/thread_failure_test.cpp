@@ -25,6 +25,8 @@ namespace {
 
 using namespace storetest;
 
+const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(ServicePeer());
+
 TEST_F(StoreTest, AWorkerThatCannotStartAnswersMinusFiveAndKeepsNothing)
 {
     Runtime& rt = Runtime::Get();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,47 +39,59 @@ inline Options PlainPeer()
     return options;
 }
 
-// One loopback peer for a whole test program, made with the options given, with the service hosts
-// named (all of them when none are) pointed at it. Before the peer starts, trust(), when given,
-// runs (e.g. TrustTestCa).
+// One peer for the whole test program (a scripted peer, or the store service stand-in): start()
+// makes it, and points the client at it, before the program's first test; it stops after the
+// last. *peer names it meanwhile. Each program registers its peers once, beside its tests:
 //   rktest::ScriptedPeer* service = nullptr;
-//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-//       new rktest::PeerEnvironment(&service, rktest::TrustTestCa));
-class PeerEnvironment : public ::testing::Environment {
+//   const auto* const kPeer = ::testing::AddGlobalTestEnvironment(rktest::ServicePeer(&service));
+template <class Peer> class PeerEnvironment : public ::testing::Environment {
 public:
-    explicit PeerEnvironment(ScriptedPeer** peer, std::string (*trust)() = nullptr, Options options = Options(),
-        std::vector<const char*> hosts = std::vector<const char*>(std::begin(kHostVariables), std::end(kHostVariables)))
-        : peer_(peer), trust_(trust), options_(options), hosts_(std::move(hosts))
+    PeerEnvironment(Peer** peer, std::function<std::unique_ptr<Peer>()> start) : peer_(peer), start_(std::move(start))
     {
     }
     void SetUp() override
     {
-        if (trust_ != nullptr)
-            trust_();
-        *peer_ = new ScriptedPeer(options_);
-        for (const char* name : hosts_)
-            setenv(name, (*peer_)->HostPort().c_str(), 1);
+        owned_ = start_();
+        *peer_ = owned_.get();
     }
     void TearDown() override
     {
-        delete *peer_;
         *peer_ = nullptr;
+        owned_.reset();
     }
 
 private:
-    ScriptedPeer** peer_;
-    std::string (*trust_)();
-    Options options_;
-    std::vector<const char*> hosts_;
+    Peer** peer_;
+    std::function<std::unique_ptr<Peer>()> start_;
+    std::unique_ptr<Peer> owned_;
 };
 
-// A plain HTTP peer as the service's web host (box art, server time) for a whole test program; the
-// other hosts are left as they are.
-//   rktest::ScriptedPeer* web = nullptr;
-//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(rktest::WebHostPeer(&web));
-inline PeerEnvironment* WebHostPeer(ScriptedPeer** peer)
+// A scripted peer with the options given, trusted through the test CA (TLS; plain HTTP needs no
+// trust), with the service hosts named (all of them when none are) pointed at it.
+inline std::unique_ptr<ScriptedPeer> StartServicePeer(Options options = Options(),
+    const std::vector<const char*>& hosts = std::vector<const char*>(
+        std::begin(kHostVariables), std::end(kHostVariables)))
 {
-    return new PeerEnvironment(peer, nullptr, PlainPeer(), {"RKWS_HOST_PRODUCTION"});
+    if (options.transport != Transport::Plain)
+        TrustTestCa();
+    auto started = std::make_unique<ScriptedPeer>(options);
+    for (const char* name : hosts)
+        setenv(name, started->HostPort().c_str(), 1);
+    return started;
+}
+
+// The same for the whole test program.
+inline PeerEnvironment<ScriptedPeer>* ServicePeer(ScriptedPeer** peer, Options options = Options(),
+    std::vector<const char*> hosts = std::vector<const char*>(std::begin(kHostVariables), std::end(kHostVariables)))
+{
+    return new PeerEnvironment<ScriptedPeer>(peer, [options, hosts] { return StartServicePeer(options, hosts); });
+}
+
+// A plain HTTP peer as the service's web host (box art, server time); the other hosts are left as
+// they are.
+inline PeerEnvironment<ScriptedPeer>* WebHostPeer(ScriptedPeer** peer)
+{
+    return ServicePeer(peer, PlainPeer(), {"RKWS_HOST_PRODUCTION"});
 }
 
 // A beforePiece that waits (at most 10 s per piece) until the client has begun another read of a

@@ -39,19 +39,17 @@ const int kTcpError = 28;  // the toolkit's error for a connection that could no
 
 // ---- The scripted peer and the refusing peer -------------------------------------------------
 
+// Started for all the tests of a program that includes this header.
+inline rktest::ScriptedPeer* g_service = nullptr;
+inline const ::testing::Environment* const kServicePeer =
+    ::testing::AddGlobalTestEnvironment(new rktest::PeerEnvironment<rktest::ScriptedPeer>(&g_service, [] {
+        setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(rktest::RefusingPort())).c_str(), 1);
+        return rktest::StartServicePeer(rktest::Options(), {"RKWS_HOST_STAGING_API"});
+    }));
+
 inline rktest::ScriptedPeer& Service()
 {
-    struct Setup {
-        Setup()
-        {
-            rktest::TrustTestCa();
-            setenv("RKWS_HOST_STAGING_API", service.HostPort().c_str(), 1);
-            setenv("RKWS_HOST_STAGING", ("127.0.0.1:" + std::to_string(rktest::RefusingPort())).c_str(), 1);
-        }
-        rktest::ScriptedPeer service;
-    };
-    static Setup setup;
-    return setup.service;
+    return *g_service;
 }
 
 inline size_t RequestCount()
@@ -104,7 +102,6 @@ class Handle {
 public:
     explicit Handle(const HandleOptions& options = HandleOptions())
     {
-        Service();
         RK_WS_SetupParams p = rktest::ValidSetup();
         p.EnvNum = options.env;
         p.AccessType = options.accessType;

@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "ScriptedPeer.h"
+#include "StoreAnswers.h"
 #include "XmlTestSupport.h"
 #include "RKWSConfig.h"
 #include "soap/RKSSL.h"
 #include "soap/RKServices.h"
 
 namespace soaptest {
-
-// "http://" service host "/api/"
-inline std::string ApiNamespace()
-{
-    return "http://" RKWS_SERVICE_HOST "/api/";
-}
 
 // The process-wide TLS set-up, made once, trusting the test CA from then on.
 inline void PrepareTls()
