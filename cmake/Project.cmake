@@ -47,12 +47,15 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=gold FLASHAPPS_TEST_LINKER_GOLD)
 
 # A GoogleTest executable registered with CTest; it links the test kit (testkit/).
-#   flashapps_test(NAME src... [RUNTIME] [THREADED] [LIBS lib...] [LABELS label...])
+#   flashapps_test(NAME src... [RUNTIME] [THREADED] [LIBS lib...] [LABELS label...] [TABLES name...])
 # RUNTIME: the test process hosts the stand-in Flash runtime in-process (it defines and exports
 # IAEKernel::GetKernel and the allocation operators, as a host program does).
 # THREADED: the tests run threads; they also run under ThreadSanitizer (label "threaded").
+# TABLES: instantiations of parameterized tests (INSTANTIATE_TEST_SUITE_P(name, ...)), a named
+# test per row of a table: each is one CTest entry NAME.name that runs all of its tests (a CTest
+# entry is a process start), where every other test is an entry of its own.
 function(flashapps_test name)
-  cmake_parse_arguments(T "RUNTIME;THREADED" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "RUNTIME;THREADED" "" "LIBS;LABELS;TABLES" ${ARGN})
   if(T_THREADED)
     list(APPEND T_LABELS threaded)
   endif()
@@ -70,7 +73,18 @@ function(flashapps_test name)
   # gtest_discover_tests splits list values of PROPERTIES, so several labels become one label
   # joined with "+" (ctest -L takes a regular expression: -L threaded still selects them).
   list(JOIN T_LABELS "+" labels)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  set(tables)
+  foreach(table ${T_TABLES})
+    add_test(NAME ${name}.${table} COMMAND ${name} --gtest_filter=${table}/*)
+    set_tests_properties(${name}.${table} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    list(APPEND tables "${table}/*")
+  endforeach()
+  set(filter)
+  if(tables)
+    list(JOIN tables ":" tables)
+    set(filter TEST_FILTER "-${tables}")
+  endif()
+  gtest_discover_tests(${name} ${filter} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
   if(T_THREADED)
     add_dependencies(threaded_tests ${name})

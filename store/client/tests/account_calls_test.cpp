@@ -367,7 +367,7 @@ template <class Record> RK_WS_Status Call(const std::function<RK_WS_Status(Recor
 
 // ---- Requests, records, statuses, log lines -------------------------------------------------------
 
-RKWS_CALL_TABLE_TESTS(AccountCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM)
+RKWS_CALL_TABLE_TESTS(AccountCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM);
 
 TEST(AccountCalls, ResponseCodesMapByTheCallsTable)
 {

@@ -315,7 +315,7 @@ HandleOptions MemoryCache(unsigned cacheData)
 
 // ---- Requests, records, statuses, log lines -------------------------------------------------------
 
-RKWS_CALL_TABLE_TESTS(CatalogueCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM)
+RKWS_CALL_TABLE_TESTS(CatalogueCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM);
 
 TEST(CatalogueCalls, MissingRequiredArgumentsAreRefusedBeforeAnyRequest)
 {

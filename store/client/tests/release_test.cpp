@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <set>
+#include <string>
 
 #include "RK_WS.h"
 #include "RecordTables.h"
@@ -319,12 +321,25 @@ TEST(RecordRelease, TableCoversEveryTagOnce)
     EXPECT_EQ(RK_WS_TAG_LAST, *tags.rbegin());
 }
 
-TEST(RecordRelease, EveryRecordType)
+// Each row of the table is a test of its own, named after its tag and record type
+// (Records/RecordTable.ReleaseFreesWhatItOwns/tag17_RK_WS_TitleListing).
+class RecordTable : public ::testing::TestWithParam<RecordCase> {};
+
+void PrintTo(const RecordCase& c, std::ostream* os)
 {
-    for (const RecordCase& c : kRecordCases) {
-        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " " << c.name);
-        c.check(c.tag);
-    }
+    *os << "tag " << c.tag << " " << c.name;
+}
+
+std::string RecordName(const ::testing::TestParamInfo<RecordCase>& info)
+{
+    return "tag" + std::to_string(info.param.tag) + "_" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordTable, ::testing::ValuesIn(kRecordCases), RecordName);
+
+TEST_P(RecordTable, ReleaseFreesWhatItOwns)
+{
+    GetParam().check(GetParam().tag);
 }
 
 TEST(RecordRelease, NullRecordIsRefused)
@@ -376,15 +391,12 @@ static_assert(
 static_assert(offsetof(RK_WS_TitlesResponse, ResponseMessage) == offsetof(RK_WS_StandardResponse, ResponseMessage),
     "18 starts with 3");
 
-TEST(RecordLayout, SameInCAndCxx)
+TEST_P(RecordTable, LayoutIsTheSameInCAndCxx)
 {
-    for (const RecordCase& c : kRecordCases) {
-        if (c.size == 0) {
-            EXPECT_EQ(0u, rkws_c_layout[c.tag][0]) << c.tag;
-            continue;
-        }
-        EXPECT_EQ(c.size, rkws_c_layout[c.tag][0]) << c.name;
-        EXPECT_EQ(c.lastOffset, rkws_c_layout[c.tag][1]) << c.name;
+    const RecordCase& c = GetParam();
+    EXPECT_EQ(c.size, rkws_c_layout[c.tag][0]);
+    if (c.size != 0) {
+        EXPECT_EQ(c.lastOffset, rkws_c_layout[c.tag][1]);
     }
 }
 

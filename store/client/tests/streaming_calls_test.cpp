@@ -176,7 +176,7 @@ std::vector<CallCase> Cases()
 }
 
 RKWS_CALL_TABLE_TESTS(StreamingCalls, Cases, EachCallSendsItsRequestToTheStreamingServiceWhateverTheAccessType,
-    RK_WS_ACCESS_STREAM, RK_WS_ACCESS_DOWNLOAD)
+    RK_WS_ACCESS_STREAM, RK_WS_ACCESS_DOWNLOAD);
 
 TEST(StreamingCalls, OrderTaxCodesHaveTheirOwnStatuses)
 {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +253,12 @@ struct CallCase {
     std::string cacheKey = "";
 };
 
+// A case in a test's name and failure: its C function.
+inline void PrintTo(const CallCase& c, std::ostream* os)
+{
+    *os << c.function;
+}
+
 // The request as sent: endpoint, SOAP action, the service's device settings entry, one request
 // element with the fields in order.
 inline void ExpectRequest(const rktest::Request& request, const CallCase& c)
@@ -300,77 +307,79 @@ inline void ExpectEmpty(
     EXPECT_EQ(CallLog(), log);
 }
 
-inline void ExpectAnswersWithoutResultLeaveTheRecordEmpty(RK_WS_Handle* handle, const std::vector<CallCase>& cases)
+inline void ExpectAnswerWithoutResultLeavesTheRecordEmpty(const CallCase& c)
 {
-    for (const CallCase& c : cases) {
-        SCOPED_TRACE(c.function);
-        Service().Enqueue(NoResult(c.operation));
-        ExpectEmpty(
-            handle, c, RK_WS_OK, 1, c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
-    }
+    Handle handle;
+    Service().Enqueue(NoResult(c.operation));
+    ExpectEmpty(handle.get(), c, RK_WS_OK, 1,
+        c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
 }
 
-inline void ExpectNoInstanceGivesInvalidParameter(const std::vector<CallCase>& cases)
+inline void ExpectNoInstanceGivesInvalidParameter(const CallCase& c)
 {
     RK_WS_Handle empty = {};
-    for (const CallCase& c : cases) {
-        SCOPED_TRACE(c.function);
-        ExpectEmpty(&empty, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
-        ExpectEmpty(nullptr, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
-    }
+    ExpectEmpty(&empty, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
+    ExpectEmpty(nullptr, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
 }
 
-inline void ExpectRefusedConnectionGivesConnectError(const std::vector<CallCase>& cases)
+inline void ExpectRefusedConnectionGivesConnectError(const CallCase& c)
 {
     HandleOptions refusing;
     refusing.env = RK_WS_ENV_STG;
     Handle handle(refusing);
-    for (const CallCase& c : cases) {
-        SCOPED_TRACE(c.function);
-        ExpectEmpty(handle.get(), c, RK_WS_ERR_CONNECT, 0,
-            c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
-    }
+    ExpectEmpty(handle.get(), c, RK_WS_ERR_CONNECT, 0,
+        c.log ? std::vector<std::string>{c.log(kTcpError, 0, false)} : std::vector<std::string>{});
 }
 
-// Every call of the table answered with the response code, on a handle with each access type.
-inline void ExpectEachAnswered(
-    const std::vector<CallCase>& cases, int code, std::initializer_list<int> accessTypes = {RK_WS_ACCESS_STREAM})
+// The call answered with the response code, on a handle with each access type.
+inline void ExpectAnsweredOnEach(
+    const CallCase& c, int code, std::initializer_list<int> accessTypes = {RK_WS_ACCESS_STREAM})
 {
     for (int accessType : accessTypes) {
         SCOPED_TRACE("access type " + std::to_string(accessType));
         HandleOptions options;
         options.accessType = accessType;
         Handle handle(options);
-        for (const CallCase& c : cases)
-            ExpectAnswered(handle.get(), c, code);
+        ExpectAnswered(handle.get(), c, code);
     }
 }
 
-// The checks every table of calls gets, as tests of the suite: each call sends its request and
-// fills its record (test eachCallTest, on handles with the access types given), the answer's
-// response code, an answer without result, a handle without instance and a refused connection.
+// A call's name among the tests: its C function without "RK_WS_".
+inline std::string CaseName(const ::testing::TestParamInfo<CallCase>& info)
+{
+    const std::string function = info.param.function;
+    return function.compare(0, 6, "RK_WS_") == 0 ? function.substr(6) : function;
+}
+
+// The checks every table of calls gets, each a test of every call of the table, named
+// <suite>/<suite>Table.<check>/<call> (e.g. CatalogueCalls/CatalogueCallsTable.
+// ResponseCodeOfTheAnswerMapsPerCall/getTitles): each call sends its request and fills its record
+// (check eachCallTest, on handles with the access types given), the answer's response code, an
+// answer without result, a handle without instance and a refused connection. The test program
+// names the suite among its TABLES (flashapps_test), so that a table is one CTest entry.
 #define RKWS_CALL_TABLE_TESTS(suite, cases, eachCallTest, ...)                                                         \
-    TEST(suite, eachCallTest)                                                                                          \
+    class suite##Table : public ::testing::TestWithParam<calltest::CallCase> {};                                       \
+    TEST_P(suite##Table, eachCallTest)                                                                                 \
     {                                                                                                                  \
-        calltest::ExpectEachAnswered(cases(), 0, {__VA_ARGS__});                                                       \
+        calltest::ExpectAnsweredOnEach(GetParam(), 0, {__VA_ARGS__});                                                  \
     }                                                                                                                  \
-    TEST(suite, ResponseCodeOfTheAnswerMapsPerCall)                                                                    \
+    TEST_P(suite##Table, ResponseCodeOfTheAnswerMapsPerCall)                                                           \
     {                                                                                                                  \
-        calltest::ExpectEachAnswered(cases(), 3);                                                                      \
+        calltest::ExpectAnsweredOnEach(GetParam(), 3);                                                                 \
     }                                                                                                                  \
-    TEST(suite, AnswerWithoutResultGivesZeroAndAnEmptyRecord)                                                          \
+    TEST_P(suite##Table, AnswerWithoutResultGivesZeroAndAnEmptyRecord)                                                 \
     {                                                                                                                  \
-        calltest::Handle handle;                                                                                       \
-        calltest::ExpectAnswersWithoutResultLeaveTheRecordEmpty(handle.get(), cases());                                \
+        calltest::ExpectAnswerWithoutResultLeavesTheRecordEmpty(GetParam());                                           \
     }                                                                                                                  \
-    TEST(suite, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)                                              \
+    TEST_P(suite##Table, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)                                     \
     {                                                                                                                  \
-        calltest::ExpectNoInstanceGivesInvalidParameter(cases());                                                      \
+        calltest::ExpectNoInstanceGivesInvalidParameter(GetParam());                                                   \
     }                                                                                                                  \
-    TEST(suite, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)                                                    \
+    TEST_P(suite##Table, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)                                           \
     {                                                                                                                  \
-        calltest::ExpectRefusedConnectionGivesConnectError(cases());                                                   \
-    }
+        calltest::ExpectRefusedConnectionGivesConnectError(GetParam());                                                \
+    }                                                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(suite, suite##Table, ::testing::ValuesIn(cases()), calltest::CaseName)
 
 // A call with a missing or empty required argument.
 struct RefusedCase {
