@@ -84,7 +84,8 @@ function(flashapps_test name)
     list(JOIN tables ":" tables)
     set(filter TEST_FILTER "-${tables}")
   endif()
-  gtest_discover_tests(${name} ${filter} DISCOVERY_TIMEOUT 60
+  # Each CTest entry is named after its program: ctest -R '^NAME\.' runs one program's tests.
+  gtest_discover_tests(${name} ${filter} TEST_PREFIX ${name}. DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
   if(T_THREADED)
     add_dependencies(threaded_tests ${name})

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -371,9 +372,15 @@ protected:
     }
 };
 
+// Every result type, from its list.
+const RKWSLibAE::Result_Type kResultTypes[] = {
+#define RKWSLIB_RESULT(number, name, ...) RKWSLibAE::name,
+#include "RKWSLibResults.h"
+};
+
 TEST_F(ResultTest, EveryResultTypeHasItsShapeAndItsRecordIsReleased)
 {
-    bool seen[RKWSLibAE::RESULT_THX_MEDIA_DIRECTOR + 1] = {};
+    std::set<int> seen;
     for (const ResultCase& c : kCases) {
         SCOPED_TRACE(c.name);
         RKWSLibAE::Result result = Empty();
@@ -385,10 +392,10 @@ TEST_F(ResultTest, EveryResultTypeHasItsShapeAndItsRecordIsReleased)
         if (c.type >= RKWSLibAE::RESULT_STRING) {
             EXPECT_EQ(result.payload.string.typeTag, nullptr) << "the record is released";
         }
-        seen[c.type] = true;
+        seen.insert(c.type);
     }
-    for (int type = 1; type <= RKWSLibAE::RESULT_THX_MEDIA_DIRECTOR; ++type)
-        EXPECT_TRUE(seen[type]) << "no case for type " << type;
+    for (RKWSLibAE::Result_Type type : kResultTypes)
+        EXPECT_EQ(seen.count(type), 1u) << "no case for type " << type;
 }
 
 TEST_F(ResultTest, ExpireDateTexts)
