@@ -2,8 +2,10 @@
 // the Date of a product, failed requests' records, and the release of the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -437,7 +439,8 @@ TEST_F(ResultTest, AFailedRequestsTitlesRecordGivesTheShapeWithEmptyList)
 
 TEST_F(ResultTest, ATypeOutsideTheTableLeavesValueAndRecordAlone)
 {
-    for (int type : {0, 30, -1}) {
+    const int pastTheLast = *std::max_element(std::begin(kResultTypes), std::end(kResultTypes)) + 1;
+    for (int type : {0, pastTheLast, -1}) {
         RKWSLibAE::Result result = Empty();
         result.type = static_cast<RKWSLibAE::Result_Type>(type);
         Standard(result.payload.standard, RK_WS_TAG_STANDARD_RESPONSE);
