@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,12 +17,7 @@ namespace {
 class RKLogTest : public ::testing::Test {
 protected:
     void SetUp() override { rklogstandin::Reset(); }
-    void TearDown() override
-    {
-        rklogstandin::Reset();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void TearDown() override { rklogstandin::Reset(); }
     static int Register(const char* name)
     {
         int id = -1;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -19,12 +18,6 @@ namespace {
 
 class RKFileTest : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        const std::string command = "rm -rf '" + m_dir + "'";
-        EXPECT_EQ(0, std::system(command.c_str()));
-    }
-
     std::string Path(const std::string& name) const { return m_dir + name; }
 
     void Write(const std::string& name, const std::string& content) const

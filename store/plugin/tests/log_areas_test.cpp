@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -36,7 +37,6 @@ protected:
         PluginTest::TearDown();
         unsetenv(kPrefVariable);
         ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
-        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
     }
 
     ASValue* Config(const std::string& ids, const std::string& target, const std::string& settings,
@@ -143,7 +143,8 @@ TEST_F(LogAreaTest, TargetsAndAnswers)
         {"library: other answer", "2", dir_ + "/sub/f.xml", "", nullptr, 9, "0", "file " + dir_ + "/old.txt"},
         {"path too long", "2", longFolder + "f.xml", "", nullptr, -1, "3", "file " + dir_ + "/old.txt"},
     };
-    ASSERT_EQ(system(("mkdir -p '" + dir_ + "/sub' '" + dir_ + "/pref'").c_str()), 0);
+    std::filesystem::create_directories(dir_ + "/sub");
+    std::filesystem::create_directories(dir_ + "/pref");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rklogstandin::Reset();
@@ -164,7 +165,7 @@ TEST_F(LogAreaTest, TargetsAndAnswers)
 TEST_F(LogAreaTest, PreferenceVariableNamesTheSettingsFile)
 {
     setenv(kPrefVariable, (dir_ + "/pref/ffpreference.xml").c_str(), 1);
-    ASSERT_EQ(system(("mkdir -p '" + dir_ + "/pref'").c_str()), 0);
+    std::filesystem::create_directories(dir_ + "/pref");
     EXPECT_EQ(Call("setLogAreaIDsAndTargetConfig", {Config("256", "2", "", kPrefVariable)}), "0");
     EXPECT_EQ(rklogstandin::Target(), "file " + dir_ + "/pref/log.txt");
     // Lines of a switched-on area now go to that file.
