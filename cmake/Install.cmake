@@ -22,9 +22,10 @@ file(RELATIVE_PATH FLASHAPPS_DIRECTFB_MODULEDIR ${flashapps_directfb_prefix} ${f
 
 set(flashapps_programs appstore_launcher generic_launcher ioapi_test)
 set(flashapps_libraries kx_extension wv_playback wv_crypto reelium_plugin diamo_plugin)
+set(flashapps_deliverables ${flashapps_programs} ${flashapps_libraries} libdirectfb_zuvex)
 # The installed files keep no run path: on the device the loader finds every library in the
 # system's folders. (The build tree's run path stays on the built files, for the tests.)
-set_target_properties(${flashapps_programs} ${flashapps_libraries} libdirectfb_zuvex PROPERTIES INSTALL_RPATH "")
+set_target_properties(${flashapps_deliverables} PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS ${flashapps_programs} RUNTIME DESTINATION bin)
 install(TARGETS ${flashapps_libraries} LIBRARY DESTINATION lib)

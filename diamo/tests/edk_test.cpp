@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -178,7 +177,7 @@ TEST_F(EdkTest, FilesAreNeverReachedThroughASymbolicLink)
 {
     BeginMovie();
     fs::path victim = root_ / "victim";
-    std::ofstream(victim) << "keep";
+    testkit::WriteFile(victim, "keep");
     fs::create_symlink(victim, Path(diamo::kResumeFile));
     MediaControl(5, "", "resume-file", "120");
     EXPECT_EQ(testkit::ReadFile(victim), "keep");
@@ -347,7 +346,7 @@ TEST_F(EdkTest, GettersOpenNothingButTheRegularFileAtTheName)
             std::printf("[ NOTE     ] no device made: %s\n", std::strerror(errno));
         }
 
-        std::ofstream(target) << "linked";
+        testkit::WriteFile(target, "linked");
         fs::create_symlink(target, path);
         {
             OpenWatch watch(target);
@@ -380,7 +379,7 @@ TEST_F(EdkTest, GettersReadAFileOfAtMostTheBound)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(f.file) + ": " + c.name);
             const fs::path path = Path(f.file);
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+            testkit::WriteFile(path, c.text);
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << std::strerror(errno);
             const std::string answer = Call(f.getter);
             EXPECT_EQ(answer.size(), c.answer.size() + 2);
@@ -416,7 +415,7 @@ TEST_F(EdkTest, CredentialFilesThatExistBecomeTheOwnersAloneWithTheNewTextInAFre
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::ofstream(Path(c.file)) << "old";
+        testkit::WriteFile(Path(c.file), "old");
         fs::permissions(Path(c.file), c.mode);
         // A reader that opened the file while everyone could.
         int early = ::open(Path(c.file).c_str(), O_RDONLY | O_CLOEXEC);
@@ -453,7 +452,7 @@ protected:
     static void PlantEveryFile()
     {
         for (const auto& f : kFiles)
-            std::ofstream(fs::path(diamo::FilePath(f.file))) << "planted";
+            testkit::WriteFile(fs::path(diamo::FilePath(f.file)), "planted");
     }
 };
 

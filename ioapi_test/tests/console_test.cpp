@@ -242,7 +242,7 @@ TEST_F(ConsoleTest, EveryMenuEntryPrintsWhatTheHostAnswers)
 TEST_F(ConsoleTest, FileEntriesActOnTheFilesNamed)
 {
     const std::string a = (dir_ / "a").string(), b = (dir_ / "b").string(), c = (dir_ / "c").string();
-    std::ofstream(a) << "content";
+    testkit::WriteFile(a, "content");
     const std::string prompts = "input source file : input destination file : ";
 
     Check({"copy", {}, "c\n" + a + "\n" + b + "\ne\n", {"## C key => copy file !!\n" + prompts, kExit},
@@ -265,7 +265,7 @@ TEST_F(ConsoleTest, FileEntriesActOnTheFilesNamed)
 TEST_F(ConsoleTest, KeyCallbackPrintsEveryKeyAndLeavesItToThePlatform)
 {
     const fs::path keys = dir_ / "keys";
-    std::ofstream(keys).close();
+    testkit::WriteFile(keys, "");
     Console console(Console::Input::Pipe, dir_, With({{"HESTO_INPUT", keys.string()}}));
     ASSERT_TRUE(console.WaitFor("   Input key:")) << console.Output();
     std::ofstream(keys, std::ios::app) << "key 0x1b 0\nkey 0x1b 1\nkey 0x2f 2\n";
@@ -301,7 +301,7 @@ TEST_F(ConsoleTest, AnOverLongAnswerIsDroppedWholeWithoutAHostCall)
     // A file whose path has exactly the 255 characters an answer may have.
     const std::string longest = (dir_ / std::string(254 - dir_.string().size(), 'v')).string();
     ASSERT_EQ(longest.size(), 255u);
-    std::ofstream(longest) << "kept";
+    testkit::WriteFile(longest, "kept");
     const std::string tooLong = "\ninput too long (at most 255 characters)\n";
     const std::string tail = (dir_ / "tail").string();
 
@@ -324,9 +324,9 @@ TEST_F(ConsoleTest, AnAnswerHoldingANulByteIsDroppedWholeWithoutAHostCall)
 {
     const std::string victim = (dir_ / "victim").string(), keep = (dir_ / "keep").string();
     const std::string source = (dir_ / "source").string();
-    std::ofstream(victim) << "victim";
-    std::ofstream(keep) << "kept";
-    std::ofstream(source) << "content";
+    testkit::WriteFile(victim, "victim");
+    testkit::WriteFile(keep, "kept");
+    testkit::WriteFile(source, "content");
     const std::string nul(1, '\0');
     const std::string dropped = "\ninput holds a NUL character\n";
     const std::string prompts = "input source file : input destination file : ";
@@ -352,9 +352,9 @@ TEST_F(ConsoleTest, ADroppedAnswerEndsItsWholeDialogue)
     // A relative file as the menu would reach it: "/data/old" read as letters runs the delete test
     // with the answer "ata/old".
     fs::create_directories(dir_ / "ata");
-    std::ofstream(dir_ / "ata/old") << "old";
+    testkit::WriteFile(dir_ / "ata/old", "old");
     const std::string source = (dir_ / "source").string();
-    std::ofstream(source) << "content";
+    testkit::WriteFile(source, "content");
     const std::string nul(1, '\0'), overLong(256, 'v');
     const std::string tooLong = "\ninput too long (at most 255 characters)\n";
     const std::string holdsNul = "\ninput holds a NUL character\n";
@@ -394,8 +394,8 @@ TEST_F(ConsoleTest, ADroppedAnswerEndsItsWholeDialogue)
 TEST_F(ConsoleTest, ALastAnswerWithoutALineEndIsNotUsed)
 {
     const std::string victim = (dir_ / "victim").string(), keep = (dir_ / "keep").string();
-    std::ofstream(victim) << "victim";
-    std::ofstream(keep) << "kept";
+    testkit::WriteFile(victim, "victim");
+    testkit::WriteFile(keep, "kept");
     const std::string prompts = "input source file : input destination file : ";
 
     // The input ends within the line: it may have been cut short of the name meant.
@@ -571,9 +571,9 @@ TEST_F(ConsoleTest, NamesTheAddOnHostLibraryAndExportsItsFunctions)
 TEST_F(ConsoleTest, InteractiveSessionAtATerminal)
 {
     const fs::path keys = dir_ / "keys";
-    std::ofstream(keys).close();
+    testkit::WriteFile(keys, "");
     const std::string file = (dir_ / "old.log").string();
-    std::ofstream(file) << "old";
+    testkit::WriteFile(file, "old");
     Console console(
         Console::Input::Terminal, dir_, With({{"HESTO_STORAGE", kStorages}, {"HESTO_INPUT", keys.string()}}));
     const std::string prompt = "   Input key:";

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -20,10 +19,7 @@ class RKFileTest : public testing::Test {
 protected:
     std::string Path(const std::string& name) const { return m_dir + name; }
 
-    void Write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << content;
-    }
+    void Write(const std::string& name, const std::string& content) const { testkit::WriteFile(Path(name), content); }
 
     std::string Read(const std::string& name) const { return testkit::ReadFile(Path(name)); }
 

@@ -277,8 +277,7 @@ void RKCfgLibAE::MoveOldSettings(const AEString& oldSettings, const AEString& ol
     const bool oldExists = RegularFile(oldSettings.CString());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile BCSettingsFile(%s) %s.\n", oldSettings.CString(),
         oldExists ? "existed" : "doesn't exist");
-    if (oldSettings.IsEmpty() || current == oldSettings.CString() || !oldExists ||
-        SameFile(oldSettings.CString(), current.c_str()))
+    if (oldSettings.IsEmpty() || !oldExists || SameFile(oldSettings.CString(), current.c_str()))
         return;
     const bool currentExists = RegularFile(current.c_str());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile USSettingsFile(%s) %s.\n", current.c_str(),

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -228,7 +227,7 @@ TEST_F(CfgTest, AnUpgradeThatCannotWriteKeepsTheOldFile)
     Write(Path("pref.xml"), "AuthToken", "token-1", true);
     // The new file cannot be made: its name is taken by a folder that cannot be removed.
     ASSERT_EQ(mkdir(Path("pref.xml.new").c_str(), 0755), 0);
-    std::ofstream(Path("pref.xml.new/keep")) << "x";
+    testkit::WriteFile(Path("pref.xml.new/keep"), "x");
     ASSERT_EQ(SetFile(Path("cred.xml"), Path("pref.xml")), "true");
     EXPECT_EQ(Value(Path("pref.xml"), "AuthToken", true), "token-1");
     EXPECT_EQ(Value(Path("pref.xml"), "XMLVersion"), "(none)") << "not upgraded";
@@ -294,7 +293,7 @@ TEST_F(CfgTest, EachEnvironmentHasItsSettingsFile)
     ASSERT_EQ(mkdir(Path("x/stgapiffpreference.xml.d").c_str(), 0755), 0);
     std::remove(Path("x/stgapiffpreference.xml").c_str());
     ASSERT_EQ(rename(Path("x/stgapiffpreference.xml.d").c_str(), Path("x/stgapiffpreference.xml").c_str()), 0);
-    std::ofstream(Path("x/stgapiffpreference.xml/keep")) << "x";
+    testkit::WriteFile(Path("x/stgapiffpreference.xml/keep"), "x");
     EXPECT_EQ(Call("clearEnv", {rt.Int(0)}), "false");
 }
 
@@ -314,7 +313,7 @@ TEST_F(CfgTest, AnOldSettingsFileMovesIntoTheCurrentLayout)
     ASSERT_EQ(mkdir(Path("old").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(Path("oldcache").c_str(), 0755), 0);
     Write(Path("old/pref.xml"), "AuthToken", "token-1", true);
-    std::ofstream(Path("oldcache/RK1175.jpg")) << "jpg";
+    testkit::WriteFile(Path("oldcache/RK1175.jpg"), "jpg");
     EXPECT_EQ(Call("setFile",
                   {rt.Str(Path("cred.xml").c_str()), rt.Str(Path("2_00/pref.xml").c_str()),
                       rt.Str(Path("old/pref.xml").c_str()), rt.Str(Path("oldcache").c_str())}),
@@ -351,7 +350,7 @@ TEST_F(CfgTest, AnOldSettingsFileGoesOnlyOnceItsContentIsInPlace)
         {"a folder",
             [](const std::string& at, const std::string&) {
                 ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
-                std::ofstream(at + "/keep") << "x";
+                testkit::WriteFile(at + "/keep", "x");
             },
             kCopyFails},
         {"a device, through a link",

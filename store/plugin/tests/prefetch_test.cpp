@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 #include "RKPrefetchMgr.h"
 #include "StoreServiceTest.h"
 #include "TempFiles.h"
@@ -383,17 +383,15 @@ protected:
         std::string request;
         for (const auto& p : c.request)
             request += (request.empty() ? "" : ", ") + p.first + ": " + std::to_string(p.second);
-        std::ofstream(work.Path("movie"))
-            << "new store com.bryll.RKWSLib\n"
-            << "callback cb\n"
-            << "call store init [$cb, {APIKey: \"api-key\", UserName: \"user\", "
-               "Password: \"secret\", DestinationTypeID: 7, DestinationUniqueID: "
-               "\"00-11-22-33-44-55\", EnvNum: 0, AccessType: 2, CacheType: 2, "
-               "CacheData: 4, CachePath: \""
-            << folder << "\", AuthToken: \"" << token << "\"}]\n"
-            << "wait cb\n"
-            << "call store " << c.method << " [$cb" << (request.empty() ? "" : ", {" + request + "}") << "]\n"
-            << "wait cb\n";
+        std::string movie = "new store com.bryll.RKWSLib\n"
+                            "callback cb\n"
+                            "call store init [$cb, {APIKey: \"api-key\", UserName: \"user\", Password: \"secret\", "
+                            "DestinationTypeID: 7, DestinationUniqueID: \"00-11-22-33-44-55\", EnvNum: 0, "
+                            "AccessType: 2, CacheType: 2, CacheData: 4, CachePath: \"";
+        movie += folder + "\", AuthToken: \"" + token + "\"}]\nwait cb\n";
+        movie += std::string("call store ") + c.method + " [$cb" + (request.empty() ? "" : ", {" + request + "}");
+        movie += "]\nwait cb\n";
+        testkit::WriteFile(work.Path("movie"), movie);
         testkit::ChildOptions options;
         options.args = {REELIUM_PLUGIN, work.Path("movie")};
         for (const std::string& setting : Store().Environment()) {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "ChildProcess.h"
+#include "FileText.h"
 #include "StoreTestSupport.h"
 #include "TempFiles.h"
 
@@ -21,7 +21,7 @@ protected:
     std::string Write(const std::string& name, const std::string& content)
     {
         const std::string path = temp_.Path(name);
-        std::ofstream(path, std::ios::binary) << content;
+        testkit::WriteFile(path, content);
         return path;
     }
     bool Exists(const std::string& name) const { return access(temp_.Path(name).c_str(), F_OK) == 0; }

@@ -6,10 +6,10 @@
 // Canned store: two genres; ten titles (ids 101 to 110, box-art prefixes "RK101" ...) in pages of
 // the size asked for; the user's videos are the same ten titles, and each account has its own: a
 // video's name tells the token it was asked with ("Title 105 for demo-token"; "Title 105" without a
-// token); a listing for any title; device
-// authorisation with any PIN of four digits (token "demo-token"); a wishlist that remembers what
-// was added and removed, in pages of its titles by id; the catalogue's load time; the environment query answers "0" (the staging
-// API environment, served here).
+// token); a listing for any title; device authorisation with any PIN of four digits (token
+// "demo-token"); a wishlist that remembers what was added and removed, in pages of its titles by
+// id; the catalogue's load time; the environment query answers "0" (the staging API environment,
+// served here).
 //
 // PointClientAt() names the service hosts for the service client of this process (the variables
 // RKWS_HOST_*; RKWS_EXTRA_CA_FILE is set by the test CA); Environment() gives the same settings as
@@ -56,7 +56,8 @@ public:
     void SetReplyDelay(int ms);
 
     // The next SOAP request whose served line is line gets no answer until Release(line) (or the
-    // service ends; at most 30 s); the answer it then gets was made when it arrived. Held(line) tells whether such a request is waiting now.
+    // service ends; at most 30 s); the answer it then gets was made when it arrived. Held(line)
+    // tells whether such a request is waiting now.
     void Hold(const std::string& line);
     bool Held(const std::string& line) const;
     bool WaitHeld(const std::string& line, int ms = 10000) const;

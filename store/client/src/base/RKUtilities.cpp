@@ -72,6 +72,17 @@ RKString RKUtilities::URLEncode(const char* s)
     return encoded;
 }
 
+RKString RKUtilities::HexDigits(const unsigned char* bytes, size_t n)
+{
+    static const char kHex[] = "0123456789abcdef";
+    RKString text;
+    for (size_t i = 0; i < n; ++i) {
+        const char pair[2] = {kHex[bytes[i] >> 4], kHex[bytes[i] & 0x0F]};
+        text.append(pair, 2);
+    }
+    return text;
+}
+
 struct tm RKUtilities::CalendarTime(int year, int month, int day, int hour, int minute, int second)
 {
     struct tm t = {};

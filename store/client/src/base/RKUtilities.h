@@ -31,6 +31,8 @@ inline bool Given(const char* s)
 int SortOrder2Int(RK_WS_SortOrder order);
 // Letters, digits and "-_.!~*'()" pass; every other byte becomes %XX (upper-case hex).
 RKString URLEncode(const char* s);
+// The n bytes as lower-case hex digits, two per byte (a digest as md5sum and sha256sum print it).
+RKString HexDigits(const unsigned char* bytes, size_t n);
 // Room for the text of TM2Str: 19 characters and the terminator.
 const size_t kTimeTextSize = 20;
 // "%Y/%m/%d %H:%M:%S" as strftime writes it; the empty text when the time does not fit that form.

@@ -49,6 +49,7 @@ const struct {
 #define RKWS_OF_THE_ACCOUNT " AND EXISTS (SELECT 1 FROM UserdataAccount WHERE ID = 1 AND Account = ?)"
 
 const long long kNoGeneration = -1;
+const char kGenerationQuery[] = "SELECT Generation FROM UserdataAccount WHERE ID = 1";
 
 // What the database keeps of an account: a digest of its token, never the token.
 RKString AccountDigest(const RKString& authToken)
@@ -60,13 +61,7 @@ RKString AccountDigest(const RKString& authToken)
     unsigned length = 0;
     if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr) != 1)
         return RKString();  // no account: its user data is neither read nor written
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0xF];
-    }
-    return RKString(text.c_str());
+    return RKUtilities::HexDigits(digest, length);
 }
 
 // The rows that make room for a new box-art entry: every size of the prefixes among the ten
@@ -659,9 +654,8 @@ bool CacheMgr::PurgeUserData(const RKString& name)
     // This cache's own purge during its fetch counts as seen (the call's follow-up writes).
     if (m_FetchDepth > 0) {
         unsigned long long generation = 0;
-        m_FetchGeneration = ExecuteSQL("SELECT Generation FROM UserdataAccount WHERE ID = 1", generation) == SQLITE_OK
-            ? static_cast<long long>(generation)
-            : kNoGeneration;
+        m_FetchGeneration =
+            ExecuteSQL(kGenerationQuery, generation) == SQLITE_OK ? static_cast<long long>(generation) : kNoGeneration;
     }
     return tx.Commit() && done;
 }
@@ -732,7 +726,7 @@ void CacheMgr::BeginFetch()
         return;
     Connection db(*this);
     unsigned long long generation = 0;
-    if (db.Ok() && ExecuteSQL("SELECT Generation FROM UserdataAccount WHERE ID = 1", generation) == SQLITE_OK)
+    if (db.Ok() && ExecuteSQL(kGenerationQuery, generation) == SQLITE_OK)
         m_FetchGeneration = static_cast<long long>(generation);
 }
 

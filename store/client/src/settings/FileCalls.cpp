@@ -45,12 +45,7 @@ RKString Md5Line(const char* path)
     if (!ok || EVP_DigestFinal_ex(md.get(), digest, &digestLen) != 1)
         return RKString();
 
-    static const char kHex[] = "0123456789abcdef";
-    RKString line;
-    for (unsigned i = 0; i < digestLen; ++i) {
-        line += kHex[digest[i] >> 4];
-        line += kHex[digest[i] & 0x0F];
-    }
+    RKString line = RKUtilities::HexDigits(digest, digestLen);
     line += "  ";
     line += path;
     line += '\n';

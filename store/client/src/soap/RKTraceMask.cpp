@@ -489,12 +489,14 @@ std::string Readable(const std::string& message)
         return Shown(body);
     }
     size_t pos = 0;
-    while (pos < message.size() && static_cast<unsigned char>(message[pos]) <= 32)
-        ++pos;
-    if (message.compare(pos, 3, "\xEF\xBB\xBF") == 0) {
-        pos += 3;
+    const auto skipBlanks = [&] {
         while (pos < message.size() && static_cast<unsigned char>(message[pos]) <= 32)
             ++pos;
+    };
+    skipBlanks();
+    if (message.compare(pos, 3, "\xEF\xBB\xBF") == 0) {
+        pos += 3;
+        skipBlanks();
     }
     const char c = pos < message.size() ? message[pos] : '\0';
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
