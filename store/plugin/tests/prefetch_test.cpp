@@ -424,6 +424,10 @@ TEST_F(OtherObjectTest, NoPageFetchedBeforeAnotherObjectsDropIsServedAfterIt)
             "TotalItems:7"},
         {"the user data dropped on an object with its own init", Second::OwnInit, false, "updateLocalCache",
             {{"operations", 4}}, "TitleName:\"Title 105 for token-a\""},
+        {"a changed validity of the token on a clone", Second::Clone, false, "checkAuthToken", {},
+            "TitleName:\"Title 105 for token-a\""},
+        {"a purchase of a title on the wishlist on an object with its own init", Second::OwnInit, true,
+            "doPurchaseSavedBilling", {{"skuid", 1050}}, "TotalItems:5"},
     };
     int number = 0;
     for (const OtherObjectCase& c : cases) {

@@ -8,8 +8,9 @@
 // video's name tells the token it was asked with ("Title 105 for demo-token"; "Title 105" without a
 // token); a listing for any title; device authorisation with any PIN of four digits (token
 // "demo-token"); a wishlist that remembers what was added and removed, in pages of its titles by
-// id; the catalogue's load time; the environment query answers "0" (the staging API environment,
-// served here).
+// id; every token valid; a purchase of any SKU, whose title (a tenth of the SKU's id) leaves the
+// wishlist; the catalogue's load time; the environment query answers "0" (the staging API
+// environment, served here).
 //
 // PointClientAt() names the service hosts for the service client of this process (the variables
 // RKWS_HOST_*; RKWS_EXTRA_CA_FILE is set by the test CA); Environment() gives the same settings as

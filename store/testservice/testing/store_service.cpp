@@ -253,6 +253,17 @@ struct StoreService::Impl {
         }
         if (operation == "deactivateDevice")
             return Answer(request, Std());
+        if (operation == "checkAuthToken")
+            return Answer(request, "true");
+        // frozen: "doPurchaseSavedbilling" is the schema's spelling of the operation
+        if (operation == "doPurchaseSavedbilling") {
+            // The title of the SKU (a title's SKU is ten times its id) leaves the wishlist.
+            std::lock_guard<std::mutex> lock(mutex);
+            const int sku = IntField(body, "SkuID", 0);
+            wishlist.erase(sku / 10);
+            return Answer(request, Std() + E("PassID", std::to_string(900 + sku / 10 - kFirstTitle)) +
+                    E("TransactionId", "1") + E("TransactionAuthNum", "A1"));
+        }
         if (operation == "getLastCacheLoadTimeUTC")
             return Answer(request, "2011-01-01T00:00:00Z");
         return rktest::Reply::SoapFault("soap:Client", "unknown operation " + operation);
