@@ -261,8 +261,9 @@ struct StoreService::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             const int sku = IntField(body, "SkuID", 0);
             wishlist.erase(sku / 10);
-            return Answer(request, Std() + E("PassID", std::to_string(900 + sku / 10 - kFirstTitle)) +
-                    E("TransactionId", "1") + E("TransactionAuthNum", "A1"));
+            return Answer(request,
+                Std() + E("PassID", std::to_string(900 + sku / 10 - kFirstTitle)) + E("TransactionId", "1") +
+                    E("TransactionAuthNum", "A1"));
         }
         if (operation == "getLastCacheLoadTimeUTC")
             return Answer(request, "2011-01-01T00:00:00Z");
