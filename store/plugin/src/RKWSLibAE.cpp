@@ -88,8 +88,16 @@ RKWSLibAE::RKWSLibAE()
 
 RKWSLibAE::~RKWSLibAE()
 {
+    // Before anything else: from here on no worker begins a page or a box art. No worker starts
+    // either: workers are started only on the runtime thread (the handlers and OnUpdate), which is
+    // here now.
+    m_Destroying.store(true, std::memory_order_release);
     RKWSLIB_TRACE_SCOPE("~RKWSLibAE");
     m_ResultReady.store(false, std::memory_order_relaxed);
+    // The waits below last as long as what is in flight: the request the movie started, the page
+    // and the box art being fetched (the workers run on meanwhile, so the waits overlap). Each
+    // exchange ends by its deadline (RKWS_EXCHANGE_DEADLINE) at the latest, also on a stalled peer;
+    // the client offers no way to cut it shorter.
     SafeDestroyThread(m_Thread);
     SafeDestroyThread(m_PagePrefetchThread);
     SafeDestroyThread(m_BoxArtThread);

@@ -169,7 +169,8 @@ private:
     std::atomic<bool> m_PagePrefetchRunning{false};
     std::atomic<bool> m_PagePrefetchStop{false};  // set by StopPagePrefetch, cleared when a page worker starts
     std::atomic<bool> m_BoxArtRunning{false};
-    std::mutex m_WorkerEndMutex;  // the running flags go down under it
+    std::atomic<bool> m_Destroying{false};  // set first by the destructor: workers begin nothing more
+    std::mutex m_WorkerEndMutex;            // the running flags go down under it
     std::condition_variable m_WorkerEnded;
     bool m_PagePrefetchRequested = false;  // runtime thread only
     bool m_Idle = false;                   // runtime thread only

@@ -106,8 +106,10 @@ void RKWSLib::prefetch_getTitles(void* arg)
         const unsigned page = r.pages[i];
         if (page == 0 || page == static_cast<unsigned>(r.currentPage))
             break;
-        // A request that may drop user data or change the token has started: no further page.
-        if (owner.m_PagePrefetchStop.load(std::memory_order_acquire))
+        // A request that may drop user data or change the token has started, or the object is
+        // going: no further page.
+        if (owner.m_PagePrefetchStop.load(std::memory_order_acquire) ||
+            owner.m_Destroying.load(std::memory_order_acquire))
             break;
         RKWSAE_TRACE(
             g_logArea, r.kind == PageKind::Titles ? "%s, page:%d begin  \n" : "%s page:%d begin \n", name, page);
@@ -138,6 +140,8 @@ void RKWSLib::prefetch_getBoxArts(void* arg)
     PrefetchRecord& r = *static_cast<PrefetchRecord*>(arg);
     RKWSLibAE& owner = *r.owner;
     for (uint32_t i = 0; i < r.prefixes.GetSize(); ++i) {
+        if (owner.m_Destroying.load(std::memory_order_acquire))
+            break;
         const char* prefix = r.prefixes[i].CString();
         RKWSAE_TRACE(g_logArea, "RKWSLib::prefetch_getBoxArts (%s) begin \n", prefix);
         RK_WS_String image;

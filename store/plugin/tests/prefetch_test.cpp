@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "CallRecorder.h"
 #include "ChildProcess.h"
 #include "FileText.h"
 #include "RKPrefetchMgr.h"
@@ -228,27 +230,127 @@ TEST_F(PrefetchTest, WithoutAFileCacheNothingIsFetchedAhead)
     EXPECT_EQ(Store().ServedCount("GET /images/boxart/"), images);
 }
 
-TEST_F(PrefetchTest, DestroyingTheObjectWaitsForAPrefetchWorker)
+// An object goes while a worker fetches ahead: the object's own worker, or that of its clone or of
+// the object it is a clone of. The worker's next page (or its box art) is held at the service.
+struct EndCase {
+    const char* name;
+    enum Fetch { TitlePages, VideoPages, BoxArt } fetch;
+    bool onClone;                     // the worker is a clone's (else the object's that "init" set up)
+    bool workersObject;               // the object destroyed is the worker's own (else the other one)
+    std::vector<std::string> served;  // what the service sees of the worker's kind, the request's
+                                      // own page first (box art: what the worker asks)
+};
+
+class ObjectEndTest : public PrefetchTest {
+protected:
+    // Destroys object on the runtime thread; once its destructor has begun, another thread lets
+    // the held request go. The events in their order.
+    std::vector<std::string> DestroyWhileHeld(ASObject* object, const std::string& held)
+    {
+        const char* const kBegun = "Entering RKWSLibAE::~RKWSLibAE";
+        rklogstandin::ClearLines();
+        standinkit::CallRecorder events;
+        std::thread releaser([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Logged("RK_WSAE", kBegun) == 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            events.Call(Logged("RK_WSAE", kBegun) > 0 ? "destruction begun" : "no destruction seen");
+            events.Call("held request released");
+            Store().Release(held);
+        });
+        Runtime::Get().Kill(object);
+        events.Call("destruction returned");
+        releaser.join();
+        objects_.erase(std::find(objects_.begin(), objects_.end(), object));
+        return events.Calls();
+    }
+    // The lines of served from first on that start with prefix.
+    static std::vector<std::string> Since(
+        const std::vector<std::string>& served, size_t first, const std::string& prefix)
+    {
+        std::vector<std::string> lines;
+        for (size_t i = first; i < served.size(); ++i)
+            if (served[i].compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(served[i]);
+        return lines;
+    }
+};
+
+TEST_F(ObjectEndTest, DestroyingAnObjectWaitsOnlyForWhatItsWorkersHaveInFlight)
 {
     Runtime& rt = Runtime::Get();
-    ASSERT_EQ(InitWithFileCache(ws_), "onComplete(0,true)");
+    const std::string titles = "getTitlesByNavigation page=";
+    const std::string videos = "getMyStreamingVideos page=";
+    const std::string token = " token=token-a";
+    // Titles: page 1 of 5, the worker asks 2, 5, 3 and 4; the user's videos: page 2 of 5, the worker
+    // asks 3, 1, 4 and 5; the service holds the worker's second page. Box art: the worker's first
+    // one is held.
+    const EndCase cases[] = {
+        {"an object's title pages", EndCase::TitlePages, false, true,
+            {titles + "1" + token, titles + "2" + token, titles + "5" + token}},
+        {"a clone's pages of the user's videos", EndCase::VideoPages, true, true,
+            {videos + "2" + token, videos + "3" + token, videos + "1" + token}},
+        {"an object's box art", EndCase::BoxArt, false, true, {"GET /images/boxart/175/RK104175.jpg"}},
+        {"the object goes while its clone fetches pages", EndCase::VideoPages, true, false,
+            {videos + "2" + token, videos + "3" + token, videos + "1" + token, videos + "4" + token,
+                videos + "5" + token}},
+        {"a clone goes while the object fetches pages", EndCase::TitlePages, false, false,
+            {titles + "1" + token, titles + "2" + token, titles + "5" + token, titles + "3" + token,
+                titles + "4" + token}},
+    };
     rklogstandin::ActivateAll(true);
-    const size_t pages = Store().ServedCount("getTitlesByNavigation");
-    Store().SetReplyDelay(40);
-    Request(ws_, "getTitles", TitlesPage(1));
-    rt.Kill(ws_);
-    objects_.erase(std::find(objects_.begin(), objects_.end(), ws_));
-    EXPECT_EQ(Store().ServedCount("getTitlesByNavigation"), pages + 5)
-        << "the worker ran to its end before the object went";
-    // The worker's last line comes before the destructor's last one.
-    std::vector<std::string> order;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.text.find("RKWSLib::prefetch_getTitles page:") == 0 || l.text == "Exiting RKWSLibAE::~RKWSLibAE")
-            order.push_back(l.text.substr(0, l.text.find(" (retcode")));
-    EXPECT_EQ(order,
-        (std::vector<std::string>{"RKWSLib::prefetch_getTitles page:2 end", "RKWSLib::prefetch_getTitles page:5 end",
-            "RKWSLib::prefetch_getTitles page:3 end", "RKWSLib::prefetch_getTitles page:4 end",
-            "Exiting RKWSLibAE::~RKWSLibAE"}));
+    int number = 0;
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = cache_ + "/case" + std::to_string(++number);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASObject* object = New();
+        ASSERT_EQ(InitWithFileCache(object, 7, folder, "token-a"), "onComplete(0,true)");
+        ASObject* clone = New();
+        ASSERT_EQ(Call(clone, "clone", {rt.Obj(object)}), "0");
+        ASObject* fetcher = c.onClone ? clone : object;
+        ASObject* destroyed = c.workersObject ? fetcher : (c.onClone ? object : clone);
+
+        const std::string kind = std::vector<std::string>{titles, videos, "GET /images/boxart/"}[c.fetch];
+        const std::string held = c.fetch == EndCase::BoxArt ? c.served[0] : c.served[2];
+        const size_t first = Store().Served().size();
+        Store().Hold(held);
+        const std::string answer = c.fetch == EndCase::VideoPages ? Request(fetcher, "getMyVideos", VideosPage(2))
+                                                                  : Request(fetcher, "getTitles", TitlesPage(1));
+        ASSERT_EQ(answer.substr(0, 13), "onComplete(0,") << answer;
+        if (c.fetch == EndCase::BoxArt) {
+            // Idle: once the page worker has ended, one box art per worker.
+            EXPECT_EQ(Call(fetcher, "idle", {}), "0");
+            ASSERT_TRUE(rt.PumpUntil([&] { return Store().Held(held); }, std::chrono::seconds(10)));
+        } else {
+            ASSERT_TRUE(Store().WaitHeld(held));
+        }
+
+        if (c.workersObject) {
+            EXPECT_EQ(DestroyWhileHeld(destroyed, held),
+                (std::vector<std::string>{"destruction begun", "held request released", "destruction returned"}));
+            // Its workers are gone: nothing more comes from them.
+            EXPECT_EQ(Since(Store().Served(), first, kind), c.served)
+                << "a page or box art began after the destruction";
+        } else {
+            rt.Kill(destroyed);
+            objects_.erase(std::find(objects_.begin(), objects_.end(), destroyed));
+            EXPECT_TRUE(Store().Held(held)) << "the destruction waited for the other object's page";
+            Store().Release(held);
+            EXPECT_TRUE(Store().WaitFor([&](const std::vector<std::string>& served) {
+                return Since(served, first, kind).size() >= c.served.size();
+            })) << "the worker stopped with the other object";
+            EXPECT_EQ(Since(Store().Served(), first, kind), c.served);
+        }
+        Store().Release(held);
+        for (ASObject* o : {object, clone}) {
+            auto live = std::find(objects_.begin(), objects_.end(), o);
+            if (live != objects_.end()) {
+                rt.Kill(o);
+                objects_.erase(live);
+            }
+        }
+    }
 }
 
 // A call that may drop cached user data or change the token starts while the page worker fetches

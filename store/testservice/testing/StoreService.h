@@ -16,8 +16,8 @@
 // RKWS_HOST_*; RKWS_EXTRA_CA_FILE is set by the test CA); Environment() gives the same settings as
 // "NAME=value" lines for another process.
 //
-// The SOAP services serve every connection on a thread of their own, so that a test can hold the
-// answer to one request (Hold) while others are answered, and so force an interleaving.
+// The service serves every connection on a thread of its own, so that a test can hold the answer
+// to one request (Hold) while others are answered, and so force an interleaving.
 #ifndef STORE_SERVICE_H
 #define STORE_SERVICE_H
 
@@ -40,9 +40,9 @@ public:
     void PointClientAt() const;
 
     // What was served, one line per request in the order of arrival: the SOAP operation, or
-    // "GET <path>" for the web host. "getMyStreamingVideos" and "getWishlistItems" are followed by
-    // the page asked for and the token the request carried ("getMyStreamingVideos page=3
-    // token=demo-token").
+    // "GET <path>" for the web host. "getTitlesByNavigation", "getMyStreamingVideos" and
+    // "getWishlistItems" are followed by the page asked for and the token the request carried
+    // ("getMyStreamingVideos page=3 token=demo-token").
     std::vector<std::string> Served() const;
     size_t ServedCount(const std::string& prefix) const;
     // Waits until count requests whose lines start with prefix have arrived, or until done holds
@@ -56,7 +56,7 @@ public:
     // Every SOAP answer waits that long (0 at start).
     void SetReplyDelay(int ms);
 
-    // The next SOAP request whose served line is line gets no answer until Release(line) (or the
+    // The next request whose served line is line gets no answer until Release(line) (or the
     // service ends; at most 30 s); the answer it then gets was made when it arrived. Held(line)
     // tells whether such a request is waiting now.
     void Hold(const std::string& line);

@@ -198,7 +198,8 @@ struct StoreService::Impl {
         const std::string operation = Operation(request);
         const std::string& body = request.body;
         const std::string token = Field(body, "AuthToken");
-        const bool paged = operation == "getMyStreamingVideos" || operation == "getWishlistItems";
+        const bool paged = operation == "getTitlesByNavigation" || operation == "getMyStreamingVideos" ||
+            operation == "getWishlistItems";
         line = paged ? operation + " page=" + Field(body, "CurrentPageNumber") + " token=" + token : operation;
         if (operation == "getNavigation")
             return Answer(request, rktest::GenresXml({{1, "New releases", true, 0}, {2, "Drama", true, 0}}));
