@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 
 #include "CallRecorder.h"
 #include "FileText.h"
+#include "RKLogStandin.h"
 #include "RKThread.h"
 #include "RuntimeStandin.h"
 
@@ -173,6 +175,89 @@ TEST_F(ThreadTest, AWaitBlocksUntilTheWorkerHasEndedInsteadOfPolling)
     EXPECT_EQ(events.Calls(), (std::vector<std::string>{"body returned", "worker thread ended", "wait returned"}));
     EXPECT_FALSE(t->IsRunning());
     RKThread::DestroyThread(t);
+}
+
+// A body that first calls its own thread object (its wait or its destruction), then is held like
+// HeldBody.
+struct SelfCallingBody {
+    HeldBody held;
+    RKThread* thread = nullptr;
+    void (*call)(RKThread*) = nullptr;
+
+    static void Body(void* arg)
+    {
+        SelfCallingBody* self = static_cast<SelfCallingBody*>(arg);
+        self->call(self->thread);
+        self->held.events->Call("own call returned");
+        HeldBody::Body(&self->held);
+    }
+};
+
+// The level-1 lines of the store's log area.
+std::vector<std::string> Errors()
+{
+    std::vector<std::string> texts;
+    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
+        if (l.level == 1)
+            texts.push_back(l.text);
+    return texts;
+}
+
+TEST_F(ThreadTest, AWorkersWaitForItselfIsRefusedAndCountsAsNoJoin)
+{
+    const char* const kOwnEnd = "RKThread: a thread cannot wait for its own end";
+    const struct {
+        const char* name;
+        void (*call)(RKThread*);
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"WaitUntilCompletion", [](RKThread* t) { t->WaitUntilCompletion(); }, {kOwnEnd}},
+        {"DestroyThread", [](RKThread* t) { RKThread::DestroyThread(t); },
+            {kOwnEnd, "RKThread::DestroyThread: the thread was not joined; the object stays"}},
+    };
+    rklogstandin::Reset();
+    rklogstandin::ActivateAll(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rklogstandin::ClearLines();
+        standinkit::CallRecorder events;
+        auto happened = [&](const std::string& event) {
+            const std::vector<std::string> calls = events.Calls();
+            return std::find(calls.begin(), calls.end(), event) != calls.end();
+        };
+        SelfCallingBody body;
+        body.held.events = &events;
+        body.call = c.call;
+        RKThread* t = RKThread::CreateThread();
+        body.thread = t;
+        ASSERT_TRUE(t->Run("self", &SelfCallingBody::Body, &body));
+        const auto giveUp = Clock::now() + std::chrono::seconds(10);
+        while (!happened("own call returned") && Clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_TRUE(happened("own call returned"));
+        EXPECT_TRUE(t->IsRunning()) << "the body is held";
+
+        // The owner's wait still waits for the body. The body is let go once the owner waits (the
+        // waiter sleeps) or its wait has returned.
+        std::atomic<pid_t> waiterId{0};
+        std::thread waiter([&] {
+            waiterId = static_cast<pid_t>(syscall(SYS_gettid));
+            t->WaitUntilCompletion();
+            events.Call("owner's wait returned");
+        });
+        while (Clock::now() < giveUp && !happened("owner's wait returned") &&
+            !(waiterId.load() != 0 && ThreadState(waiterId.load()) == 'S'))
+            std::this_thread::yield();
+        body.held.Release();
+        waiter.join();
+        EXPECT_EQ(events.Calls(),
+            (std::vector<std::string>{
+                "own call returned", "body returned", "worker thread ended", "owner's wait returned"}));
+        EXPECT_EQ(Errors(), c.logged);
+        RKThread::DestroyThread(t);
+        EXPECT_EQ(rtstandin::Runtime::Get().LiveBlocks(), 0u) << "the owner destroyed the object";
+    }
+    rklogstandin::Reset();
 }
 
 TEST_F(ThreadTest, SleepZeroReturns)
