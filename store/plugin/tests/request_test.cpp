@@ -144,16 +144,22 @@ TEST_F(StoreTest, DestroyingTheObjectWhileARequestRunsWaitsAndDeliversNothing)
 {
     Runtime& rt = Runtime::Get();
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
+    rklogstandin::ActivateAll(true);
     rktest::Reply slow = Answer("getNavigation", Genres());
     slow.delayMs = 300;
     Service().Enqueue(slow);
-    const size_t served = static_cast<size_t>(Service().Served());
+    const size_t sent = Service().Requests().size();
     ASObject* callback = rt.NewCallback();
     ASSERT_EQ(Call(ws_, "getNavigation", {Args(callback)}), "0");
-    ASSERT_TRUE(Service().WaitForRequests(Service().Requests().size()));
+    // The object goes while the service holds the answer back.
+    ASSERT_TRUE(Service().WaitForRequests(sent + 1));
     rt.Kill(ws_);
     objects_.erase(std::find(objects_.begin(), objects_.end(), ws_));
-    EXPECT_GE(static_cast<size_t>(Service().Served()), served + 1) << "the worker's request ended first";
+    // The worker's own line, written once its call returned (the service counts a connection as
+    // served only after it has closed it, which may come later).
+    std::vector<std::string> trace = LogTexts(4);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "RKWSLib::getNavigation, ret:0"), trace.end())
+        << "the worker's request ended first";
     rt.PumpOnce();
     EXPECT_TRUE(rt.Calls(callback).empty());
     EXPECT_EQ(rt.RefCount(callback), 0);
