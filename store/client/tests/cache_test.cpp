@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "RawDatabase.h"
 #include "TempFolder.h"
 #include "cache/CacheMgr.h"
 #include "base/RKFile.h"
@@ -35,35 +36,7 @@ std::string Str(const RKString& s)
     return std::string(s.c_str(), s.length());
 }
 
-// A second connection to the database, as another process or handle would hold it.
-class RawDB {
-public:
-    explicit RawDB(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
-    ~RawDB() { sqlite3_close(db_); }
-    bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-    long long Number(const std::string& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        long long value = -1;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return value;
-    }
-    std::string Text(const std::string& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        std::string value;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
-            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        return value;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using rktest::RawDB;
 
 class CacheFileTest : public TempFolderTest {
 protected:
@@ -455,6 +428,29 @@ TEST_F(TwoCachesTest, UserDataAnswersOnlyTheAccountThatLastPurgedItAll)
     ASSERT_TRUE(cache_.PurgeUserData("getWishlistItems"));
     EXPECT_EQ(Writes(cache_), (V{false, false, false, true}));
     EXPECT_EQ(RawDB(db_).Number("SELECT COUNT(*) FROM UserdataAccount"), 1);
+}
+
+// A purge of all user data that finds the database held past the busy wait hands nothing over: the
+// purging account still neither reads nor writes the owner's user data, and the holder's write stays.
+TEST_F(TwoCachesTest, APurgeRefusedForABusyDatabaseHandsNothingOver)
+{
+    using V = std::vector<bool>;
+    ASSERT_EQ(Writes(cache_), (V{true, true, true, true}));
+    other_.SetAccount("token-b");
+    for (const std::string lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        RawDB holder(db_);
+        ASSERT_TRUE(holder.Exec(lock)) << lock;
+        ASSERT_TRUE(holder.Exec("INSERT OR REPLACE INTO Service VALUES ('held', '', '" + lock + "', 1)")) << lock;
+        {
+            rktest::ShortBusyWait shortWait(50);
+            EXPECT_FALSE(other_.PurgeUserData("")) << lock;
+        }
+        ASSERT_TRUE(holder.Exec("COMMIT")) << lock;
+        EXPECT_EQ(Sees(other_), (V{false, false, false, true})) << lock;
+        EXPECT_EQ(Writes(other_), (V{false, false, false, true})) << lock;
+        EXPECT_EQ(Sees(cache_), (V{true, true, true, true})) << lock;
+        EXPECT_EQ(lock, RawDB(db_).Text("SELECT Value FROM Service WHERE Name = 'held'"));
+    }
 }
 
 TEST_F(TwoCachesTest, AFetchBegunBeforeAPurgeWritesNothingOfTheUserDataAfterIt)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HandleTestSupport.h"
+#include "RawDatabase.h"
 #include "TempFolder.h"
 #include "handle/HandleSetup.h"
 #include "handle/RKHandleImpl.h"
@@ -259,24 +260,82 @@ TEST_F(HandleTest, FileCacheIsMadeOwnerOnlyAndNamedForItsEnvironment)
     EXPECT_NE(first, Params().CacheParam.path.c_str());
 }
 
-TEST_F(HandleTest, GarbageDatabaseIsReplacedBySetupButNotByACopy)
+// A file that SQLite finds to be no database, or a corrupt one, is replaced by a set-up, never by
+// a copy.
+TEST_F(HandleTest, UnreadableDatabaseIsReplacedBySetupButNotByACopy)
 {
     RK_WS_SetupParams p = FileCache();
     ASSERT_EQ(RK_WS_OK, Init(p));
     const std::string db = Params().CacheParam.path.c_str();
     RK_WS_release(&handle_);
-    const std::string garbage(8192, 'G');
-    testkit::WriteFile(db, garbage);
-    ASSERT_EQ(RK_WS_OK, Init(p));
-    EXPECT_TRUE(handle_.instance->m_Cache->WriteMetaData("getNavigation", "", "nav"));
+    const std::string sound = testkit::ReadFile(db);
+    ASSERT_GT(sound.size(), 4096u);
+    std::string malformed = sound;
+    malformed.replace(100, 4096 - 100, 4096 - 100, '\xA5');  // the first page after the file's header
+    const struct {
+        const char* kind;
+        std::string bytes;
+    } files[] = {
+        {"not a database", std::string(8192, 'G')},
+        {"a malformed first page", malformed},
+        {"cut short", sound.substr(0, 2048)},
+    };
+    for (const auto& file : files) {
+        testkit::WriteFile(db, file.bytes);
+        ASSERT_EQ(RK_WS_OK, Init(p)) << file.kind;
+        EXPECT_TRUE(handle_.instance->m_Cache->WriteMetaData("getNavigation", "", "nav")) << file.kind;
 
-    testkit::WriteFile(db, garbage);
-    EXPECT_EQ(RK_WS_ERR_CACHE_OPEN, RK_WS_duplicate(&copy_, &handle_));
-    ASSERT_NE(nullptr, copy_.instance);  // the copy keeps its services
-    RKString value("x");
-    EXPECT_FALSE(copy_.instance->m_Cache->ReadMetaData("getNavigation", "", value));
-    EXPECT_TRUE(value.empty());
-    EXPECT_EQ(garbage, testkit::ReadFile(db));
+        testkit::WriteFile(db, file.bytes);
+        EXPECT_EQ(RK_WS_ERR_CACHE_OPEN, RK_WS_duplicate(&copy_, &handle_)) << file.kind;
+        ASSERT_NE(nullptr, copy_.instance) << file.kind;  // the copy keeps its services
+        RKString value("x");
+        EXPECT_FALSE(copy_.instance->m_Cache->ReadMetaData("getNavigation", "", value)) << file.kind;
+        EXPECT_TRUE(value.empty()) << file.kind;
+        EXPECT_EQ(file.bytes, testkit::ReadFile(db)) << file.kind;
+        RK_WS_release(&copy_);
+        RK_WS_release(&handle_);
+    }
+}
+
+// A database that another connection holds past the busy wait, for writing or wholly, stays with
+// its holder: the set-up goes on without its cache, a copy without its cache, and the holder's
+// transaction commits whole into the same file.
+TEST_F(HandleTest, ADatabaseHeldPastTheBusyWaitStaysWithItsHolder)
+{
+    RK_WS_SetupParams p = FileCache();
+    ASSERT_EQ(RK_WS_OK, Init(p));
+    const std::string db = Params().CacheParam.path.c_str();
+    ASSERT_TRUE(handle_.instance->m_Cache->WriteMetaData("getNavigation", "", "nav"));
+    RK_WS_release(&handle_);
+    for (const std::string lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        rktest::RawDB holder(db);
+        ASSERT_TRUE(holder.Exec(lock)) << lock;
+        ASSERT_TRUE(holder.Exec("INSERT OR REPLACE INTO Service VALUES ('held', '" + lock + "', 'x', 1)")) << lock;
+        struct stat held;
+        ASSERT_EQ(0, stat(db.c_str(), &held));
+        {
+            rktest::ShortBusyWait shortWait(50);
+            EXPECT_EQ(RK_WS_OK, Init(p)) << lock;
+            ASSERT_NE(nullptr, handle_.instance) << lock;
+            RKString value;
+            EXPECT_FALSE(handle_.instance->m_Cache->ReadMetaData("getNavigation", "", value)) << lock;
+            EXPECT_EQ(RK_WS_ERR_CACHE_OPEN, RK_WS_duplicate(&copy_, &handle_)) << lock;
+            RK_WS_release(&copy_);
+        }
+        struct stat after;
+        ASSERT_EQ(0, stat(db.c_str(), &after)) << lock;
+        EXPECT_EQ(held.st_ino, after.st_ino) << lock << ": the file the holder has open";
+        EXPECT_TRUE(holder.Exec("COMMIT")) << lock;
+        rktest::RawDB reader(db);
+        EXPECT_EQ(lock, reader.Text("SELECT Key FROM Service WHERE Name = 'held'"));
+        EXPECT_EQ("nav", reader.Text("SELECT Value FROM Service WHERE Name = 'getNavigation'")) << lock;
+        RK_WS_release(&handle_);
+    }
+    // Once the database is free, a set-up uses it again.
+    ASSERT_EQ(RK_WS_OK, Init(p));
+    RKString value;
+    EXPECT_TRUE(handle_.instance->m_Cache->ReadMetaData("getNavigation", "", value));
+    EXPECT_STREQ("nav", value.c_str());
 }
 
 TEST_F(HandleTest, CopiesTakeTheFieldsAsTheyAreAndShareOnlyAFileCache)

@@ -209,6 +209,18 @@ int CacheMgr::Open(const RK_WS_CacheParam2& param)
     return SQLITE_OK;
 }
 
+bool CacheMgr::NoDatabase(int result)
+{
+    const int primary = result & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool CacheMgr::Busy(int result)
+{
+    const int primary = result & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 int CacheMgr::Close()
 {
     m_Enabled = false;
@@ -244,18 +256,20 @@ void CacheMgr::SplitLimit()
 namespace {
 
 std::atomic<void (*)()> g_busyObserver{nullptr};
+std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
 
-// A busy database is waited for up to kBusyTimeoutMs, in the library's own steps: the same waits
-// as its busy time-out, with an observer for tests.
+// A busy database is waited for up to kBusyTimeoutMs (tests may shorten it), in the library's own
+// steps: the same waits as its busy time-out, with an observer for tests.
 int BusyWait(void*, int count)
 {
     static const int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static const int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
     const int steps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
+    const int timeout = g_busyTimeoutMs.load();
     int delay = count < steps ? kDelays[count] : kDelays[steps - 1];
     const int waited = count < steps ? kTotals[count] : kTotals[steps - 1] + delay * (count - (steps - 1));
-    if (waited + delay > kBusyTimeoutMs) {
-        delay = kBusyTimeoutMs - waited;
+    if (waited + delay > timeout) {
+        delay = timeout - waited;
         if (delay <= 0)
             return 0;
     }
@@ -270,6 +284,11 @@ int BusyWait(void*, int count)
 void CacheMgr::SetBusyObserver(void (*observer)())
 {
     g_busyObserver.store(observer);
+}
+
+void CacheMgr::SetBusyTimeout(int milliseconds)
+{
+    g_busyTimeoutMs.store(milliseconds > 0 ? milliseconds : kBusyTimeoutMs);
 }
 
 int CacheMgr::ConnectDB()

@@ -31,6 +31,11 @@ public:
     int Open(const RK_WS_CacheParam2& param) override;
     int Close() override;
 
+    // What a result of Open says of the database: the file is no database or a corrupt one; the
+    // database was held by another connection past the busy wait.
+    static bool NoDatabase(int result);
+    static bool Busy(int result);
+
     bool ReadMetaData(const RKString& name, const RKString& key, RKString& value) override;
     bool WriteMetaData(const RKString& name, const RKString& key, const RKString& value) override;
     bool UpdateLastCacheLoadTime(const RKString& time) override;
@@ -63,6 +68,8 @@ public:
 
     // For tests: called on every wait for a busy database (any thread); null for none.
     static void SetBusyObserver(void (*observer)());
+    // For tests: the longest wait for a busy database, in milliseconds; 0 restores the 10 s.
+    static void SetBusyTimeout(int milliseconds);
 
 private:
     class Connection;

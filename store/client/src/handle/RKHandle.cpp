@@ -82,21 +82,30 @@ RK_WS_AccessType ChooseAccessType(RK_WS_Handle* handle, RK_WS_AccessType given)
     return chosen;
 }
 
-// Opens the handle's cache; a database that cannot be opened is replaced once.
-RK_WS_Status OpenCache(RK_WS_HandleImpl& impl)
+// How a handle's cache opened.
+enum class CacheOpened {
+    Yes,
+    Busy,  // another connection held the database past the busy wait
+    No,
+};
+
+// Opens the handle's cache. A file that is no database or is corrupt is replaced once; a file that
+// is busy, locked or fails to open otherwise stays as it is, whoever holds it.
+CacheOpened OpenCache(RK_WS_HandleImpl& impl)
 {
     CacheMgr* cache = new CacheMgr;
     impl.m_Cache = cache;
     cache->SetAccount(impl.m_Params.AuthToken);
     const RK_WS_CacheParam2& param = impl.m_Params.CacheParam;
-    if (cache->Open(param) == 0)
-        return RK_WS_OK;
-    const char* path = param.path.c_str();
-    if (!RKFile::Exist(path))
-        return RK_WS_ERR_CACHE_OPEN;
-    RKFile::Remove(path);
-    RKFile::Remove((param.path + "-journal").c_str());
-    return cache->Open(param) == 0 ? RK_WS_OK : RK_WS_ERR_CACHE_OPEN;
+    int result = cache->Open(param);
+    if (CacheMgr::NoDatabase(result)) {
+        RKFile::Remove(param.path.c_str());
+        RKFile::Remove((param.path + "-journal").c_str());
+        result = cache->Open(param);
+    }
+    if (result == 0)
+        return CacheOpened::Yes;
+    return CacheMgr::Busy(result) ? CacheOpened::Busy : CacheOpened::No;
 }
 
 void CopySetupParams(const RK_WS_SetupParams& in, RK_WS_SetupParams2& out)
@@ -175,8 +184,16 @@ RK_WS_Status RK_WS_initialize(RK_WS_Handle* handle, const RK_WS_SetupParams* par
 
         if (params->CacheType == RK_WS_CACHE_NONE)
             return RK_WS_OK;
-        if (OpenCache(impl) != RK_WS_OK)
+        switch (OpenCache(impl)) {
+        case CacheOpened::No:
             return Fail(handle, RK_WS_ERR_CACHE_OPEN);
+        case CacheOpened::Busy:
+            // The handle goes on without its cache, as a copy whose open failed does: every call
+            // asks the service, and no user data is read or written.
+            return RK_WS_OK;
+        case CacheOpened::Yes:
+            break;
+        }
         RK_WS_updateLocalCache(handle, RK_WS_CACHE_DATA_METADATA | RK_WS_CACHE_DATA_USERDATA);
         return RK_WS_OK;
     });
