@@ -21,6 +21,10 @@ RK_WS_API RK_WS_Status RK_WS_readSetting(const char* file, const char* key, RK_W
 /* Sets one key of a settings file (created owner-only, with its folder, when absent). The file is
    replaced as a whole: a failed write leaves the old file. An empty value is valid. */
 RK_WS_API RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* value, bool encipher);
+/* Whether file holds settings as RK_WS_readSetting reads them: it reads and parses whole, with at
+   least one key. An absent, empty, cut or garbled file holds none, nor does anything other than a
+   regular file. */
+RK_WS_API RK_WS_Status RK_WS_holdsSettings(const char* file, bool* holds);
 /* Copies from to to unless to exists already (then nothing is done). */
 RK_WS_API RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to);
 /* Deletes path when it exists; always RK_WS_OK for a path. */

@@ -166,9 +166,47 @@ TEST_F(SettingsTest, AbsentEmptyAndGarbageFiles)
     EXPECT_EQ("<null>", Read("Language").value);
 }
 
+// A file holds settings only when the reader reads it whole and finds a key in it: an empty file,
+// one left cut by an interrupted write, or garbage holds none.
+TEST_F(SettingsTest, AFileHoldsSettingsOnlyWhenItReadsWholeWithAKey)
+{
+    ASSERT_EQ(RK_WS_OK, Write("AuthToken", "token", true));
+    ASSERT_EQ(RK_WS_OK, Write("Volume", "7"));
+    const std::string whole = testkit::ReadFile(m_File);
+    const std::string first = whole.substr(0, whole.find("<RK1:Configuration Key=\"Volume\""));
+    const struct {
+        const char* kind;
+        std::string text;
+        bool holds;
+    } files[] = {
+        {"a settings file", whole, true},
+        {"empty", "", false},
+        {"garbage", "\x89PNG\r\n\x1a\n garbage <<<", false},
+        {"cut after its first entry", first, false},
+        {"cut before its last byte", whole.substr(0, whole.size() - 1), false},
+        {"no entries", "<RKWSLib></RKWSLib>", false},
+        {"an entry without a key", "<RKWSLib><RK1:Configuration><RK1:Value>v</RK1:Value></RK1:Configuration></RKWSLib>",
+            false},
+    };
+    for (const auto& file : files) {
+        testkit::WriteFile(m_File, file.text);
+        bool holds = !file.holds;
+        EXPECT_EQ(RK_WS_OK, RK_WS_holdsSettings(m_File.c_str(), &holds)) << file.kind;
+        EXPECT_EQ(file.holds, holds) << file.kind;
+    }
+    bool holds = true;
+    EXPECT_EQ(RK_WS_OK, RK_WS_holdsSettings(Path("absent.xml").c_str(), &holds));
+    EXPECT_FALSE(holds);
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_holdsSettings(m_File.c_str(), nullptr));
+    holds = true;
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_holdsSettings(nullptr, &holds));
+    EXPECT_FALSE(holds);
+    EXPECT_EQ(RK_WS_ERR_INVALID_PARAMETER, RK_WS_holdsSettings("", &holds));
+}
+
 // A settings path that names no regular file (a folder, whose size reads differently on each file
 // system; a FIFO, which would wait for a writer) gives the same answers everywhere: it cannot be
-// read, is not replaced, and is no source of a copy.
+// read, holds no settings, is not replaced, and is no source of a copy.
 TEST_F(SettingsTest, PathsThatNameNoRegularFileAnswerTheSameOnEveryFileSystem)
 {
     const rktest::PrivateTmpfs tmpfs(Path("tmpfs"));
@@ -178,15 +216,18 @@ TEST_F(SettingsTest, PathsThatNameNoRegularFileAnswerTheSameOnEveryFileSystem)
             const std::string copy = root + "/copy.xml";
             Setting read{};
             RK_WS_Status written = RK_WS_OK, created = RK_WS_OK;
+            bool holds = true;
             EXPECT_TRUE(rktest::ReturnsInTime(
                 [&] {
                     read = Read(file.path, "Language", false);
                     written = RK_WS_writeSetting(file.path.c_str(), "Language", "de", false);
                     created = RK_WS_createEnvXML(file.path.c_str(), copy.c_str());
+                    RK_WS_holdsSettings(file.path.c_str(), &holds);
                 },
                 files))
                 << file.kind;
             EXPECT_EQ(RK_WS_ERR_FILE, read.status) << file.kind;
+            EXPECT_FALSE(holds) << file.kind;
             EXPECT_EQ(RK_WS_ERR_FILE, written) << file.kind;
             EXPECT_EQ(RK_WS_ERR_FILE, created) << file.kind;
             EXPECT_TRUE(file.StillThere()) << file.kind;

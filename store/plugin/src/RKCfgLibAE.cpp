@@ -107,11 +107,12 @@ bool FileOrNothing(const char* path)
     return stat(path, &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
 }
 
-// Whether path names a regular file (after symbolic links): only such a file is a settings file.
-bool RegularFile(const char* path)
+// Whether path holds settings as the settings are read: a regular file (after symbolic links) that
+// reads whole with at least one key. An empty, cut or garbled file holds none.
+bool HoldsSettings(const char* path)
 {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    bool holds = false;
+    return RK_WS_holdsSettings(path, &holds) == RK_WS_OK && holds;
 }
 
 // Whether two paths name one file (after symbolic links).
@@ -269,17 +270,18 @@ void RKCfgLibAE::setFile(RKCFGLIB_HANDLER_ARGS)
 
 void RKCfgLibAE::MoveOldSettings(const AEString& oldSettings, const AEString& oldCache)
 {
-    // The old file is removed only once its content is in place at the new location: copied there
-    // whole (a copy that fails leaves it), or there already as a settings file of its own. A
-    // folder, a FIFO or a device at either place is no settings file, and an old file that is the
-    // new location's file (by name or through a link) is in place already.
+    // Only a file that holds settings counts as a settings file, at either place: an empty, cut or
+    // garbled file holds none, nor does a folder, a FIFO or a device. The old file is removed only
+    // once its settings are in place at the new location: there already, or copied there (over a
+    // file that holds none) and read back. An old file that holds no settings is left as it is, and
+    // one that is the new location's file (by name or through a link) is in place already.
     const std::string current = CurrentLayout(m_SettingsFile.CString());
-    const bool oldExists = RegularFile(oldSettings.CString());
+    const bool oldExists = HoldsSettings(oldSettings.CString());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile BCSettingsFile(%s) %s.\n", oldSettings.CString(),
         oldExists ? "existed" : "doesn't exist");
     if (oldSettings.IsEmpty() || !oldExists || SameFile(oldSettings.CString(), current.c_str()))
         return;
-    const bool currentExists = RegularFile(current.c_str());
+    const bool currentExists = HoldsSettings(current.c_str());
     RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile USSettingsFile(%s) %s.\n", current.c_str(),
         currentExists ? "existed" : "doesn't exist");
     bool copied = false;
@@ -291,7 +293,7 @@ void RKCfgLibAE::MoveOldSettings(const AEString& oldSettings, const AEString& ol
             RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s create USSettingsFile folder(%s).\n", Outcome(created),
                 folder.c_str());
         }
-        copied = RK_WS_copyFile(oldSettings.CString(), current.c_str()) == RK_WS_OK;
+        copied = RK_WS_copyFile(oldSettings.CString(), current.c_str()) == RK_WS_OK && HoldsSettings(current.c_str());
         RKWSAE_TRACE(g_cfgLogArea, "RKCfgLibAE::setFile %s copy BCSettingsFile(%s) to USSettingsFile(%s).\n",
             Outcome(copied), oldSettings.CString(), current.c_str());
     }

@@ -412,6 +412,82 @@ TEST_F(CfgTest, AnOldSettingsFileGoesOnlyOnceItsContentIsInPlace)
     EXPECT_TRUE(lstat(Path("old.fifo").c_str(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
 }
 
+// The old settings file goes only once settings read back at the new location: a settings file of
+// its own there stays and counts; an empty, garbled or cut file there (an earlier write cut off,
+// say) holds none and is replaced by the old file's copy. An old file that itself holds no settings
+// goes nowhere, and what stands at the new location stays as it is.
+TEST_F(CfgTest, AnOldSettingsFileGoesOnlyOnceSettingsReadBackAtTheNewLocation)
+{
+    Runtime& rt = Runtime::Get();
+    const std::string scratch = Path("scratch.xml");
+    Write(scratch, "AuthToken", "token-2", true);
+    Write(scratch, "DestinationUniqueID", "device-2");
+    const std::string other = testkit::ReadFile(scratch);
+    const auto text = [&](const std::string& kind) {
+        return kind == "empty"  ? std::string()
+            : kind == "garbage" ? std::string("\x1f\x8b\x08\0garbage<<<\xff", 15)
+            : kind == "cut"     ? other.substr(0, other.size() / 2)
+                                : other;  // "other settings"
+    };
+    enum Outcome { kMoved, kTheNewOnesStay, kBothStay };
+    const struct {
+        const char* old;  // "settings": the token and device identifier to move
+        const char* at;   // nullptr: nothing there
+        Outcome outcome;
+    } cases[] = {
+        {"settings", "empty", kMoved},
+        {"settings", "garbage", kMoved},
+        {"settings", "cut", kMoved},
+        {"settings", "other settings", kTheNewOnesStay},
+        {"settings", nullptr, kMoved},
+        {"empty", nullptr, kBothStay},
+        {"garbage", nullptr, kBothStay},
+        {"cut", "garbage", kBothStay},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string kind = std::string(c.old) + " onto " + (c.at ? c.at : "nothing");
+        const std::string dir = Path("move" + std::to_string(i++));
+        const std::string old = dir + "/old/pref.xml", at = dir + "/1_00/pref.xml";
+        for (const char* folder : {"", "/old", "/1_00"})
+            ASSERT_EQ(mkdir((dir + folder).c_str(), 0755), 0);
+        if (std::string(c.old) == "settings") {
+            Write(old, "AuthToken", "token-1", true);
+            Write(old, "DestinationUniqueID", "device-1");
+        } else {
+            testkit::WriteFile(old, text(c.old));
+        }
+        const std::string oldBefore = testkit::ReadFile(old);
+        if (c.at)
+            testkit::WriteFile(at, text(c.at));
+
+        EXPECT_EQ(Call("setFile",
+                      {rt.Str(Path("cred.xml").c_str()), rt.Str((dir + "/2_00/pref.xml").c_str()), rt.Str(old.c_str()),
+                          rt.Str((dir + "/oldcache").c_str())}),
+            "true")
+            << kind;
+        switch (c.outcome) {
+        case kMoved:
+            EXPECT_EQ(Value(at, "AuthToken", true), "token-1") << kind;
+            EXPECT_EQ(Value(at, "DestinationUniqueID"), "device-1") << kind;
+            EXPECT_FALSE(Exists(old)) << kind;
+            break;
+        case kTheNewOnesStay:
+            EXPECT_EQ(Value(at, "AuthToken", true), "token-2") << kind;
+            EXPECT_EQ(Value(at, "DestinationUniqueID"), "device-2") << kind;
+            EXPECT_FALSE(Exists(old)) << kind;
+            break;
+        case kBothStay:
+            EXPECT_EQ(testkit::ReadFile(old), oldBefore) << kind;
+            EXPECT_EQ(Exists(at), c.at != nullptr) << kind;
+            if (c.at) {
+                EXPECT_EQ(testkit::ReadFile(at), text(c.at)) << kind;
+            }
+            break;
+        }
+    }
+}
+
 TEST_F(CfgTest, ASettingsFileWithoutFolderMovesIntoTheCurrentFolder)
 {
     Runtime& rt = Runtime::Get();

@@ -161,6 +161,21 @@ int CfgXMLFile::Read(const RKString& key, RKString& value, bool enciphered)
     return kOk;
 }
 
+bool CfgXMLFile::HoldsSettings() const
+{
+    RKString text;
+    if (ReadFileText(m_FileName, text) != kOk)
+        return false;
+    Serializer serializer(false, false);
+    ConfigArray array;
+    Parse(serializer, text, array);
+    for (int i = 0; i < array.__sizeConfiguration; ++i) {
+        if (array.Configuration[i] && array.Configuration[i]->Key)
+            return true;
+    }
+    return false;
+}
+
 int CfgXMLFile::Write(const RKString& key, const RKString& value, bool encipher)
 {
     if (key.empty())

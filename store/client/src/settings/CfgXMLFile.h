@@ -22,6 +22,9 @@ public:
 
     int Read(const RKString& key, RKString& value, bool enciphered);
     int Write(const RKString& key, const RKString& value, bool encipher);
+    // Whether the file holds settings as Read reads them: it reads and parses whole, with at least
+    // one entry that has a key.
+    bool HoldsSettings() const;
 
     // Stored form of an enciphered value: keyText + cipherText + 4 check digits.
     static RKString PackEncryptedValue(const RKString& cipherText, const RKString& keyText);

@@ -63,6 +63,19 @@ RK_WS_Status RK_WS_writeSetting(const char* file, const char* key, const char* v
     });
 }
 
+RK_WS_Status RK_WS_holdsSettings(const char* file, bool* holds)
+{
+    return RKGuard([&]() -> RK_WS_Status {
+        if (!holds)
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *holds = false;
+        if (!RKUtilities::Given(file))
+            return RK_WS_ERR_INVALID_PARAMETER;
+        *holds = CfgXMLFile(file).HoldsSettings();
+        return RK_WS_OK;
+    });
+}
+
 RK_WS_Status RK_WS_createEnvXML(const char* from, const char* to)
 {
     return RKGuard([&]() -> RK_WS_Status {
