@@ -3,9 +3,10 @@
 // The input describes a message that the target writes: an HTTP request or response (or a bare
 // XML text, or a gzip body without a head), its heads (a response may have interim 1xx heads
 // before its final one) with their header lines, its body of raw text and secret elements, and how
-// the body travels (gzip-compressed, in chunks, with the framing fields in the final head or in the
-// first interim one, as the toolkit takes them from either; the fields plain, their values folded
-// onto a continuation line, or spelled as the toolkit reads them too). Wherever the message holds
+// the body travels (gzip-compressed, in chunks, in chunks within chunks, with the framing fields in
+// the final head or in the first interim one, as the toolkit takes them from either; the fields
+// plain, their values folded onto a continuation line, spelled as the toolkit reads them too, or
+// spelled so that the toolkit does not take them, or left out). Wherever the message holds
 // a secret, the target writes one marker text: as the whole content of a listed element (any of
 // the listed names, with or without a namespace prefix and attributes), as the value of a secret
 // header field (any case of its name), and as the value of a query parameter of the request line.
@@ -16,15 +17,19 @@
 // framing parts it), nor the marker within a gzip or zlib stream anywhere in it.
 //
 // Reached: messages that hold a secret; secret elements of a chunked body after an interim head;
-// of a chunked or compressed body whose framing fields are folded or spelled otherwise; of a gzip
-// body without a head.
+// of a chunked or compressed body whose framing fields are folded or spelled otherwise; of a
+// chunked body whose framing fields the toolkit does not take; of a body in chunks within chunks;
+// of a gzip body without a head.
 //
 // Input: a framing byte (bits 0-1: 0 bare XML, 1 request, 2 response, 3 a gzip body without a
 // head; bit 2 chunked; bit 3 gzip; bit 4 bare line feeds for line ends; bit 5 the framing fields
 // in the first interim head; bit 6 their values folded onto a continuation line, with a space or,
 // with bare line feeds, a tab; bit 7 their names in capitals with '_' for '-' and their values
 // quoted, each after the same field saying "identity"; bits 6 and 7 together: also a lone carriage
-// return and a byte within the value, which the toolkit drops), then items, each a kind byte
+// return and a byte within the value, which the toolkit drops), a spelling byte (bits 0-1: 0 the
+// framing fields as the framing byte says, 1 with a blank before the colon, 2 their values after
+// "identity, " in one list, 3 left out: the toolkit takes none of the last three; bit 2 a
+// Content-Length beside chunks; bit 3 the chunks in chunks once more), then items, each a kind byte
 // (modulo 7) and its bytes:
 //   kind 0: raw body text, a length byte and that many bytes;
 //   kind 1: a secret element: prefix byte, name byte, attribute length byte and bytes;
@@ -60,6 +65,9 @@ fuzzsupport::Reach g_secret("a message holding a secret, masked");
 fuzzsupport::Reach g_chunksAfterInterimHead("a secret element in a chunked body after an interim head, masked");
 fuzzsupport::Reach g_otherFraming(
     "a secret element in a chunked or compressed body whose framing fields are folded or spelled otherwise, masked");
+fuzzsupport::Reach g_untakenFraming(
+    "a secret element in a chunked body whose framing fields the toolkit does not take, or without them, masked");
+fuzzsupport::Reach g_chunksInChunks("a secret element in a body in chunks within chunks, masked");
 fuzzsupport::Reach g_withoutHead("a secret element in a gzip body without a head, masked");
 
 const char* const kElements[] = {"Password", "password", "Nonce", "AuthToken", "Pin", "DestinationUniqueID", "DeviceID",
@@ -115,9 +123,19 @@ std::string Chunked(const std::string& body, const std::vector<size_t>& sizes, c
     return out + "0" + eol + eol;
 }
 
-// A framing field as the toolkit also reads it (framing: the input's framing byte).
-std::string FramingField(std::string name, std::string value, uint8_t framing, const std::string& eol)
+// How a framing field is spelled that the toolkit does not take (the spelling byte's bits 0-1).
+enum Untaken { kTaken, kBlankBeforeColon, kInAList, kLeftOut };
+
+// A framing field as the toolkit also reads it (framing: the input's framing byte), or spelled so
+// that it does not take it.
+std::string FramingField(std::string name, std::string value, uint8_t framing, Untaken untaken, const std::string& eol)
 {
+    if (untaken == kLeftOut)
+        return "";
+    if (untaken == kBlankBeforeColon)
+        name += " ";
+    else if (untaken == kInAList)
+        value = "identity, " + value;
     std::string out;
     if (framing & 128) {
         std::transform(name.begin(), name.end(), name.begin(),
@@ -136,12 +154,16 @@ struct Written {
     std::string message;
     bool secretElementInChunksAfterInterimHead = false;
     bool secretElementWithOtherFraming = false;
+    bool secretElementWithUntakenFraming = false;
+    bool secretElementInChunksInChunks = false;
     bool secretElementWithoutHead = false;
 };
 
 Written Message(Input& in)
 {
     const uint8_t framing = in.Byte();
+    const uint8_t spelling = in.Byte();
+    const Untaken untaken = static_cast<Untaken>(spelling & 3);
     const int kind = framing & 3;
     const bool http = kind == 1 || kind == 2;
     const std::string eol = framing & 16 ? "\n" : "\r\n";
@@ -211,14 +233,16 @@ Written Message(Input& in)
     std::string& framingHead = (framing & 32) && heads.size() > 1 ? heads.front() : heads.back();
     if (framing & 8) {
         body = rktest::Gzip(body);
-        framingHead += FramingField("Content-Encoding", "gzip", framing, eol);
+        framingHead += FramingField("Content-Encoding", "gzip", framing, untaken, eol);
     }
     if (framing & 4) {
         body = Chunked(body, chunkSizes, eol);
-        framingHead += FramingField("Transfer-Encoding", "chunked", framing, eol);
-    } else {
-        heads.back() += "Content-Length: " + std::to_string(body.size()) + eol;
+        if (spelling & 8)
+            body = Chunked(body, chunkSizes, eol);
+        framingHead += FramingField("Transfer-Encoding", "chunked", framing, untaken, eol);
     }
+    if (!(framing & 4) || (spelling & 4))
+        heads.back() += "Content-Length: " + std::to_string(body.size()) + eol;
     Written written;
     for (size_t i = 0; i < interimStatus.size(); ++i)
         written.message += "HTTP/1.1 " + std::to_string(interimStatus[i]) + " Continue" + eol + heads[i] + eol;
@@ -226,6 +250,8 @@ Written Message(Input& in)
         eol + heads.back() + eol + body;
     written.secretElementInChunksAfterInterimHead = secretElement && (framing & 4) && !interimStatus.empty();
     written.secretElementWithOtherFraming = secretElement && (framing & 12) && (framing & 192);
+    written.secretElementWithUntakenFraming = secretElement && (framing & 4) && untaken != kTaken;
+    written.secretElementInChunksInChunks = secretElement && (framing & 4) && (spelling & 8);
     return written;
 }
 
@@ -286,6 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_chunksAfterInterimHead.Hit();
     if (written.secretElementWithOtherFraming)
         g_otherFraming.Hit();
+    if (written.secretElementWithUntakenFraming)
+        g_untakenFraming.Hit();
+    if (written.secretElementInChunksInChunks)
+        g_chunksInChunks.Hit();
     if (written.secretElementWithoutHead)
         g_withoutHead.Hit();
     return 0;

@@ -147,12 +147,14 @@ struct Answer {
     const char* name;
     std::string bytes;
     bool shown = true;  // whether the trace shows the body, or leaves it out as not read with certainty
+    bool taken = true;  // whether the toolkit takes the framing (and so reads the token)
 };
 
-// Each answer is served to an authorizeDevice call: the toolkit reads the token from it, and the
-// trace shows no secret: the answer decoded with the token masked, wherever chunk boundaries fall,
-// or (not shown) left out.
-void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answers)
+// Each answer is served to an authorizeDevice call: the toolkit reads the token from it, or does
+// not take its framing, and the trace shows no secret: the answer decoded with the token masked,
+// wherever chunk boundaries fall (the body as it stands, the token masked where its joined reading
+// finds it, when the toolkit does not take the framing), or (not shown) left out.
+void ExpectMaskedInTheTrace(const std::vector<Answer>& answers)
 {
     rktest::ScriptedPeer service;
     soaptest::Services services(service, 1);
@@ -163,24 +165,28 @@ void ExpectReadByTheToolkitAndMaskedInTheTrace(const std::vector<Answer>& answer
         reply.stream = [bytes](size_t i) { return i == 0 ? bytes : std::string(); };
         service.Enqueue(reply);
         std::string read;
-        EXPECT_EQ(SOAP_OK,
-            soaptest::Call(
-                services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
-                [](soap*, _RK1__authorizeDevice& r) { r.Pin = 4321; },
-                [&](const _RK1__authorizeDeviceResponse& r) {
-                    if (r.authorizeDeviceResult && r.authorizeDeviceResult->AuthToken)
-                        read = r.authorizeDeviceResult->AuthToken;
-                }))
-            << answer.name;
-        EXPECT_EQ(kToken, read) << answer.name << ": the toolkit reads the answer";
+        const int status = soaptest::Call(
+            services.router, "authorizeDevice", &StreamDownloadAPI::authorizeDevice,
+            [](soap*, _RK1__authorizeDevice& r) { r.Pin = 4321; },
+            [&](const _RK1__authorizeDeviceResponse& r) {
+                if (r.authorizeDeviceResult && r.authorizeDeviceResult->AuthToken)
+                    read = r.authorizeDeviceResult->AuthToken;
+            });
+        if (answer.taken) {
+            EXPECT_EQ(SOAP_OK, status) << answer.name;
+            EXPECT_EQ(kToken, read) << answer.name << ": the toolkit reads the answer";
+        } else {
+            EXPECT_NE(kToken, read) << answer.name << ": the toolkit does not take the framing";
+        }
         std::string received;
         for (const rklogstandin::Line& line : rklogstandin::LinesOf("soap_recv"))
             received += line.text;
         EXPECT_EQ(std::string::npos, received.find("SECRET")) << answer.name << ": " << received;
         EXPECT_EQ(std::string::npos, received.find("answer-")) << answer.name << ": " << received;
-        EXPECT_EQ(
-            answer.shown, received.find("<AuthToken>***</AuthToken><DeviceName>Den</DeviceName>") != std::string::npos)
-            << answer.name << ": the body is shown decoded, or not at all: " << received;
+        const std::string masked =
+            std::string(answer.taken ? "<AuthToken>" : "Token>") + "***</AuthToken><DeviceName>Den</DeviceName>";
+        EXPECT_EQ(answer.shown, received.find(masked) != std::string::npos)
+            << answer.name << ": the body is shown decoded or as it stands, or not at all: " << received;
     }
 }
 
@@ -192,7 +198,7 @@ TEST_F(TraceTest, AnswersAfterAnInterimHeadAreTracedAsTheToolkitReadsThem)
     const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";
     const std::string gzip = rktest::Gzip(envelope);
-    ExpectReadByTheToolkitAndMaskedInTheTrace({
+    ExpectMaskedInTheTrace({
         {"a chunk boundary within the token",
             interim + head + "Transfer-Encoding: chunked\r\n\r\n" + InTwoChunks(envelope, envelope.find(kToken) + 6)},
         {"a chunk boundary within the element's name",
@@ -215,7 +221,7 @@ TEST_F(TraceTest, FoldedFramingAndAnswersWithoutAHeadAreTracedAsTheToolkitReadsT
     const std::string envelope = TokenEnvelope();
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
     const std::string cutInTag = InTwoChunks(envelope, envelope.find("<AuthToken>") + 5);
-    ExpectReadByTheToolkitAndMaskedInTheTrace({
+    ExpectMaskedInTheTrace({
         {"a folded Transfer-Encoding, chunks cut within <AuthToken>",
             head + "Transfer-Encoding:\r\n chunked\r\n\r\n" + cutInTag},
         {"a folded Content-Encoding", head + "Content-Encoding:\r\n\tgzip\r\n\r\n" + rktest::Gzip(envelope)},
@@ -228,8 +234,26 @@ TEST_F(TraceTest, FoldedFramingAndAnswersWithoutAHeadAreTracedAsTheToolkitReadsT
             head + "Content-Encoding: gzip\r\n" + std::string("\0\r\n", 3) + rktest::Gzip(envelope), false},
         {"the last Transfer-Encoding decides",
             head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n" + envelope},
+        {"a Content-Length beside chunks", head + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + cutInTag},
         {"an interim status read as 16 bits",
             "HTTP/1.1 65636 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + head + "\r\n" + cutInTag},
+    });
+}
+
+// Answers in framing the toolkit does not take as chunks or compression, so that it does not read
+// the token from them: the trace shows no secret either.
+TEST_F(TraceTest, AnswersInFramingTheToolkitDoesNotTakeShowNoSecretEither)
+{
+    const std::string envelope = TokenEnvelope();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+    const std::string cutInTag = InTwoChunks(envelope, envelope.find("<AuthToken>") + 5);
+    ExpectMaskedInTheTrace({
+        {"a blank before the colon of Transfer-Encoding", head + "Transfer-Encoding : chunked\r\n\r\n" + cutInTag, true,
+            false},
+        {"a list of codings", head + "Transfer-Encoding: identity, chunked\r\n\r\n" + cutInTag, true, false},
+        {"chunks without a framing field", head + "\r\n" + cutInTag, true, false},
+        {"a blank before the colon of Content-Encoding",
+            head + "Content-Encoding : gzip\r\n\r\n" + rktest::Gzip(envelope), false, false},
     });
 }
 
@@ -390,6 +414,19 @@ TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
     const std::string afterLongLine = "Content-Encoding: gzip\r\n\r\n" + gzip;
     const std::string loneReturn = "Transfer-Encoding: chun\rXked\r\n\r\n" + cutInTag;
     const std::string nulLine = std::string("\0\r\nSet-Cookie: c\r\n\r\n", 20) + gzip;
+    // Chunks as they stand, with the contents their joined reading finds masked.
+    const auto contentsMasked = [](std::string chunks) {
+        for (const std::string content : {"t0k3n", "d3v1c3"})
+            chunks.replace(chunks.find(content), content.size(), "***");
+        return chunks;
+    };
+    const std::string cutInTagMasked = contentsMasked(cutInTag);
+    const auto chunksIn = [](std::string chunks, int levels) {
+        while (levels-- > 0)
+            chunks = InTwoChunks(chunks, 3);
+        return chunks;
+    };
+    const std::string untaken = ok + "Transfer-Encoding : chunked\r\n\r\n";
     const struct {
         const char* name;
         std::string in;
@@ -431,6 +468,25 @@ TEST(TraceMaskTest, ReadsTheFramingAsTheToolkitDoes)
             ok + "Content-Encoding: br\r\n\r\n" + NotShown(gzip.size(), "that are not text")},
         {"a line too long for the toolkit", ok + longLine + afterLongLine,
             ok + NotShown(longLine.size() + afterLongLine.size(), "from a head line too long to read on")},
+        // Chunks the toolkit reads as they stand: masked in that reading and joined.
+        {"a blank before the colon of Transfer-Encoding", untaken + cutInTag, untaken + cutInTagMasked},
+        {"a list of codings", ok + "Transfer-Encoding: identity, chunked\r\n\r\n" + cutInTag,
+            ok + "Transfer-Encoding: identity, chunked\r\n\r\n" + cutInTagMasked},
+        {"chunks without a framing field", ok + "Content-Length: 99\r\n\r\n" + cutInTag,
+            ok + "Content-Length: 99\r\n\r\n" + cutInTagMasked},
+        {"chunks without a head", cutInTag, cutInTagMasked},
+        {"chunks within chunks", ok + "Transfer-Encoding: chunked\r\n\r\n" + InTwoChunks(cutInTag, 3),
+            ok + "Transfer-Encoding: chunked\r\n\r\n" + cutInTagMasked},
+        {"chunks within chunks four deep, as they stand", untaken + chunksIn(cutInTag, 3),
+            untaken + contentsMasked(chunksIn(cutInTag, 3))},
+        {"chunks within chunks five deep, as they stand", untaken + chunksIn(cutInTag, 4),
+            untaken + NotShown(chunksIn(cutInTag, 4).size(), "in chunks within chunks too deep to read")},
+        // Beside them: a Content-Length beside chunks, which the toolkit joins; gzip it does not
+        // decode.
+        {"a Content-Length beside chunks", ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + cutInTag,
+            ok + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + masked},
+        {"a blank before the colon of Content-Encoding", ok + "Content-Encoding : gzip\r\n\r\n" + gzip,
+            ok + "Content-Encoding : gzip\r\n\r\n" + NotShown(gzip.size(), "that are not text")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.out, RKMaskTrace(c.in.data(), c.in.size())) << c.name;

@@ -46,6 +46,13 @@ struct Framing {
     Coding coding = Coding::None;
 };
 
+// A stretch of bytes of a text.
+struct Span {
+    size_t from = 0;
+    size_t length = 0;
+    size_t End() const { return from + length; }
+};
+
 // A blank as the toolkit skips it: any byte up to the space, read as the platform's char.
 bool IsToolkitBlank(char c)
 {
@@ -109,6 +116,15 @@ bool IsText(const std::string& bytes)
 std::string Shown(const std::string& bytes)
 {
     return IsText(bytes) ? bytes : NotShown(bytes.size(), "that are not text");
+}
+
+// Appends a body to out as it may be shown (see Shown); shown: where it stands in out, when it is
+// shown as it stands.
+void AppendShownBody(const std::string& body, std::string& out, Span& shown)
+{
+    if (IsText(body))
+        shown = Span{out.size(), body.size()};
+    out += Shown(body);
 }
 
 // ---- Heads, read as the toolkit reads them -------------------------------------------------------
@@ -342,8 +358,9 @@ bool IsHexDigit(char c)
 // that is no hexadecimal digit, reads at most 16 digits and passes over the rest of that line; a
 // size of 0 ends the content, as does a size above the toolkit's bound or the end of the body.
 // skipped counts the bytes it passed over that are neither content nor the usual framing (the line
-// end after a chunk's data, the size lines).
-std::string Dechunk(const std::string& body, size_t& skipped)
+// end after a chunk's data, the size lines); pieces, when given, receives where in the body each
+// piece of the content stands, in order.
+std::string Dechunk(const std::string& body, size_t& skipped, std::vector<Span>* pieces = nullptr)
 {
     std::string out;
     const size_t n = body.size();
@@ -374,6 +391,8 @@ std::string Dechunk(const std::string& body, size_t& skipped)
             return out;  // what follows the last chunk (trailers) is not content
         const size_t take = std::min<size_t>(chunk, n - pos);
         out.append(body, pos, take);
+        if (pieces != nullptr && take > 0)
+            pieces->push_back(Span{pos, take});
         pos += take;
         if (take < chunk)
             return out;  // cut within the chunk's data
@@ -457,9 +476,10 @@ bool Decompress(const std::string& content, Coding coding, std::string& out)
     return Inflate(content, 0, MAX_WBITS, out);
 }
 
-// A body as it may be shown: its chunks joined and its content decompressed as the heads say.
-// What does not read so is not shown, only counted.
-std::string ReadableBody(const std::string& body, const Framing& framing)
+// Appends a body to out as it may be shown: its chunks joined and its content decompressed as the
+// heads say. What does not read so is not shown, only counted. shown: where the content stands in
+// out, when it is shown as it stands.
+void AppendReadableBody(const std::string& body, const Framing& framing, std::string& out, Span& shown)
 {
     std::string content = body;
     size_t skipped = 0;
@@ -467,26 +487,30 @@ std::string ReadableBody(const std::string& body, const Framing& framing)
         content = Dechunk(body, skipped);
     if (framing.coding != Coding::None && !content.empty()) {
         std::string decompressed;
-        if (!Decompress(content, framing.coding, decompressed))
-            return NotShown(body.size(), "of compressed content");
+        if (!Decompress(content, framing.coding, decompressed)) {
+            out += NotShown(body.size(), "of compressed content");
+            return;
+        }
         content.swap(decompressed);
     }
-    std::string shown = Shown(content);
+    AppendShownBody(content, out, shown);
     if (skipped != 0)
-        shown += NotShown(skipped, "of chunked content");
-    return shown;
+        out += NotShown(skipped, "of chunked content");
 }
 
 // A message as it may be shown, before its secret elements are masked. The toolkit takes a message
 // that starts with 0x1F as a gzip stream without a head (its content is the body), one whose first
 // character after blanks (and a byte-order mark) is a letter as HTTP, and any other as the body.
-std::string Readable(const std::string& message)
+// body: where the body's content stands in the result, when it is shown as it stands.
+std::string Readable(const std::string& message, Span& body)
 {
+    std::string out;
     if (!message.empty() && message[0] == '\x1F') {
-        std::string body;
-        if (!Decompress(message, Coding::Gzip, body))
+        std::string content;
+        if (!Decompress(message, Coding::Gzip, content))
             return NotShown(message.size(), "of compressed content");
-        return Shown(body);
+        AppendShownBody(content, out, body);
+        return out;
     }
     size_t pos = 0;
     const auto skipBlanks = [&] {
@@ -499,12 +523,14 @@ std::string Readable(const std::string& message)
         skipBlanks();
     }
     const char c = pos < message.size() ? message[pos] : '\0';
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-        return Shown(message);
-    std::string out = Shown(message.substr(0, pos));
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+        AppendShownBody(message, out, body);
+        return out;
+    }
+    out = Shown(message.substr(0, pos));
     Framing framing;
     if (ReadHeads(message, pos, out, framing))
-        out += ReadableBody(message.substr(pos), framing);
+        AppendReadableBody(message.substr(pos), framing, out, body);
     return out;
 }
 
@@ -529,13 +555,13 @@ size_t StartTagEnd(const std::string& text, size_t from)
     return std::string::npos;
 }
 
-// Replaces the content of every secret element, whatever its namespace prefix. Every '<' is looked
-// at, also inside other tags, comments and malformed text, so nothing around a secret element can
-// hide it.
-std::string MaskElements(const std::string& text)
+// Where the content of every secret element stands, whatever its namespace prefix, in order. Every
+// '<' is looked at, also inside other tags, comments and malformed text, so nothing around a secret
+// element can hide it. A secret element whose start tag holds a '<' counts from its name on, and
+// one whose start tag or element never ends, up to the end of the text.
+std::vector<Span> SecretContents(const std::string& text)
 {
-    std::string out;
-    size_t pos = 0;
+    std::vector<Span> contents;
     const size_t n = text.size();
     for (size_t lt = text.find('<'); lt != std::string::npos; lt = text.find('<', lt + 1)) {
         const size_t nameStart = lt + 1;
@@ -550,25 +576,89 @@ std::string MaskElements(const std::string& text)
             continue;
         const size_t gt = StartTagEnd(text, nameEnd);
         if (gt == std::string::npos) {
-            // A secret element whose start tag never ends: nothing after its name is shown.
-            out.append(text, pos, nameEnd - pos);
-            out += RK_TRACE_MASK;
-            return out;
+            contents.push_back(Span{nameEnd, n - nameEnd});
+            return contents;
         }
-        if (text.find('<', nameEnd) < gt) {
-            // A '<' inside the start tag (in a quoted value, say): masked from the name on.
-            out.append(text, pos, nameEnd - pos);
-        } else if (text[gt - 1] == '/') {  // empty element
-            continue;
-        } else {
-            out.append(text, pos, gt + 1 - pos);
-        }
-        out += RK_TRACE_MASK;
+        size_t from = gt + 1;
+        if (text.find('<', nameEnd) < gt)
+            from = nameEnd;  // a '<' inside the start tag (in a quoted value, say)
+        else if (text[gt - 1] == '/')
+            continue;  // an empty element
         const size_t close = text.find("</" + qname, gt + 1);
-        if (close == std::string::npos)
-            return out;
-        pos = close;
+        if (close == std::string::npos) {
+            contents.push_back(Span{from, n - from});
+            return contents;
+        }
+        contents.push_back(Span{from, close - from});
         lt = close;
+    }
+    return contents;
+}
+
+// Adds to spans where each of the contents of a text made of pieces of another text (the pieces in
+// order, as spans of the other text) stands in the other text, moved on by base.
+void AddWhereTheyStand(
+    const std::vector<Span>& contents, const std::vector<Span>& pieces, size_t base, std::vector<Span>& spans)
+{
+    size_t first = 0;  // the first piece that may hold the next content, and its offset in the text
+    size_t start = 0;
+    for (const Span& content : contents) {
+        while (first < pieces.size() && start + pieces[first].length <= content.from)
+            start += pieces[first++].length;
+        size_t at = start;
+        for (size_t i = first; i < pieces.size() && at < content.End(); at += pieces[i++].length) {
+            const size_t from = std::max(content.from, at), end = std::min(content.End(), at + pieces[i].length);
+            if (from < end)
+                spans.push_back(Span{base + pieces[i].from + (from - at), end - from});
+        }
+    }
+}
+
+// How many times a body is read as chunks within chunks; a secret element still found deeper hides
+// the body.
+const int kChunkReadings = 4;
+
+// Reads a body (standing at base) as chunks, and the chunks' content again as chunks, as the toolkit
+// joins chunks: chunk framing that the toolkit does not take as such (a Transfer-Encoding it does
+// not read, or none at all) or chunks within chunks can part a secret element's name, and so hide
+// the element as the body stands. Adds to secrets where the contents of the secret elements of
+// each reading stand. False when a reading deeper than kChunkReadings still finds a secret element.
+bool AddSecretsOfChunkReadings(const std::string& body, size_t base, std::vector<Span>& secrets)
+{
+    std::string reading = body;
+    std::vector<Span> where{Span{0, body.size()}};  // where the reading's bytes stand in the body, in order
+    for (int depth = 0; depth <= kChunkReadings; ++depth) {
+        std::vector<Span> pieces;
+        size_t skipped = 0;
+        std::string content = Dechunk(reading, skipped, &pieces);
+        if (content.empty())
+            return true;
+        const std::vector<Span> contents = SecretContents(content);
+        if (depth == kChunkReadings)
+            return contents.empty();
+        std::vector<Span> inBody;
+        AddWhereTheyStand(pieces, where, 0, inBody);
+        AddWhereTheyStand(contents, inBody, base, secrets);
+        where.swap(inBody);
+        reading.swap(content);
+    }
+    return true;
+}
+
+// The text with every span replaced by RK_TRACE_MASK; spans that overlap or meet are one.
+std::string Masked(const std::string& text, std::vector<Span> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    std::string out;
+    size_t pos = 0;
+    for (size_t i = 0; i < spans.size();) {
+        const size_t from = spans[i].from;
+        size_t end = spans[i].End();
+        for (++i; i < spans.size() && spans[i].from <= end; ++i)
+            end = std::max(end, spans[i].End());
+        out.append(text, pos, from - pos);
+        out += RK_TRACE_MASK;
+        pos = end;
     }
     out.append(text, pos, std::string::npos);
     return out;
@@ -578,7 +668,16 @@ std::string MaskElements(const std::string& text)
 
 std::string RKMaskTrace(const char* data, size_t length)
 {
-    // Secret elements are masked last, over heads and body together: an element in a head or
-    // across its end is masked too.
-    return MaskElements(Readable(std::string(data, length)));
+    Span body;
+    std::string shown = Readable(std::string(data, length), body);
+    std::vector<Span> secrets;
+    if (!AddSecretsOfChunkReadings(shown.substr(body.from, body.length), body.from, secrets)) {
+        shown.replace(body.from, body.length, NotShown(body.length, "in chunks within chunks too deep to read"));
+        secrets.clear();
+    }
+    // Secret elements are masked over heads and body together: an element in a head or across its
+    // end is masked too.
+    const std::vector<Span> asTheyStand = SecretContents(shown);
+    secrets.insert(secrets.end(), asTheyStand.begin(), asTheyStand.end());
+    return Masked(shown, secrets);
 }

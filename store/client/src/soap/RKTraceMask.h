@@ -23,7 +23,11 @@ extern const char RK_TRACE_MASK[];
 // character) or that is longer than it reads, with everything after it; a body that does not
 // decompress; and any body that is not text (compressed or other binary data). Then the values of
 // secret header fields and the contents of secret elements are replaced by RK_TRACE_MASK wherever
-// they stand, heads included.
+// they stand, heads included. A body shown as text is also read as chunks, as the toolkit joins
+// chunks, and their content again as chunks, four readings deep (chunk framing that the toolkit
+// does not take as such, or chunks within chunks, could part a secret element's name as the body
+// stands): the contents of the secret elements these readings find are replaced where their bytes
+// stand too, and a body whose fifth reading still finds one is shown only by its size.
 // Secret are: Authorization, Proxy-Authorization, Cookie and Set-Cookie header values (and the
 // lines that continue them); the elements Password, password, Nonce, AuthToken, Pin,
 // DestinationUniqueID, DeviceID, StreamID and GiftCertificateCode in any namespace; and the value
