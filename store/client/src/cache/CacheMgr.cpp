@@ -209,12 +209,6 @@ int CacheMgr::Open(const RK_WS_CacheParam2& param)
     return SQLITE_OK;
 }
 
-bool CacheMgr::NoDatabase(int result)
-{
-    const int primary = result & 0xFF;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 bool CacheMgr::Busy(int result)
 {
     const int primary = result & 0xFF;

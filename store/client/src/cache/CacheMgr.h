@@ -31,9 +31,7 @@ public:
     int Open(const RK_WS_CacheParam2& param) override;
     int Close() override;
 
-    // What a result of Open says of the database: the file is no database or a corrupt one; the
-    // database was held by another connection past the busy wait.
-    static bool NoDatabase(int result);
+    // Whether a result of Open says that another connection held the database past the busy wait.
     static bool Busy(int result);
 
     bool ReadMetaData(const RKString& name, const RKString& key, RKString& value) override;

@@ -89,8 +89,8 @@ enum class CacheOpened {
     No,
 };
 
-// Opens the handle's cache. A file that is no database or is corrupt is replaced once; a file that
-// is busy, locked or fails to open otherwise stays as it is, whoever holds it.
+// Opens the handle's cache. A file that cannot be opened is replaced once, unless another
+// connection held it past the busy wait (busy or locked): that file stays with its holder.
 CacheOpened OpenCache(RK_WS_HandleImpl& impl)
 {
     CacheMgr* cache = new CacheMgr;
@@ -98,7 +98,7 @@ CacheOpened OpenCache(RK_WS_HandleImpl& impl)
     cache->SetAccount(impl.m_Params.AuthToken);
     const RK_WS_CacheParam2& param = impl.m_Params.CacheParam;
     int result = cache->Open(param);
-    if (CacheMgr::NoDatabase(result)) {
+    if (result != 0 && !CacheMgr::Busy(result) && RKFile::Exist(param.path.c_str())) {
         RKFile::Remove(param.path.c_str());
         RKFile::Remove((param.path + "-journal").c_str());
         result = cache->Open(param);
