@@ -31,7 +31,7 @@ void RKWSLibAE::GetMethods(ASMethodArray& arrayToFill)
     using store::MemberMethod;
     using M = ASExtensionClass::Method;
     const M methods[] = {
-#define RKWSLIB_ASYNC(name, ...) MemberMethod(#name, &RKWSLibAE::name),
+#define RKWSLIB_ASYNC(name) MemberMethod(#name, &RKWSLibAE::name),
 #define RKWSLIB_METHOD(name) MemberMethod(#name, &RKWSLibAE::name),
 #define RKWSLIB_STATIC(name) M::Static(#name, &RKWSLibAE::name),
 #include "RKWSLibMethods.h"

@@ -26,6 +26,7 @@
 #include "Stagecraft.h"
 
 class RKThread;
+struct AsyncMethod;
 
 #define RKWSLIB_HANDLER_ARGS                                                                                           \
     ae::stagecraft::StageWindow *pStageWindow, ae::stagecraft::ASObject &asObject,                                     \
@@ -41,7 +42,7 @@ public:
 #include "RKWSLibResults.h"
     };
 
-    // Space for any one result: a plain value (types 1 and 2) or one tagged record.
+    // Space for any one result: a plain value (RESULT_INT, RESULT_BOOL) or one tagged record.
     union Payload {
 #define RKWSLIB_RESULT(number, name, type, member, ...) type member;
 #include "RKWSLibResults.h"
@@ -76,7 +77,7 @@ public:
     // The methods (RKWSLibMethods.h). An asynchronous one answers 0 when the request started, else
     // the failed check's code (-5 when the worker could not be started); the result comes through
     // "onComplete". A synchronous one answers its value at once.
-#define RKWSLIB_ASYNC(name, ...) void name(RKWSLIB_HANDLER_ARGS);
+#define RKWSLIB_ASYNC(name) void name(RKWSLIB_HANDLER_ARGS);
 #define RKWSLIB_METHOD(name) void name(RKWSLIB_HANDLER_ARGS);
 #define RKWSLIB_STATIC(name) static void name(RKWSLIB_HANDLER_ARGS);
 #include "RKWSLibMethods.h"
@@ -91,9 +92,9 @@ private:
     enum CacheData { kCacheTitles = 1, kCacheBoxArt = 2, kCacheUserData = 4 };
     static constexpr int kFileCache = 2;
 
-    // The asynchronous convention for the method of that name (RKWSLibRequests.cpp).
-    void StartRequest(const char* name, ae::stagecraft::ASObject& asObject, ae::stagecraft::ASValueArray& arguments,
-        ae::stagecraft::ASValue& retValToSet);
+    // The asynchronous convention for the method of the request row (RKWSLibRequests.cpp).
+    void StartRequest(const AsyncMethod& method, ae::stagecraft::ASObject& asObject,
+        ae::stagecraft::ASValueArray& arguments, ae::stagecraft::ASValue& retValToSet);
     // Starts the request worker; false (logged, nothing kept) when no thread could be started.
     bool RunThread(const char* name, void (*body)(void*), void* record);
     // Creates a worker in slot and runs body(record) on it; on failure logs, leaves slot empty and
@@ -103,7 +104,7 @@ private:
     void SafeDestroyThread(RKThread*& slot);
     // Takes the worker out of its slot under the thread mutex.
     RKThread* TakeThread(RKThread*& slot);
-    // Releases a pending result by its type (records of types 3 to 29) and clears the type.
+    // Releases a pending result's record (RKWSLib::ReleaseResult) and clears its type.
     void ReleasePendingResult();
     // The copies of the main handle, made while no worker uses either handle: the environment
     // query's copy of the main handle and, with a file cache, the prefetch copies of source

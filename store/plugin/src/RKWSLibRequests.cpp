@@ -1,5 +1,6 @@
-// The asynchronous call convention of "com.bryll.RKWSLib", its request table and handlers (made
-// from the asynchronous rows of RKWSLibMethods.h) and the request worker's body.
+// The asynchronous call convention of "com.bryll.RKWSLib": the handlers of the asynchronous methods
+// of RKWSLibMethods.h, the reading of a request by its row (RKWSLibRequestRows.cpp) and the request
+// worker's body.
 #include "RKWSLibRequests.h"
 
 #include <cstring>
@@ -13,28 +14,6 @@ using namespace ae::stagecraft;
 namespace {
 
 RKLogAreas::Lookup g_logArea(&RKWSAELOG_AREA_NAME);
-
-constexpr PropertyKind kInt = PropertyKind::Int;
-constexpr PropertyKind kString = PropertyKind::String;
-constexpr bool kDropsUserData = true;
-
-// Slots of the "init" request record, in the order the properties are read.
-enum InitText {
-    kAPIKey,
-    kUserName,
-    kPassword,
-    kAuthToken,
-    kDestinationUniqueID,
-    kServiceBaseURL,
-    kCachePath,
-    kProxyHost,
-    kProxyUserName,
-    kProxyPassword,
-    kApplicationRevision,
-    kFirmwareVersion,
-    kModelNumber,
-};
-enum InitNumber { kDestinationTypeID, kType, kCacheType, kCacheData, kCacheLimit, kProxyPort, kAccessType, kEnvNum };
 
 // The argument shape of an asynchronous call: one Array of arrayLength live objects.
 bool HasRequestShape(ASValueArray& arguments, uint32_t arrayLength)
@@ -53,9 +32,11 @@ bool HasRequestShape(ASValueArray& arguments, uint32_t arrayLength)
 }
 
 // Reads the request object's properties into the record; false when an Array property is not a
-// non-empty Array.
+// non-empty Array, or when the record cannot hold the row's properties (no row that compiled).
 bool ReadRequest(const AsyncMethod& method, ASObject* request, RequestRecord& record)
 {
+    if (!method.FitsRecord())
+        return false;
     int number = 0, text = 0;
     for (const RequestProperty& p : method.properties) {
         ASValue* value = request->GetProperty(p.name);
@@ -84,31 +65,29 @@ bool ReadRequest(const AsyncMethod& method, ASObject* request, RequestRecord& re
 
 }  // namespace
 
-// --- the table ---
-
-const AsyncMethod RKWSLibRequests::kMethods[] = {
-#define RKWSLIB_ASYNC(name, arrayLength, type, ...) {#name, arrayLength, RKWSLibAE::type, __VA_ARGS__},
-#define RKWSLIB_METHOD(name)
-#define RKWSLIB_STATIC(name)
-#include "RKWSLibMethods.h"
-};
-const uint32_t RKWSLibRequests::kMethodCount = sizeof kMethods / sizeof kMethods[0];
+// --- the rows by name ---
 
 const AsyncMethod* RKWSLibRequests::Find(const char* name)
 {
-    for (const AsyncMethod& m : kMethods)
-        if (std::strcmp(m.name, name) == 0)
-            return &m;
+    static const AsyncMethod* const rows[] = {
+#define RKWSLIB_ASYNC(name) &RKWSLibRequests::name,
+#define RKWSLIB_METHOD(name)
+#define RKWSLIB_STATIC(name)
+#include "RKWSLibMethods.h"
+    };
+    for (const AsyncMethod* row : rows)
+        if (std::strcmp(row->name, name) == 0)
+            return row;
     return nullptr;
 }
 
 // --- the handler ---
 
-void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray& arguments, ASValue& retValToSet)
+void RKWSLibAE::StartRequest(
+    const AsyncMethod& method, ASObject& asObject, ASValueArray& arguments, ASValue& retValToSet)
 {
-    RKWSAELog traceScope("RKWSLibAE", name, g_logArea.Get());
-    const AsyncMethod& method = *RKWSLibRequests::Find(name);
-    const bool isInit = &method == &RKWSLibRequests::kMethods[0];
+    RKWSAELog traceScope("RKWSLibAE", method.name, g_logArea.Get());
+    const bool isInit = &method == &RKWSLibRequests::init;
     if (isInit && IsInitialized()) {
         RK_LogOutput(g_logArea.Get(), RK_LOG_LEVEL_ERROR, "RKWSLibAE::init left since Already initialized!\n");
         retValToSet.SetInt(kAlreadyInitialized);
@@ -145,7 +124,7 @@ void RKWSLibAE::StartRequest(const char* name, ASObject& asObject, ASValueArray&
     if (method.dropsUserData)
         StopPagePrefetch();
     m_Idle = false;
-    if (!RunThread(name, &RKWSLib::Request, record)) {
+    if (!RunThread(method.name, &RKWSLib::Request, record)) {
         // Nothing will come back: the request leaves nothing behind.
         m_Callback->Release();
         m_Callback = nullptr;
@@ -205,10 +184,10 @@ void RKWSLib::Request(void* arg)
 
 // --- the asynchronous methods ---
 
-#define RKWSLIB_ASYNC(name, ...)                                                                                       \
+#define RKWSLIB_ASYNC(name)                                                                                            \
     void RKWSLibAE::name(RKWSLIB_HANDLER_ARGS)                                                                         \
     {                                                                                                                  \
-        StartRequest(#name, asObject, arguments, retValToSet);                                                         \
+        StartRequest(RKWSLibRequests::name, asObject, arguments, retValToSet);                                         \
     }
 #define RKWSLIB_METHOD(name)
 #define RKWSLIB_STATIC(name)

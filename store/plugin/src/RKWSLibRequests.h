@@ -1,8 +1,9 @@
-// The request rows of the asynchronous methods of "com.bryll.RKWSLib" (written in
-// RKWSLibMethods.h): per method the length of its argument array, the result type, the request
-// properties in reading order, the service-client call, and what the handler notes before the
-// worker starts. One handler (RKWSLibAE::StartRequest) and one worker body (RKWSLib::Request) serve
-// every row.
+// The request rows of the asynchronous methods of "com.bryll.RKWSLib": per method the length of its
+// argument array, the result type, the request properties in reading order, the service-client
+// call on the request worker, and what the handler notes before the worker starts. Each
+// RKWSLIB_ASYNC method of RKWSLibMethods.h has its row RKWSLibRequests::<method> and its call
+// RKWSLib::<method>, written in RKWSLibRequestRows.cpp. One handler (RKWSLibAE::StartRequest) and
+// one worker body (RKWSLib::Request) serve every row.
 #ifndef RKWSLIB_REQUESTS_H
 #define RKWSLIB_REQUESTS_H
 
@@ -10,8 +11,6 @@
 #include <initializer_list>
 
 #include "RKWSLibAE.h"
-
-struct AsyncMethod;
 
 // How a request property is read: ReadInt, ReadString, ReadBool, or an Array of ints.
 enum class PropertyKind { Int, String, Bool, IntArray };
@@ -21,7 +20,10 @@ struct RequestProperty {
     PropertyKind kind;
 };
 
-// The request record: the properties in reading order, each kind in its own slots.
+struct AsyncMethod;
+
+// The request record: the properties in reading order, each kind in its own slots. A row that reads
+// more properties of a kind than the record holds does not compile (RKWSLibRequestRows.cpp).
 struct RequestRecord {
     static constexpr int kMaxNumbers = 8;
     static constexpr int kMaxTexts = 13;
@@ -30,8 +32,8 @@ struct RequestRecord {
     const AsyncMethod* method = nullptr;
     int32_t numbers[kMaxNumbers] = {};
     AEString texts[kMaxTexts];
-    bool flag = false;
-    AEArray<int> ids;
+    bool flag = false;  // the one Bool property
+    AEArray<int> ids;   // the one IntArray property
 };
 
 // The body's log line after the call.
@@ -50,14 +52,33 @@ struct AsyncMethod {
     // The call may drop cached user data or change the token it is fetched with: page prefetch is
     // stopped when the request starts, and the call waits until the page worker has ended.
     bool dropsUserData = false;
+
+    // How many of the properties are of the kind.
+    constexpr int Count(PropertyKind kind) const
+    {
+        int n = 0;
+        for (const RequestProperty& p : properties)
+            n += p.kind == kind ? 1 : 0;
+        return n;
+    }
+    // Whether the request record holds every property of the row.
+    constexpr bool FitsRecord() const
+    {
+        return Count(PropertyKind::Int) <= RequestRecord::kMaxNumbers &&
+            Count(PropertyKind::String) <= RequestRecord::kMaxTexts && Count(PropertyKind::Bool) <= 1 &&
+            Count(PropertyKind::IntArray) <= 1;
+    }
 };
 
 struct RKWSLibRequests {
-    // The row of an asynchronous method, or null. "init" is the first row.
-    static const AsyncMethod* Find(const char* name);
+    // The row of each asynchronous method, named after it (RKWSLibRequests::getTitles).
+#define RKWSLIB_ASYNC(name) static const AsyncMethod name;
+#define RKWSLIB_METHOD(name)
+#define RKWSLIB_STATIC(name)
+#include "RKWSLibMethods.h"
 
-    static const AsyncMethod kMethods[];
-    static const uint32_t kMethodCount;
+    // The row of an asynchronous method by its name, or null.
+    static const AsyncMethod* Find(const char* name);
 };
 
 #endif  // RKWSLIB_REQUESTS_H
