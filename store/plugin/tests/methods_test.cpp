@@ -1,11 +1,13 @@
-// Every asynchronous method of "com.bryll.RKWSLib": the request's properties read in order into the
-// service-client call on the request worker, the status passed through unchanged and the value
-// shape of the method's result type; then the special cases of the family.
+// Every method of "com.bryll.RKWSLib" has its row here, taken from the class's own method table: an
+// asynchronous one the request's properties read in order into the service-client call on the
+// request worker, the status passed through unchanged and the value shape of the method's result
+// type; a synchronous one its answer at once. Then the special cases of the asynchronous family.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "RKWSLibRequests.h"
 #include "StoreTestSupport.h"
 #include "TempFiles.h"
 
@@ -165,9 +167,7 @@ TEST_F(StoreTest, EveryAsynchronousMethodRunsItsCallOnTheWorkerAndPassesTheStatu
     ASSERT_EQ(Init(ws_), "onComplete(0,true)");
     rklogstandin::ActivateAll(true);
     Service().SetDefaultReply(rktest::Reply::SoapFault("soap:Server", "down"));
-    const std::vector<MethodCase> cases = Cases();
-    EXPECT_EQ(cases.size(), 46u) << "every asynchronous method but init";
-    for (const MethodCase& c : cases) {
+    for (const MethodCase& c : Cases()) {
         SCOPED_TRACE(c.method);
         const size_t before = Service().Requests().size();
         ASObject* callback = rt.NewCallback();
@@ -194,6 +194,70 @@ TEST_F(StoreTest, EveryAsynchronousMethodRunsItsCallOnTheWorkerAndPassesTheStatu
         rklogstandin::ClearLines();
     }
     Service().SetDefaultReply(rktest::Reply::Envelope(rktest::Soap11("")));
+}
+
+// The synchronous methods, called without arguments on an object before "init": each answers at once.
+struct SynchronousCase {
+    const char* method;
+    const char* answer;
+};
+const SynchronousCase kSynchronous[] = {
+    {"clone", "-3"},
+    {"idle", "0"},
+    {"quitFlash", "0"},
+    {"getSysInfo", "\"\""},
+    {"getUserAgent", "\"\""},
+    {"setLogAreaIDsAndTargetConfig", "-3"},
+    {"fileExist", "false"},
+    {"getAvailableEnvLists", "-5"},
+    {"clearLocalCache", "false"},
+    {"getDeviceEnv", "-5"},
+    {"checkRKSWFmd5sum", "\"\""},
+    {"trace", "-3"},
+};
+
+TEST_F(StoreTest, EverySynchronousMethodAnswersAtOnce)
+{
+    for (const SynchronousCase& c : kSynchronous)
+        EXPECT_EQ(Call(ws_, c.method, {}), c.answer) << c.method;
+}
+
+// The rows above against the class's method table: every method has its row ("init" excepted, which
+// every test calls first), and every row is of a method of the table, of its kind.
+TEST_F(StoreTest, EveryMethodOfTheClassHasItsRow)
+{
+    std::vector<std::string> methods;
+    for (const rtstandin::Registration& r : Runtime::Get().Registrations())
+        if (r.className == "com.bryll.RKWSLib")
+            methods = r.methods;
+    ASSERT_FALSE(methods.empty());
+    const std::vector<MethodCase> cases = Cases();
+    auto asynchronous = [](const std::string& method) { return RKWSLibRequests::Find(method.c_str()) != nullptr; };
+    auto hasCase = [&](const std::string& method) {
+        return std::any_of(cases.begin(), cases.end(), [&](const MethodCase& c) { return method == c.method; });
+    };
+    auto hasSynchronousCase = [](const std::string& method) {
+        return std::any_of(std::begin(kSynchronous), std::end(kSynchronous),
+            [&](const SynchronousCase& c) { return method == c.method; });
+    };
+    for (const std::string& method : methods) {
+        if (RKWSLibRequests::Find(method.c_str()) == &RKWSLibRequests::init)
+            continue;
+        if (asynchronous(method))
+            EXPECT_TRUE(hasCase(method)) << "the asynchronous method " << method << " has no row in Cases()";
+        else
+            EXPECT_TRUE(hasSynchronousCase(method))
+                << "the synchronous method " << method << " has no row in kSynchronous";
+    }
+    auto registered = [&](const std::string& method) {
+        return std::find(methods.begin(), methods.end(), method) != methods.end();
+    };
+    for (const MethodCase& c : cases)
+        EXPECT_TRUE(registered(c.method) && asynchronous(c.method))
+            << "the row " << c.method << " of Cases() is of no asynchronous method";
+    for (const SynchronousCase& c : kSynchronous)
+        EXPECT_TRUE(registered(c.method) && !asynchronous(c.method))
+            << "the row " << c.method << " of kSynchronous is of no synchronous method";
 }
 
 TEST_F(StoreTest, CheckTitlesInWishlistWantsANonEmptyArrayOfTitles)
