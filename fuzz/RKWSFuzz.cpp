@@ -91,6 +91,11 @@ size_t NoNetworkHandle::Connections() const
     return m_State->tried;
 }
 
+std::string NoNetworkHandle::Sent() const
+{
+    return m_State->sent->str();
+}
+
 void NoNetworkHandle::Forget()
 {
     m_Handle.instance->m_Params = m_State->setUp;
@@ -121,6 +126,12 @@ template <class Record> RK_WS_Status Released(const std::function<RK_WS_Status(R
 template <class Record, RK_WS_Status (*F)(RK_WS_Handle*, Record*)> RK_WS_Status Simple(RK_WS_Handle* h)
 {
     return Released<Record>([h](Record* r) { return F(h, r); });
+}
+
+// The handle's account calls go to the download service until the next Forget.
+void OnDownloadService(RK_WS_Handle* h)
+{
+    h->instance->m_Params.AccessType = RK_WS_ACCESS_DOWNLOAD;
 }
 
 const RK_WS_PageInfo kPage = {2, 25};
@@ -185,6 +196,10 @@ const Call kCalls[] = {
     {"getBillingInfoAndPPCBalance", Simple<RK_WS_BillingInfoAndPPCBalanceResponse, RK_WS_getBillingInfoAndPPCBalance>},
     {"getTitleListingPurchaseds", [](RK_WS_Handle* h) { return Released<RK_WS_TitleListingPurchasedForPassArray>([h](auto* r) { return RK_WS_getTitleListingPurchaseds(h, 2, kIDs, r); }); }},
     {"removeAllMyPurchases", [](RK_WS_Handle* h) { return Released<RK_WS_StandardResponse>([h](auto* r) { return RK_WS_removeAllMyPurchases(h, kPassword, r); }); }},
+    {"returnError", Simple<RK_WS_StandardResponse, RK_WS_returnError>},
+    {"returnTimeout", Simple<RK_WS_StandardResponse, RK_WS_returnTimeout>},
+    {"getMyVideos-download", [](RK_WS_Handle* h) { OnDownloadService(h); return Released<RK_WS_MyVideosResponse>([h](auto* r) { return RK_WS_getMyVideos(h, &kPage, 2, 0, 0, r); }); }},
+    {"checkForPurchasedTitle-download", [](RK_WS_Handle* h) { OnDownloadService(h); bool b = false; return RK_WS_checkForPurchasedTitle(h, 501, &b); }},
 };
 // clang-format on
 const size_t kCallCount = sizeof kCalls / sizeof kCalls[0];

@@ -39,6 +39,8 @@ public:
     void Forget();
     // How many connections the calls opened or tried (refused ones too) since the last Forget.
     size_t Connections() const;
+    // What the calls sent since the last Forget: every request written on a connection.
+    std::string Sent() const;
 
     struct State;  // what the contexts' open callback reads
 

@@ -8,7 +8,6 @@ namespace {
 using namespace calltest;
 
 const RK_WS_PageInfo kPage = {3, 20};
-const char kDownload[] = "/api/DownloadAPI.asmx";
 
 // ---- Answers and their records ------------------------------------------------------------------
 
@@ -31,11 +30,6 @@ template <class Record, int Tag> TagFields OwnTag(const Record& r)
 template <class Page, int Tag> TagFields PageTags(const Page& r)
 {
     return {{&r.typeTag, Tag}, {&r.Titles.typeTag, RK_WS_TAG_MY_VIDEO_ARRAY}};
-}
-
-LogLineFn Result(const std::string& function)
-{
-    return [function](int, int, bool answered) { return function + ", result:" + (answered ? "1" : "0"); };
 }
 
 // ---- The calls ----------------------------------------------------------------------------------
@@ -368,6 +362,23 @@ template <class Record> RK_WS_Status Call(const std::function<RK_WS_Status(Recor
 // ---- Requests, records, statuses, log lines -------------------------------------------------------
 
 RKWS_CALL_TABLE_TESTS(AccountCalls, Cases, EachCallSendsItsRequestAndFillsItsRecord, RK_WS_ACCESS_STREAM);
+
+// The calls that go to the download service on a handle with download access, with the operations
+// of that service in place of their streaming ones.
+CallCase OnDownloadService(CallCase c, const char* operation)
+{
+    c.operation = operation;
+    c.path = kDownload;
+    return c;
+}
+
+std::vector<CallCase> DownloadCases()
+{
+    return {OnDownloadService(GetMyVideos(), "getMyVideos"),
+        OnDownloadService(CheckForPurchasedTitle(), "checkForPurchasedTitle")};
+}
+
+RKWS_CALL_TABLE_TESTS(DownloadCalls, DownloadCases, EachCallSendsItsRequestToTheDownloadService, RK_WS_ACCESS_DOWNLOAD);
 
 TEST(AccountCalls, ResponseCodesMapByTheCallsTable)
 {

@@ -290,11 +290,48 @@ CallCase GetFileType()
         RK_WS_OK, Ret("RK_WS_getFileType"), nullptr, ""};
 }
 
+// The catalogue's load time and whether the cache should be updated since a time: plain values, read
+// by the response cache's refresh.
+CallCase ShouldUpdateCache()
+{
+    return {"RK_WS_shouldUpdateCache", "shouldUpdateCache", kCatalogue, {{"RK1:UTCTime", "2011-03-05T10:00:00"}},
+        [](int) { return std::string("1"); },
+        ValueCall<bool>(
+            [](RK_WS_Handle* h, bool* v) { return RK_WS_shouldUpdateCache(h, "2011-03-05T10:00:00", v); }, true),
+        RK_WS_OK, Result("RK_WS_shouldUpdateCache"), nullptr, ""};
+}
+
+CallCase GetLastCacheLoadTimeUTC()
+{
+    static const char kTime[] = "2011-03-06T08:30:00";
+    return {"RK_WS_getLastCacheLoadTimeUTC", "getLastCacheLoadTimeUTC", kCatalogue, {},
+        [](int) { return std::string(kTime); },
+        // An answer without a time gives the empty text.
+        [](RK_WS_Handle* h, Expect expect, int) {
+            RK_WS_String time = {};
+            const RK_WS_Status status = RK_WS_getLastCacheLoadTimeUTC(h, &time);
+            EXPECT_NE(time.typeTag, nullptr);
+            if (time.typeTag != nullptr) {
+                EXPECT_EQ(*time.typeTag, RK_WS_TAG_STRING);
+            }
+            EXPECT_STREQ(time.text != nullptr ? time.text : "", expect == Expect::Answer ? kTime : "");
+            EXPECT_EQ(RK_WS_release(&time), RK_WS_OK);
+            return status;
+        },
+        RK_WS_OK,
+        [](int error, int, bool answered) {
+            return "RK_WS_getLastCacheLoadTimeUTC, ret:" + std::to_string(error) +
+                ",utctime:" + (answered ? kTime : "");
+        },
+        nullptr, ""};
+}
+
 std::vector<CallCase> Cases()
 {
     return {GetNavigation(), GetGenreLabel(), GetTitles(), GetTitlesByGenreIDs(), GetTitleListing(),
         GetTvEpisodeListing(), GetTvEpisodeListByTitleID(), GetAllTvEpisodeListings(), TranslateTivoExternalID(),
-        TranslateSkuID(), SearchForTitle(), SearchForTitleDetail(), GetRecommendedTitles(), GetFileType()};
+        TranslateSkuID(), SearchForTitle(), SearchForTitleDetail(), GetRecommendedTitles(), GetFileType(),
+        ShouldUpdateCache(), GetLastCacheLoadTimeUTC()};
 }
 
 // Answers whose rows the cache keeps whatever their response code: the records carry none of

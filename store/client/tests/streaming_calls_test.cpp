@@ -76,6 +76,13 @@ std::string PurchasedXml(int titleID, int passID, int code)
 std::vector<CallCase> Cases()
 {
     return {
+        // The service's test calls: an error answer and a late one, answered at once here.
+        {"RK_WS_returnError", "ReturnError", kStreaming, {}, Std,
+            StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_returnError(h, r); }),
+            RK_WS_ERR_GENERIC, nullptr},
+        {"RK_WS_returnTimeout", "ReturnTimeout", kStreaming, {}, Std,
+            StandardCall([](RK_WS_Handle* h, RK_WS_StandardResponse* r) { return RK_WS_returnTimeout(h, r); }),
+            RK_WS_ERR_GENERIC, nullptr},
         {"RK_WS_checkForPurchasedSku", "checkForPurchasedStream", kStreaming, {{"RK1:SkuID", "77"}},
             [](int) { return std::string("true"); },
             ValueCall<bool>([](RK_WS_Handle* h, bool* v) { return RK_WS_checkForPurchasedSku(h, 77, v); }, true),

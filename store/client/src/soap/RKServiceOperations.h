@@ -10,7 +10,7 @@
   X(getTvEpisodeListing) X(getAllTvEpisodeListings) X(translateTivoExternalId) X(translateSkuId) \
   X(shouldUpdateCache) X(getLastCacheLoadTimeUTC) X(getRecommendedTitles)
 
-// The 18 account operations both account services offer; StreamDownloadAPI routes them.
+// The account operations both account services offer; StreamDownloadAPI routes them.
 #define RKWS_SHARED_ACCOUNT_OPERATIONS(X)                                                       \
   X(authorizeDevice) X(deactivateDevice) X(doPurchaseSavedbilling) X(getEmailAddress)           \
   X(getSettingsPageInfo) X(getBillingInfo) X(getConfig) X(addItemToWishlist)                    \

@@ -36,6 +36,7 @@ namespace calltest {
 const std::string kNs = rktest::ApiNamespace();
 const char kCatalogue[] = "/api/RealTimeBrowse.asmx";
 const char kStreaming[] = "/api/StreamAPI.asmx";
+const char kDownload[] = "/api/DownloadAPI.asmx";
 const int kTcpError = 28;  // the toolkit's error for a connection that could not be made
 
 // ---- The scripted peer and the refusing peer -------------------------------------------------
@@ -170,6 +171,12 @@ inline LogLineFn Ret(const std::string& function)
     return [function](int error, int, bool) { return function + ", ret:" + std::to_string(error); };
 }
 
+// The line of a call that answers a flag: 1 when answered and set, else 0.
+inline LogLineFn Result(const std::string& function)
+{
+    return [function](int, int, bool answered) { return function + ", result:" + (answered ? "1" : "0"); };
+}
+
 // ---- Records ------------------------------------------------------------------------------------
 
 using TagFields = std::vector<std::pair<int* const*, int>>;
@@ -253,10 +260,11 @@ struct CallCase {
     std::string cacheKey = "";
 };
 
-// A case in a test's name and failure: its C function.
+// A case in a test's failure and in the listing of the tests: its C function and, in brackets, the
+// operation it sends (the listing of the call tables is read by call_tables_test.cpp).
 inline void PrintTo(const CallCase& c, std::ostream* os)
 {
-    *os << c.function;
+    *os << c.function << " (" << c.operation << ")";
 }
 
 // The request as sent: endpoint, SOAP action, the service's device settings entry, one request
@@ -267,9 +275,14 @@ inline void ExpectRequest(const rktest::Request& request, const CallCase& c)
     EXPECT_EQ(request.requestLine, "POST " + std::string(c.path) + " HTTP/1.1");
     EXPECT_EQ(request.Header("SOAPAction"), "\"" + kNs + c.operation + "\"");
     EXPECT_EQ(soaptest::Children(request.body, "SOAP-ENV:Body"), std::vector<std::string>{element});
-    const bool streaming = std::string(c.path) == kStreaming;
-    EXPECT_EQ(soaptest::StartTag(request.body, "RK1:StreamDeviceRequestSettings").empty(), !streaming);
-    EXPECT_EQ(soaptest::StartTag(request.body, "RK1:DeviceSettings").empty(), streaming);
+    const struct {
+        const char* path;
+        const char* settings;
+    } services[] = {{kCatalogue, "RK1:DeviceSettings"}, {kStreaming, "RK1:StreamDeviceRequestSettings"},
+        {kDownload, "RK1:DownloadDeviceRequestSettings"}};
+    for (const auto& service : services)
+        EXPECT_EQ(soaptest::StartTag(request.body, service.settings).empty(), std::string(c.path) != service.path)
+            << service.settings;
     std::vector<std::string> names;
     for (const Field& f : c.fields)
         names.push_back(f.name);
@@ -307,9 +320,16 @@ inline void ExpectEmpty(
     EXPECT_EQ(CallLog(), log);
 }
 
-inline void ExpectAnswerWithoutResultLeavesTheRecordEmpty(const CallCase& c)
+inline HandleOptions WithAccess(int accessType)
 {
-    Handle handle;
+    HandleOptions options;
+    options.accessType = accessType;
+    return options;
+}
+
+inline void ExpectAnswerWithoutResultLeavesTheRecordEmpty(const CallCase& c, int accessType)
+{
+    Handle handle(WithAccess(accessType));
     Service().Enqueue(NoResult(c.operation));
     ExpectEmpty(handle.get(), c, RK_WS_OK, 1,
         c.log ? std::vector<std::string>{c.log(0, 0, false)} : std::vector<std::string>{});
@@ -322,9 +342,9 @@ inline void ExpectNoInstanceGivesInvalidParameter(const CallCase& c)
     ExpectEmpty(nullptr, c, RK_WS_ERR_INVALID_PARAMETER, 0, {});
 }
 
-inline void ExpectRefusedConnectionGivesConnectError(const CallCase& c)
+inline void ExpectRefusedConnectionGivesConnectError(const CallCase& c, int accessType)
 {
-    HandleOptions refusing;
+    HandleOptions refusing = WithAccess(accessType);
     refusing.env = RK_WS_ENV_STG;
     Handle handle(refusing);
     ExpectEmpty(handle.get(), c, RK_WS_ERR_CONNECT, 0,
@@ -332,14 +352,11 @@ inline void ExpectRefusedConnectionGivesConnectError(const CallCase& c)
 }
 
 // The call answered with the response code, on a handle with each access type.
-inline void ExpectAnsweredOnEach(
-    const CallCase& c, int code, std::initializer_list<int> accessTypes = {RK_WS_ACCESS_STREAM})
+inline void ExpectAnsweredOnEach(const CallCase& c, int code, const std::vector<int>& accessTypes)
 {
     for (int accessType : accessTypes) {
         SCOPED_TRACE("access type " + std::to_string(accessType));
-        HandleOptions options;
-        options.accessType = accessType;
-        Handle handle(options);
+        Handle handle(WithAccess(accessType));
         ExpectAnswered(handle.get(), c, code);
     }
 }
@@ -354,22 +371,25 @@ inline std::string CaseName(const ::testing::TestParamInfo<CallCase>& info)
 // The checks every table of calls gets, each a test of every call of the table, named
 // <suite>/<suite>Table.<check>/<call> (e.g. CatalogueCalls/CatalogueCallsTable.
 // ResponseCodeOfTheAnswerMapsPerCall/getTitles): each call sends its request and fills its record
-// (check eachCallTest, on handles with the access types given), the answer's response code, an
-// answer without result, a handle without instance and a refused connection. The test program
-// names the suite among its TABLES (flashapps_test), so that a table is one CTest entry.
+// (check eachCallTest, on handles with each of the access types given), the answer's response code,
+// an answer without result and a refused connection (on handles with the first of them), and a
+// handle without instance. The test program names the suite among its TABLES (flashapps_test), so
+// that a table is one CTest entry. Every operation of the service has a case in a table
+// (call_tables_test.cpp).
 #define RKWS_CALL_TABLE_TESTS(suite, cases, eachCallTest, ...)                                                         \
+    const std::vector<int> suite##AccessTypes = {__VA_ARGS__};                                                         \
     class suite##Table : public ::testing::TestWithParam<calltest::CallCase> {};                                       \
     TEST_P(suite##Table, eachCallTest)                                                                                 \
     {                                                                                                                  \
-        calltest::ExpectAnsweredOnEach(GetParam(), 0, {__VA_ARGS__});                                                  \
+        calltest::ExpectAnsweredOnEach(GetParam(), 0, suite##AccessTypes);                                             \
     }                                                                                                                  \
     TEST_P(suite##Table, ResponseCodeOfTheAnswerMapsPerCall)                                                           \
     {                                                                                                                  \
-        calltest::ExpectAnsweredOnEach(GetParam(), 3);                                                                 \
+        calltest::ExpectAnsweredOnEach(GetParam(), 3, {suite##AccessTypes[0]});                                        \
     }                                                                                                                  \
     TEST_P(suite##Table, AnswerWithoutResultGivesZeroAndAnEmptyRecord)                                                 \
     {                                                                                                                  \
-        calltest::ExpectAnswerWithoutResultLeavesTheRecordEmpty(GetParam());                                           \
+        calltest::ExpectAnswerWithoutResultLeavesTheRecordEmpty(GetParam(), suite##AccessTypes[0]);                    \
     }                                                                                                                  \
     TEST_P(suite##Table, HandleWithoutInstanceGivesInvalidParameterWithoutRequest)                                     \
     {                                                                                                                  \
@@ -377,7 +397,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<CallCase>& info)
     }                                                                                                                  \
     TEST_P(suite##Table, RefusedConnectionGivesConnectErrorAndAnEmptyRecord)                                           \
     {                                                                                                                  \
-        calltest::ExpectRefusedConnectionGivesConnectError(GetParam());                                                \
+        calltest::ExpectRefusedConnectionGivesConnectError(GetParam(), suite##AccessTypes[0]);                         \
     }                                                                                                                  \
     INSTANTIATE_TEST_SUITE_P(suite, suite##Table, ::testing::ValuesIn(cases()), calltest::CaseName)
 
