@@ -1,7 +1,7 @@
 // scripts/check-install on trees staged from this build: the tree as staged passes; a tree in which
-// one deliverable is replaced by a library that needs a library no image provides, or that carries
-// a soname where none belongs (or none where one belongs), fails with that one problem, named with
-// the file.
+// one deliverable is replaced by a library that needs a library no image provides (another version
+// of one it provides too), or that carries a soname where none belongs (or none where one belongs),
+// fails with that one problem, named with the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,6 +36,12 @@ const Case kCases[] = {
         "lib/libdiamo_plugin.so: carries the soname libinstall_with_soname.so, but it is opened by path"},
     {"ALibraryOthersNeedWithoutASoname", "lib/libwv_crypto.so", WITHOUT_SONAME,
         "lib/libwv_crypto.so: carries no soname; others need it as libwv_crypto.so"},
+    {"APlugInNeedingAnotherOpenSsl", "lib/libreelium_plugin.so", NEEDS_LIBSSL_SO_1_1,
+        "lib/libreelium_plugin.so needs libssl.so.1.1: neither staged, a device platform library nor a system "
+        "library of the image (it has libssl.so.3)"},
+    {"APlugInNeedingAnotherDirectFb", "lib/libdiamo_plugin.so", NEEDS_LIBDIRECTFB_1_2_SO_0,
+        "lib/libdiamo_plugin.so needs libdirectfb-1.2.so.0: neither staged, a device platform library nor a system "
+        "library of the image (it has libdirectfb-1.7.so.7)"},
 };
 
 // A case is shown by its name.
