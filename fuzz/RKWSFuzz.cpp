@@ -80,6 +80,13 @@ NoNetworkHandle::NoNetworkHandle(const RK_WS_SetupParams& params) : m_State(new 
     Forget();
 }
 
+NoNetworkHandle::~NoNetworkHandle()
+{
+    RK_WS_release(&m_Handle);
+    delete m_State;
+    g_state = nullptr;
+}
+
 void NoNetworkHandle::SetAnswers(std::string_view answers)
 {
     for (std::string_view answer : fuzzsupport::Split(answers, kAnswerSeparator))

@@ -31,6 +31,10 @@ RK_WS_SetupParams Setup();
 class NoNetworkHandle {
 public:
     explicit NoNetworkHandle(const RK_WS_SetupParams& params);
+    // Releases the handle; another may be made after it.
+    ~NoNetworkHandle();
+    NoNetworkHandle(const NoNetworkHandle&) = delete;
+    NoNetworkHandle& operator=(const NoNetworkHandle&) = delete;
     RK_WS_Handle* Get() { return &m_Handle; }
     // The answers of the next connections, separated by kAnswerSeparator.
     void SetAnswers(std::string_view answers);
