@@ -49,6 +49,10 @@ struct State {
     // Torn down, kept until Reset so that no later session gets the same address: a call that
     // receives one of them is counted.
     std::set<WVSession*> tornDown;
+    // With FreeSessions: torn down and free, the block freed last at the back; WV_Setup hands it
+    // out again. A call that receives one of them while it is free is counted.
+    bool freeing = false;
+    std::vector<WVSession*> freed;
     uint64_t tornDownCalls = 0;
     int nextSession = 1;
     uint64_t bytesGiven = 0;
@@ -106,12 +110,27 @@ Info InfoNow()
     return S().script.info;
 }
 
-// Counts a call that receives a session already torn down.
+// Counts a call that receives a session already torn down (and not handed out again).
+void NoteSessionLocked(WVSession* session)
+{
+    if (S().tornDown.count(session) != 0 || std::find(S().freed.begin(), S().freed.end(), session) != S().freed.end())
+        ++S().tornDownCalls;
+}
+
 void NoteSession(WVSession* session)
 {
     std::lock_guard<std::mutex> lock(S().m);
-    if (S().tornDown.count(session) != 0)
-        ++S().tornDownCalls;
+    NoteSessionLocked(session);
+}
+
+// Ends a session that is set up: kept aside, or freed for the next WV_Setup.
+void EndSessionLocked(WVSession* session)
+{
+    S().sessions.erase(session);
+    if (S().freeing)
+        S().freed.push_back(session);
+    else
+        S().tornDown.insert(session);
 }
 
 bool CarriesData(WVStatus status)
@@ -169,9 +188,19 @@ void Reset()
             delete s;
         set->clear();
     }
+    for (WVSession* s : S().freed)
+        delete s;
+    S().freed.clear();
+    S().freeing = false;
     S().tornDownCalls = 0;
     S().bytesGiven = 0;
     S().dataCalls = 0;
+}
+
+void FreeSessions(bool on)
+{
+    std::lock_guard<std::mutex> lock(S().m);
+    S().freeing = on;
 }
 
 void SetResult(const std::string& call, WVStatus status)
@@ -245,7 +274,14 @@ WVStatus WV_Initialize(const WVCallbacks* callbacks)
 
 WVStatus WV_Terminate()
 {
-    return wvclientstandin::Record("WV_Terminate");
+    WVStatus status = wvclientstandin::Record("WV_Terminate");
+    std::lock_guard<std::mutex> lock(S().m);
+    if (status == WV_Status_OK && S().freeing) {  // the library's end frees what it still holds
+        std::set<WVSession*> left = S().sessions;
+        for (WVSession* session : left)
+            wvclientstandin::EndSessionLocked(session);
+    }
+    return status;
 }
 
 WVStatus WV_Setup(WVSession*& session, const std::string& url, const std::string& transport,
@@ -257,7 +293,13 @@ WVStatus WV_Setup(WVSession*& session, const std::string& url, const std::string
         return status;
     std::lock_guard<std::mutex> lock(S().m);
     S().setups.push_back({url, transport, credentials, outputFormat, bufferSize});
-    session = new WVSession;
+    if (!S().freed.empty()) {  // the block freed last, at its address
+        session = S().freed.back();
+        S().freed.pop_back();
+        *session = WVSession{};
+    } else {
+        session = new WVSession;
+    }
     session->id = S().nextSession++;
     S().sessions.insert(session);
     return status;
@@ -270,9 +312,9 @@ WVStatus WV_Teardown(WVSession*& session)
     if (status != WV_Status_OK)
         return status;
     std::lock_guard<std::mutex> lock(S().m);
-    if (S().sessions.erase(session) == 0)
+    if (S().sessions.count(session) == 0)
         return WV_Status_Playback_Failure;  // not a session of this library
-    S().tornDown.insert(session);
+    wvclientstandin::EndSessionLocked(session);
     session = nullptr;
     return status;
 }
@@ -300,8 +342,7 @@ WVStatus WV_GetData(WVSession* session, uint8_t* buffer, size_t room, size_t* by
     std::lock_guard<std::mutex> lock(S().m);
     wvclientstandin::DataScript d = wvclientstandin::DataLocked();
     ++S().dataCalls;
-    if (S().tornDown.count(session) != 0)
-        ++S().tornDownCalls;
+    wvclientstandin::NoteSessionLocked(session);
     if (S().sessions.count(session) == 0)
         return WV_Status_Playback_Failure;
     size_t k = session->answers++;

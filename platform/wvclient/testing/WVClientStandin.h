@@ -15,7 +15,11 @@
 // given (they copy no more than the room).
 //
 // A session that WV_Teardown has ended stays allocated until Reset, so no later session gets its
-// address: every call that receives it again is counted (TornDownSessionCalls).
+// address: every call that receives it again is counted (TornDownSessionCalls). FreeSessions(true)
+// makes the library free sessions as a device library does: WV_Teardown frees a session's block,
+// the next WV_Setup hands out the block freed last again (at the same address), and WV_Terminate
+// frees every session still set up. A call that receives a freed block before it is handed out
+// again is counted; once handed out, the block is the new session's.
 //
 // The information calls answer the values of Info (unless their status is scripted to fail, when
 // they leave their out-fields alone); WV_Info_GetDuration answers the duration text.
@@ -91,6 +95,8 @@ standinkit::CallRecorder& Recorder();
 void SetResult(const std::string& call, WVStatus status);  // Recorder().Script
 void SetData(const DataScript& script);
 void SetInfo(const Info& info);
+// Frees torn-down sessions and reuses their addresses (see above); off after Reset.
+void FreeSessions(bool on);
 
 // ---- Observation ----
 std::vector<Setup> Setups();

@@ -145,6 +145,35 @@ TEST_F(WVClientStandinTest, CallsWithATornDownSessionAreCountedAndItsAddressIsNe
     EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
 }
 
+// Freeing as a device library does: the block freed last is handed out again, and the library's
+// end frees every session still set up.
+TEST_F(WVClientStandinTest, FreedSessionsGiveTheirAddressToTheNextSetUp)
+{
+    wvclientstandin::FreeSessions(true);
+    WVSession* first = Open();
+    WVSession* second = Open();
+    WVSession* kept = first;
+    ASSERT_EQ(WV_Teardown(first), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    uint32_t type = 0;
+    WV_Info_GetSystemType(kept, &type);  // freed, not handed out again yet
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 1u);
+
+    WVSession* third = Open();
+    EXPECT_EQ(third, kept);
+    std::vector<uint8_t> buf;
+    EXPECT_TRUE(Read(third, buf, 4096, 0) == (Answer{WV_Status_OK, 4096}));  // a new stream from its start
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 1u);
+
+    WVSession* kept2 = second;
+    ASSERT_EQ(WV_Terminate(), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
+    WV_Info_GetSystemType(kept2, &type);
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 2u);
+    WVSession* fourth = Open();
+    EXPECT_TRUE(fourth == second || fourth == third);
+}
+
 TEST_F(WVClientStandinTest, CallLogShowsNoQueryAndNoCredentials)
 {
     const testkit::TempFolder folder("wvclient_log");
