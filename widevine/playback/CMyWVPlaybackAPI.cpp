@@ -178,23 +178,81 @@ void LogStreamInformation(WVSession* session)
             type, streamId, profile, level, width, height, frameRate, bitRate, aspectRatio);
 }
 
-// A stream is open (or a playback not closed): OpenURL closes it first, Terminate closes it. Its
+// A stream is open (or a playback not closed): OpenURL ends it first, Terminate closes it. Its
 // session is then never null: the adapter plays, stops and opens a player only for an open session.
 bool StreamOpen()
 {
     return g_state.load() != kIdle || g_playerHandle.load() != kNoPlayer || g_session.load() != nullptr;
 }
 
+// The sessions of streams that a later OpenURL has ended, still set up at the library (under the
+// operation lock). The caller still holds each one, so the library must not hand its address to
+// another stream until the caller's Close of it, or Terminate, has torn it down.
+std::vector<WVSession*>& Replaced()
+{
+    static auto* sessions = new std::vector<WVSession*>;  // never destroyed, as the event queue
+    return *sessions;
+}
+
+bool IsReplaced(WVSession* session)
+{
+    const std::vector<WVSession*>& replaced = Replaced();
+    return session != nullptr && std::find(replaced.begin(), replaced.end(), session) != replaced.end();
+}
+
+// The library's start-up ends with the teardown of its last session.
+void EndLibraryWhenUnused()
+{
+    if (g_session.load() != nullptr || !Replaced().empty())
+        return;
+    WV_Terminate();
+    g_libraryInitialised = false;
+}
+
+// Tears down a session that a later OpenURL has ended; no event, since its stop was announced then.
+WVStatus TearDownReplaced(WVSession*& session)
+{
+    WVSession* const replaced = session;
+    Log("Close replaced session %p", static_cast<void*>(replaced));
+    WVStatus status = WV_Teardown(session);
+    if (status != WV_Status_OK) {
+        Log("ERROR: WV_Teardown returned status %d", status);
+        return status;
+    }
+    std::vector<WVSession*>& sessions = Replaced();
+    sessions.erase(std::find(sessions.begin(), sessions.end(), replaced));
+    EndLibraryWhenUnused();
+    return status;
+}
+
+// Stops the open stream's reader and player and closes the player; the session stays set up.
+void EndPlaybackLocked()
+{
+    int state = g_state.load();
+    if (IsPlayback(state))
+        g_state = kStopping;
+    Life().StopAndWait();  // outside a playback no reader reads: nothing to wait for
+    if (IsPlayback(state))
+        StopPlayer();
+    ClosePlayer();
+}
+
 // A call with a session other than the open stream's (a stream closed since, or none at all)
 // touches nothing, and so does a call from the callback of an event sent before the latest Close
 // or Terminate: such a call never reaches a session the adapter has torn down, nor opens anything
 // behind a close.
+bool RefusedCallback()
+{
+    if (!FromStaleCallback())
+        return false;
+    Log("called back for an event before a close, just return");
+    return true;
+}
+
 bool Refused(WVSession* session)
 {
-    if (FromStaleCallback()) {
-        Log("called back for an event before a close, just return");
+    if (RefusedCallback())
         return true;
-    }
     if (session == nullptr || session != g_session.load()) {
         Log("session %p is not the open stream's, just return", static_cast<void*>(session));
         return true;
@@ -419,17 +477,22 @@ WVPlaybackAPI* WVPlaybackAPI::Instance()
 
 void WVPlaybackAPI::Terminate()
 {
-    // Nothing stays open behind the instance: the reader stops first, then the stream closes. That
-    // holds also for a stream that another thread opened while a Terminate was taking the
-    // instance back, and for what the callbacks of earlier events and of this one's own event try
-    // to open (they are refused). Failed readers are not waited for: they may be in the user's
+    // Nothing stays open behind the instance: the reader stops first, then the stream closes, then
+    // the sessions that later OpenURLs replaced are torn down. That holds also for a stream that
+    // another thread opened while a Terminate was taking the instance back, and for what the
+    // callbacks of earlier events and of this one's own event try to open (they are refused, as a
+    // Terminate of theirs is). Failed readers are not waited for: they may be in the user's
     // callback.
     {
         Operation op;
+        if (RefusedCallback())
+            return;
         if (StreamOpen()) {
             WVSession* session = g_session.load();
-            CMyWVPlaybackAPI::CloseLocked(session, true, op);
+            CMyWVPlaybackAPI::CloseLocked(session, op);
         }
+        for (WVSession* session : std::vector<WVSession*>(Replaced()))
+            TearDownReplaced(session);
         ++g_closes;
         std::lock_guard<std::mutex> lock(g_instanceMutex);
         CMyWVPlaybackAPI* instance = g_instance.exchange(nullptr);
@@ -452,6 +515,8 @@ WVStatus CMyWVPlaybackAPI::Initialize()
 {
     LogCalling("Initialize");
     Operation op;
+    if (RefusedCallback())
+        return kPlayerFailure;
     if (g_libraryInitialised) {
         Log("already init, just return");
         return WV_Status_OK;
@@ -470,6 +535,8 @@ WVStatus CMyWVPlaybackAPI::ConfigureCredentials(const WVCredentials& credentials
 {
     LogCalling("ConfigureCredentials");
     Operation op;  // OpenURL reads the copy
+    if (RefusedCallback())
+        return kPlayerFailure;
     g_credentials = credentials;
     return WV_Status_OK;
 }
@@ -501,6 +568,9 @@ WVStatus CMyWVPlaybackAPI::ConfigureBandwidthCallback(BandwidthCallback callback
 WVStatus CMyWVPlaybackAPI::ConfigureEventCallback(EventCallback callback, void* userData)
 {
     LogCalling("ConfigureEventCallback");
+    Operation op;  // a Close or Terminate begins before or after, never during the check
+    if (RefusedCallback())
+        return kPlayerFailure;
     std::lock_guard<std::mutex> lock(eventMutex_);
     eventCallback_ = callback;
     eventUserData_ = userData;
@@ -529,13 +599,17 @@ WVStatus CMyWVPlaybackAPI::OpenURL(WVSession*& session, const std::string& url)
         return kPlayerFailure;
     }
     if (StreamOpen()) {
-        // One stream at a time: the open one is closed first, as Close does, but the library stays
-        // started for the new one.
-        Log("a stream is open, close it first");
-        WVSession* open = g_session.load();
-        WVStatus status = CloseLocked(open, false, op);
-        if (status != WV_Status_OK)
-            return status;
+        // One stream at a time: the open one ends first (event 4), but its session stays set up
+        // until the caller closes it, so that the library gives its address to no other stream
+        // while the caller may still hold it.
+        Log("a stream is open, end it first");
+        EndPlaybackLocked();
+        WVSession* open = g_session.exchange(nullptr);
+        if (open != nullptr)
+            Replaced().push_back(open);
+        g_state = kIdle;
+        Life().NewPlayback();
+        op.Send(WV_Event_Stopped);
     }
     WVStatus status = WV_Setup(session, url, kTransport, g_credentials, kOutputFormat, kLibraryBufferSize);
     if (status != WV_Status_OK) {
@@ -577,37 +651,30 @@ WVStatus CMyWVPlaybackAPI::Close(WVSession*& session)
     LogCalling("Close");
     WVStatus status = [&session] {
         Operation op;
+        if (IsReplaced(session) && !RefusedCallback())
+            return TearDownReplaced(session);
         if (Refused(session)) {
             Log("already closed status, just return");
             return WV_Status_OK;
         }
         ++g_closes;  // what callbacks of earlier events call from now on touches nothing
-        return CloseLocked(session, true, op);
+        return CloseLocked(session, op);
     }();
     Life().CollectEnded();  // failed readers that have returned meanwhile
     return status;
 }
 
-WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, bool terminate, Operation& op)
+WVStatus CMyWVPlaybackAPI::CloseLocked(WVSession*& session, Operation& op)
 {
-    int state = g_state.load();
-    Log("Close session %p status %d", static_cast<void*>(session), state);
-    if (IsPlayback(state))
-        g_state = kStopping;
-    Life().StopAndWait();  // outside a playback no reader reads: nothing to wait for
-    if (IsPlayback(state))
-        StopPlayer();
-    ClosePlayer();
+    Log("Close session %p status %d", static_cast<void*>(session), g_state.load());
+    EndPlaybackLocked();
     WVStatus status = WV_Teardown(session);
     if (status != WV_Status_OK) {
         Log("ERROR: WV_Teardown returned status %d", status);
         return status;
     }
-    if (terminate) {
-        WV_Terminate();
-        g_libraryInitialised = false;
-    }
     g_session = nullptr;
+    EndLibraryWhenUnused();
     g_state = kIdle;
     Life().NewPlayback();
     op.Send(WV_Event_Stopped);

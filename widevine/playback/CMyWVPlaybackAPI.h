@@ -81,9 +81,9 @@ private:
     CMyWVPlaybackAPI() = default;
     ~CMyWVPlaybackAPI() override;
 
-    // Closes the open stream (the reader, the player, then the session); under the operation lock.
-    // terminate: also ends the library's start-up, as Close does.
-    static WVStatus CloseLocked(WVSession*& session, bool terminate, wvplayback::Operation& op);
+    // Closes the open stream (the reader, the player, then the session) and ends the library's
+    // start-up when no other session is set up; under the operation lock.
+    static WVStatus CloseLocked(WVSession*& session, wvplayback::Operation& op);
 
     friend void wvplayback::SendEvent(WVEventType event, uint64_t closes);
     std::mutex eventMutex_;  // guards the callback and its user data

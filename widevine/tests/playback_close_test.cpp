@@ -132,13 +132,18 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, NoWaitTest,
         HoldCase{"Terminate, error", Ending::kTerminate, kError_, {kPlaying_, kError_, kStopped_}},
         HoldCase{"Terminate, stopped", Ending::kTerminate, kStopped_, {kPlaying_, kError_, kStopped_, kStopped_}}));
 
-// A call with the session of the first stream, after a second OpenURL has closed it, while the
-// second stream plays; or with no session at all.
+// A call with the session of the first stream after one or two more OpenURLs have ended it, while
+// the last stream plays; or with no session at all. The library frees torn-down sessions and hands
+// the block freed last to the next set-up, as a device library may: the first stream's session
+// stays set up until the caller closes it, so that no later stream gets its address.
 struct StaleCase {
-    const char* name;
+    std::string name;
+    int opens;  // OpenURLs in all
     bool none;  // no session instead of the first stream's
-    std::function<std::string(WVPlaybackAPI*, WVSession*)> call;
+    std::function<std::string(WVPlaybackAPI*, WVSession*&)> call;
     std::string answer;
+    std::vector<std::string> calls;  // the calls it makes to the library and the player
+    const char* console;
 };
 
 void PrintTo(const StaleCase& c, std::ostream* os)
@@ -148,29 +153,45 @@ void PrintTo(const StaleCase& c, std::ostream* os)
 
 class StaleSessionTest : public CloseTest, public ::testing::WithParamInterface<StaleCase> {};
 
-TEST_P(StaleSessionTest, CallTouchesNothingAndAnswersAsForAClosedStream)
+TEST_P(StaleSessionTest, CallActsOnNoOtherStreamAndNothingStaysSetUpOnceTheCallerHasClosedIt)
 {
+    const StaleCase& c = GetParam();
+    wvclientstandin::FreeSessions(true);
     wvclientstandin::SetData(wvclientstandin::DataScript{});  // endless streams
     DriveTo(kPlaying);
-    WVSession* first = session_;
-    // The second stream opens on another thread, as a user's other thread may do.
-    std::thread([this] { EXPECT_EQ(api_->OpenURL(session_, kSecondUrl), WV_Status_OK); }).join();
-    ASSERT_NE(session_, first);
+    std::vector<WVSession*> held = {session_};
+    for (int open = 1; open < c.opens; ++open) {
+        // The next stream opens on another thread, as a user's other thread may do.
+        std::thread([this] { EXPECT_EQ(api_->OpenURL(session_, kSecondUrl), WV_Status_OK); }).join();
+        held.push_back(session_);
+    }
     ASSERT_EQ(Play(), WV_Status_OK);
-    WaitFor([] { return vexapbstandin::Pushed().size() >= 2; }, "a chunk of the second stream");
+    WaitFor([] { return vexapbstandin::Pushed().size() >= 2; }, "a chunk of the last stream");
     size_t mark = CallLog().size();
     std::vector<int> events = Events();
+    WVSession* none = nullptr;
 
-    EXPECT_EQ(GetParam().call(api_, GetParam().none ? nullptr : first), GetParam().answer);
-    EXPECT_THAT(ControlCalls(mark), ::testing::IsEmpty());
+    EXPECT_EQ(c.call(api_, c.none ? none : held[0]), c.answer);
+    EXPECT_EQ(ControlCalls(mark), c.calls);
     EXPECT_EQ(Events(), events);
     EXPECT_EQ(CurrentState(), kPlaying);
     EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
-    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), c.opens - static_cast<int>(c.calls.size()));
     EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 0u) << "a torn-down session went to the library";
     size_t pushed = vexapbstandin::Pushed().size();
-    WaitFor([&] { return vexapbstandin::Pushed().size() > pushed; }, "the second stream to play on");
-    EXPECT_THAT(Console(), ::testing::HasSubstr("is not the open stream's, just return"));
+    WaitFor([&] { return vexapbstandin::Pushed().size() > pushed; }, "the last stream to play on");
+    EXPECT_THAT(Console(), ::testing::HasSubstr(c.console));
+
+    // The caller closes every session it holds: nothing is set up any more, and the library's
+    // start-up ends with the last one.
+    for (WVSession*& session : held)
+        EXPECT_EQ(api_->Close(session), WV_Status_OK);
+    session_ = nullptr;
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
+    ExpectNothingOpen();
+    EXPECT_EQ(CallCount("WV_Terminate"), 1u);
+    EXPECT_EQ(ControlCalls().back(), "WV_Terminate");
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 0u);
 }
 
 std::string Status(WVStatus status)
@@ -178,27 +199,73 @@ std::string Status(WVStatus status)
     return std::to_string(status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, StaleSessionTest,
-    ::testing::Values(
-        StaleCase{"Close", false, [](WVPlaybackAPI* api, WVSession* s) { return Status(api->Close(s)); }, "200"},
-        StaleCase{"Stop", false, [](WVPlaybackAPI* api, WVSession* s) { return Status(api->Stop(s)); }, "200"},
-        StaleCase{"Pause", false, [](WVPlaybackAPI* api, WVSession* s) { return Status(api->Pause(s)); }, "200"},
-        StaleCase{"Play", false,
-            [](WVPlaybackAPI* api, WVSession* s) {
+std::vector<StaleCase> StaleCases()
+{
+    const char* const kRefused = "is not the open stream's, just return";
+    const std::vector<std::string> kNone;
+    std::vector<StaleCase> cases;
+    for (int opens : {2, 3}) {
+        auto add = [&](const char* name, bool none, std::function<std::string(WVPlaybackAPI*, WVSession*&)> call,
+                       std::string answer, std::vector<std::string> calls, const char* console) {
+            cases.push_back(StaleCase{
+                std::string(name) + (opens == 2 ? "" : ", third stream"), opens, none, call, answer, calls, console});
+        };
+        add(
+            "Close", false, [](WVPlaybackAPI* api, WVSession*& s) { return Status(api->Close(s)); }, "200",
+            {"WV_Teardown"}, "Close replaced session");
+        add(
+            "Stop", false, [](WVPlaybackAPI* api, WVSession*& s) { return Status(api->Stop(s)); }, "200", kNone,
+            kRefused);
+        add(
+            "Pause", false, [](WVPlaybackAPI* api, WVSession*& s) { return Status(api->Pause(s)); }, "200", kNone,
+            kRefused);
+        add(
+            "Play", false,
+            [](WVPlaybackAPI* api, WVSession*& s) {
                 float actual = 0;
                 return Status(api->Play(s, 1.0f, &actual));
             },
-            "2008"},
-        StaleCase{"GetDuration", false, [](WVPlaybackAPI* api, WVSession* s) { return api->GetDuration(s, "hh"); },
-            "00:00:00.000"},
-        StaleCase{
-            "Close, no session", true, [](WVPlaybackAPI* api, WVSession* s) { return Status(api->Close(s)); }, "200"},
-        StaleCase{"Play, no session", true,
-            [](WVPlaybackAPI* api, WVSession* s) {
+            "2008", kNone, kRefused);
+        add(
+            "GetDuration", false, [](WVPlaybackAPI* api, WVSession*& s) { return api->GetDuration(s, "hh"); },
+            "00:00:00.000", kNone, kRefused);
+        add(
+            "Close, no session", true, [](WVPlaybackAPI* api, WVSession*& s) { return Status(api->Close(s)); }, "200",
+            kNone, kRefused);
+        add(
+            "Play, no session", true,
+            [](WVPlaybackAPI* api, WVSession*& s) {
                 float actual = 0;
                 return Status(api->Play(s, 1.0f, &actual));
             },
-            "2008"}));
+            "2008", kNone, kRefused);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, StaleSessionTest, ::testing::ValuesIn(StaleCases()));
+
+// Terminate tears down every session still set up, those of the streams that later OpenURLs ended
+// too, and only then ends the library's start-up.
+TEST_F(CloseTest, TerminateTearsDownTheSessionsOfReplacedStreams)
+{
+    wvclientstandin::FreeSessions(true);
+    DriveTo(kPlaying);
+    ASSERT_EQ(Open(kSecondUrl), WV_Status_OK);
+    ASSERT_EQ(Open(kSecondUrl), WV_Status_OK);
+    ASSERT_EQ(Play(), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 3);
+    size_t mark = CallLog().size();
+    WVPlaybackAPI::Terminate();
+    session_ = nullptr;
+    ExpectNothingOpen();
+    std::vector<std::string> calls = ControlCalls(mark);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "WV_Teardown"), 3);
+    EXPECT_EQ(calls.back(), "WV_Terminate");
+    EXPECT_EQ(CallCount("WV_Terminate"), 1u);
+    EXPECT_EQ(wvclientstandin::TornDownSessionCalls(), 0u);
+    EXPECT_THAT(Events(), ::testing::ElementsAre(kPlaying_, kStopped_, kStopped_, kPlaying_, kStopped_));
+}
 
 // A failed reader's callback calls Play or OpenURL once a Close or Terminate on the test's thread
 // has begun: the call is refused (2008) and nothing is open once the close has returned.
@@ -254,6 +321,108 @@ INSTANTIATE_TEST_SUITE_P(Calls, DuringCloseTest,
         DuringCase{"Close, stopped callback opens", Ending::kClose, kStopped_, true},
         DuringCase{"Terminate, error callback opens", Ending::kTerminate, kError_, true},
         DuringCase{"Terminate, stopped callback plays", Ending::kTerminate, kStopped_, false}));
+
+// A failed reader's error callback, an event sent before a Close or Terminate, calls once the test's
+// thread has ended the stream and opened and played the next one: the call is refused and changes
+// nothing of the next stream, which plays on with its events reaching the user.
+struct AfterCase {
+    const char* name;
+    Ending how;
+    std::function<int(WVPlaybackAPI*)> call;  // its answer (0 for Terminate)
+    int answer;
+};
+
+void PrintTo(const AfterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AfterCloseTest : public CloseTest, public ::testing::WithParamInterface<AfterCase> {};
+
+TEST_P(AfterCloseTest, CallOfAnEarlierEventsCallbackChangesNothingOfTheNextStream)
+{
+    const AfterCase c = GetParam();
+    struct Shared {
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> next{false};
+        std::atomic<bool> done{false};
+        std::atomic<int> result{-1};
+    };
+    auto shared = std::make_shared<Shared>();
+    PlayUntilPending();
+    OnEventDo([shared, c](int event) {
+        if (event != kError_ || shared->waiting.exchange(true))
+            return;
+        HoldUntil([shared] { return shared->next.load(); }, "the next stream's play");
+        shared->result = c.call(WVPlaybackAPI::Instance());
+        shared->done = true;
+    });
+    FailTheReader();
+    WaitFor([&] { return shared->waiting.load(); }, "the callback");
+    End(c.how);
+    if (c.how == Ending::kTerminate)
+        ConfigureEvents();
+    wvclientstandin::SetData(wvclientstandin::DataScript{});  // an endless stream
+    vexapbstandin::SetAutoConsume(true);
+    ASSERT_EQ(Open(kSecondUrl), WV_Status_OK);
+    ASSERT_EQ(Play(), WV_Status_OK);
+    shared->next = true;
+    WaitFor([&] { return shared->done.load(); }, "the callback's call");
+    EXPECT_EQ(shared->result.load(), c.answer);
+
+    EXPECT_EQ(CurrentState(), kPlaying);
+    EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    ASSERT_EQ(Pause(), WV_Status_OK);
+    WaitFor([this] { return EventsDelivered() && !Events().empty() && Events().back() == kPaused_; },
+        "the next stream's paused event");
+    EXPECT_EQ(CallCount("WV_Initialize"), 0u);
+    ASSERT_EQ(Close(), WV_Status_OK);
+    ASSERT_EQ(Open(), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::Setups().back().credentials.deviceID, "") << "the callback's credentials";
+}
+
+WVCredentials CallbacksCredentials()
+{
+    WVCredentials credentials;
+    credentials.deviceID = "from an earlier event's callback";
+    return credentials;
+}
+
+void NoEvents(WVPlaybackAPI::WVEventType, const std::string&, void*) {}
+
+INSTANTIATE_TEST_SUITE_P(Calls, AfterCloseTest, ::testing::ValuesIn([] {
+    std::vector<AfterCase> cases;
+    for (Ending how : {Ending::kClose, Ending::kTerminate}) {
+        auto add = [&](const char* name, std::function<int(WVPlaybackAPI*)> call, int answer) {
+            cases.push_back(AfterCase{name, how, call, answer});
+        };
+        bool close = how == Ending::kClose;
+        add(
+            close ? "Close, Terminate" : "Terminate, Terminate",
+            [](WVPlaybackAPI*) {
+                WVPlaybackAPI::Terminate();
+                return 0;
+            },
+            0);
+        add(
+            close ? "Close, no event callback" : "Terminate, no event callback",
+            [](WVPlaybackAPI* api) { return static_cast<int>(api->ConfigureEventCallback(nullptr, nullptr)); },
+            kPlayerFailure);
+        add(
+            close ? "Close, another event callback" : "Terminate, another event callback",
+            [](WVPlaybackAPI* api) { return static_cast<int>(api->ConfigureEventCallback(NoEvents, nullptr)); },
+            kPlayerFailure);
+        add(
+            close ? "Close, Initialize" : "Terminate, Initialize",
+            [](WVPlaybackAPI* api) { return static_cast<int>(api->Initialize()); }, kPlayerFailure);
+        add(
+            close ? "Close, credentials" : "Terminate, credentials",
+            [](WVPlaybackAPI* api) { return static_cast<int>(api->ConfigureCredentials(CallbacksCredentials())); },
+            kPlayerFailure);
+    }
+    return cases;
+}()));
 
 // Terminate's own stopped event: its callback opens nothing either. Close's own stopped event
 // belongs to what comes after the close: its callback may open the next stream.

@@ -86,31 +86,71 @@ TEST_F(PlaybackTest, PlayFromTheStoppedCallbackOfAReadErrorStartsANewReader)
     EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
 }
 
-TEST_F(PlaybackTest, OpenWhileAStreamPlaysClosesItFirst)
+// The stream that a second OpenURL ends stops and closes its player (event 4), but its session
+// stays set up until the caller closes it; that Close sends no event, and the library's start-up
+// ends with the last session.
+TEST_F(PlaybackTest, OpenWhileAStreamPlaysEndsItFirstAndItsSessionStaysTheCallersToClose)
 {
+    ASSERT_EQ(api_->Initialize(), WV_Status_OK);
     DriveTo(kPlaying);
     WaitFor([] { return !vexapbstandin::Pushed().empty(); }, "a pushed chunk");
     int first = PlayerHandle();
     WVSession* second = nullptr;
     ASSERT_EQ(api_->OpenURL(second, "http://127.0.0.1/second.wvm"), WV_Status_OK);
     EXPECT_NE(second, nullptr);
+    EXPECT_NE(second, session_);
     EXPECT_EQ(CurrentState(), kIdle);
     EXPECT_NE(PlayerHandle(), first);
     EXPECT_EQ(vexapbstandin::OpenPlayers(), 1);
-    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 2);
     EXPECT_EQ(vexapbstandin::LiveBufferThreads(), 0);
     EXPECT_EQ(vexapbstandin::LostBuffers(), 0);
     EXPECT_THAT(Events(), ElementsAre(kPlaying_, kStopped_));
-    EXPECT_THAT(ControlCalls(), ::testing::IsSupersetOf({"IVexaPb_Ctrl_Close", "WV_Teardown"}));
+    EXPECT_THAT(ControlCalls(), ::testing::Contains("IVexaPb_Ctrl_Close"));
+    EXPECT_EQ(CallCount("WV_Teardown"), 0u) << "the first session stays set up";
     EXPECT_EQ(CallCount("WV_Terminate"), 0u) << "the library stays started for the new stream";
 
+    WVSession* const firstSession = session_;
     session_ = second;
     size_t pushed = vexapbstandin::Pushed().size();
     ASSERT_EQ(Play(), WV_Status_OK);
     WaitFor([&] { return vexapbstandin::Pushed().size() > pushed; }, "a chunk of the second stream");
     ASSERT_EQ(Close(), WV_Status_OK);
     EXPECT_EQ(vexapbstandin::OpenPlayers(), 0);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    EXPECT_EQ(CallCount("WV_Terminate"), 0u) << "the first session is still set up";
+    EXPECT_TRUE(LibraryInitialised());
+
+    WVSession* closing = firstSession;
+    size_t mark = CallLog().size();
+    ASSERT_EQ(api_->Close(closing), WV_Status_OK);
+    EXPECT_EQ(closing, nullptr);
+    EXPECT_THAT(ControlCalls(mark), ElementsAre("WV_Teardown", "WV_Terminate"));
     EXPECT_EQ(wvclientstandin::OpenSessions(), 0);
+    EXPECT_FALSE(LibraryInitialised());
+    EXPECT_THAT(Events(), ElementsAre(kPlaying_, kStopped_, kPlaying_, kStopped_));
+
+    // Closed by the caller: a second Close of it touches nothing.
+    closing = firstSession;
+    mark = CallLog().size();
+    EXPECT_EQ(api_->Close(closing), WV_Status_OK);
+    EXPECT_THAT(ControlCalls(mark), ::testing::IsEmpty());
+}
+
+// A failed teardown of a replaced session keeps it set up: the caller's next Close tries again.
+TEST_F(PlaybackTest, FailedTeardownOfAReplacedSessionKeepsItForTheNextClose)
+{
+    DriveTo(kPlaying);
+    WVSession* first = session_;
+    ASSERT_EQ(Open("http://127.0.0.1/second.wvm"), WV_Status_OK);
+    wvclientstandin::SetResult("WV_Teardown", static_cast<WVStatus>(2006));
+    EXPECT_EQ(api_->Close(first), 2006);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 2);
+    wvclientstandin::SetResult("WV_Teardown", WV_Status_OK);
+    EXPECT_EQ(api_->Close(first), WV_Status_OK);
+    EXPECT_EQ(wvclientstandin::OpenSessions(), 1);
+    EXPECT_THAT(Events(), ElementsAre(kPlaying_, kStopped_));
 }
 
 TEST_F(PlaybackTest, ReadErrorDuringAPlayLeavesAPlaybackWithAReader)

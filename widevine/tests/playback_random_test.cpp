@@ -1,6 +1,7 @@
 // Playbacks driven at random: in each, several application threads and the user's event callback
 // call OpenURL, Play, Pause, Stop, Close and Terminate in random order while the library and the
-// player fail at random. The threads call in rounds, one call each per round; a callback may first
+// player fail at random, and in half of them the library frees torn-down sessions and hands their
+// addresses out again. The threads call in rounds, one call each per round; a callback may first
 // wait for a Close or Terminate to begin and act during it. After every round, the state events the
 // user has received end in the adapter's state; nothing may hang or abort, no session the adapter
 // has torn down reaches the library, and once the last Terminate (with the callbacks still acting)
@@ -287,10 +288,15 @@ TEST_F(RandomPlaybackTest, OperationsFromSeveralThreadsAndTheCallbackWithFaultsK
     ::testing::Test::RecordProperty("seed", static_cast<int>(seed));
     std::mt19937 rng(seed);
     int faults = 0;
+    int freeing = 0;
     for (int playback = 0; playback < playbacks; ++playback) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", playback " + std::to_string(playback));
         HangDetector hang(std::chrono::seconds(60));
         ScriptData(rng);
+        if (rng() % 2 == 0) {
+            wvclientstandin::FreeSessions(true);
+            ++freeing;
+        }
         for (const Fault& f : kFaults) {
             if (rng() % 6 == 0) {
                 f.set(rng);
@@ -378,8 +384,9 @@ TEST_F(RandomPlaybackTest, OperationsFromSeveralThreadsAndTheCallbackWithFaultsK
         counts += std::string(" ") + kOpNames[op] + " " + std::to_string(calls_[op].load());
     PrintToTerminal("calls:" + counts + "; " + std::to_string(fromCallback_.load()) + " from the callback, " +
         std::to_string(duringClose_.load()) + " of them after waiting for a close; " + std::to_string(faults) +
-        " faults; events " + std::to_string(events_[0].load()) + ", error events " + std::to_string(events_[1].load()) +
-        "; " + std::to_string(checks_) + " checks of the last state event, " + std::to_string(resyncs_) +
+        " faults; " + std::to_string(freeing) + " playbacks on a library that frees sessions; events " +
+        std::to_string(events_[0].load()) + ", error events " + std::to_string(events_[1].load()) + "; " +
+        std::to_string(checks_) + " checks of the last state event, " + std::to_string(resyncs_) +
         " records begun anew after a Terminate among other calls\n");
     EXPECT_GT(fromCallback_.load(), 0);
     EXPECT_GT(duringClose_.load(), 0);
