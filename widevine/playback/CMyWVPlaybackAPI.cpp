@@ -2,7 +2,6 @@
 #include "CMyWVPlaybackAPI.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -344,15 +343,6 @@ void StopLocked(Operation& op)
 
 namespace {
 
-// "scheme" of "scheme:": a letter, then letters, digits, '+', '-' and '.'.
-bool IsScheme(const std::string& text)
-{
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0])))
-        return false;
-    return std::all_of(text.begin(), text.end(),
-        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
-}
-
 const char kSlashes[] = "/\\";  // lax parsers take a backslash for a slash
 
 }  // namespace
@@ -360,30 +350,22 @@ const char kSlashes[] = "/\\";  // lax parsers take a backslash for a slash
 std::string LoggableUrl(const std::string& url)
 {
     std::string rest = url.substr(0, url.find_first_of("?#"));  // query and fragment
-    // The authority may follow "scheme:" and its slashes, leading slashes, or begin the text.
-    size_t begin = 0;
-    size_t colon = rest.find(':');
-    if (colon != std::string::npos && colon + 1 < rest.size() && std::strchr(kSlashes, rest[colon + 1]) != nullptr &&
-        IsScheme(rest.substr(0, colon)))
-        begin = colon + 1;
-    begin = std::min(rest.find_first_not_of(kSlashes, begin), rest.size());
-    size_t end = std::min(rest.find_first_of(kSlashes, begin), rest.size());
-    std::string authority = rest.substr(begin, end - begin);
-    size_t at = authority.rfind('@');  // user-info ends at the last '@'
-    if (at != std::string::npos)
-        authority.erase(0, at + 1);
-    std::string shown = rest.substr(0, begin) + authority.substr(0, authority.find(';'));  // parameters
-    rest.erase(0, end);
-    // Path parameters: from each ';' to the end of its segment.
-    for (size_t i = 0; i < rest.size();) {
-        if (rest[i] == ';') {
-            size_t next = std::min(rest.find_first_of(kSlashes, i), rest.size());
-            rest.erase(i, next - i);
-        } else {
-            ++i;
-        }
+    // Any piece between slashes may be the authority, whatever comes before the scheme (blanks,
+    // quotes, a scheme no parser accepts): each piece loses its user-info, up to its last '@',
+    // and then its parameters, from its first ';'.
+    std::string shown;
+    for (size_t begin = 0;;) {
+        size_t end = std::min(rest.find_first_of(kSlashes, begin), rest.size());
+        std::string piece = rest.substr(begin, end - begin);
+        size_t at = piece.rfind('@');
+        if (at != std::string::npos)
+            piece.erase(0, at + 1);
+        shown += piece.substr(0, piece.find(';'));
+        if (end == rest.size())
+            return shown;
+        shown += rest[end];
+        begin = end + 1;
     }
-    return shown + rest;
 }
 
 int LoadBufferReady()

@@ -151,8 +151,8 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Sleep(unsigned milliseconds);
 
 // A URL as it may be logged: scheme, host, port and path. User-info, parameters, query and fragment
-// carry tokens: they are cut wherever the URL's authority may be (after "scheme:" and its slashes or
-// backslashes, after leading slashes, or at the start of a URL without them).
+// carry tokens. Since the authority may be any piece between slashes or backslashes, whatever comes
+// before the scheme, every piece loses what comes up to its last '@' and from its first ';'.
 std::string LoggableUrl(const std::string& url);
 
 }  // namespace wvplayback

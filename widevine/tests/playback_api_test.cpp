@@ -179,7 +179,20 @@ INSTANTIATE_TEST_SUITE_P(Urls, LoggedUrlTest,
         UrlCase{"http:us3r:pa55wd@127.0.0.1/movie.wvm", "127.0.0.1/movie.wvm"},
         UrlCase{"http://127.0.0.1;t0ken=6/movie.wvm", "http://127.0.0.1/movie.wvm"},
         UrlCase{"http://us3r;AUTH=pa55@127.0.0.1:8080/movie.wvm", "http://127.0.0.1:8080/movie.wvm"},
-        UrlCase{"https://us3r@a@127.0.0.1;s1d=7", "https://127.0.0.1"}));
+        UrlCase{"https://us3r@a@127.0.0.1;s1d=7", "https://127.0.0.1"},
+        // Whatever comes before the scheme; and where the form is not understood, the user-info
+        // goes too.
+        UrlCase{" http://us3r:pa55wd@127.0.0.1/x", " http://127.0.0.1/x"},
+        UrlCase{"\thttp://us3r:pa55wd@127.0.0.1/x", "\thttp://127.0.0.1/x"},
+        UrlCase{"\r\nhttp://us3r:pa55wd@127.0.0.1/x", "\r\nhttp://127.0.0.1/x"},
+        UrlCase{"\"http://us3r:pa55wd@127.0.0.1/x\"", "\"http://127.0.0.1/x\""},
+        UrlCase{"<http://us3r:pa55wd@127.0.0.1/x>", "<http://127.0.0.1/x>"},
+        UrlCase{"my_scheme://us3r:pa55wd@127.0.0.1/x", "my_scheme://127.0.0.1/x"},
+        UrlCase{"1http://us3r;AUTH=pa55@127.0.0.1/x", "1http://127.0.0.1/x"},
+        UrlCase{"URL: http://us3r:pa55wd@127.0.0.1/x", "URL: http://127.0.0.1/x"},
+        UrlCase{" http:us3r:pa55wd@127.0.0.1/x", "127.0.0.1/x"},
+        UrlCase{"a/b http://us3r:pa55wd@127.0.0.1;s1d=8/x", "a/b http://127.0.0.1/x"},
+        UrlCase{"http://127.0.0.1/us3r:pa55wd@x/movie.wvm", "http://127.0.0.1/x/movie.wvm"}));
 
 TEST_F(PlaybackTest, CredentialsAreKeptAsAWholeCopy)
 {
