@@ -1,8 +1,9 @@
 // The console test's input lines: the input is what is typed at the console, to its end.
 //
 // Property: no host call that the input did not ask for. Beside the console, a model of its reading
-// rules reads the same input round by round: the menu reads one character (one line end before
-// it is skipped) and stops at the exit letter or the end of the input; a file test reads its
+// rules reads the same input round by round: a line ends with LF or CR LF (a CR alone is a
+// character); the menu reads one character (one line end before it is skipped) and stops at the
+// exit letter or the end of the input; a file test drops the rest of the menu's line and reads its
 // answers in turn, each the next line that is not only a line end; a line holding a NUL byte or
 // longer than 255 characters is dropped, and the test's remaining answers are still read and
 // dropped; a last line that the input ends before its line end ends the program. In each round
@@ -25,6 +26,8 @@ using fuzzsupport::Require;
 
 fuzzsupport::Reach g_hostCalls("console commands that called the add-on host");
 fuzzsupport::Reach g_dropped("file tests that ended on a dropped answer and read the rest");
+fuzzsupport::Reach g_crlf("file calls whose answers ended with CR LF");
+fuzzsupport::Reach g_menuRest("file calls after a menu line that held more than its letter");
 
 // The menu letters whose tests call the host, and the calls each may make.
 const struct {
@@ -52,6 +55,8 @@ struct Round {
     int letter = EOF;
     bool dropped = false;            // an answer of the file test was dropped
     std::vector<std::string> paths;  // the accepted answers
+    bool crlf = false;               // an accepted answer ended with CR LF
+    bool menuRest = false;           // the menu's line held more than its letter
 };
 
 // The reading rules, over the input.
@@ -68,27 +73,40 @@ public:
         round.letter = c;
         round.stop = c == EOF || c == 'e';
         for (const auto& test : kTests) {
-            if (test.letter != c)
+            if (test.letter != c || test.answers == 0)
                 continue;
+            // The answers are the lines after the menu's.
+            int rest;
+            while ((rest = Get()) != EOF && rest != '\n')
+                round.menuRest = true;
             for (size_t i = 0; i < test.answers && !round.stop; ++i) {
                 std::string_view line;
-                while (Line(line) && line.empty()) {}
+                bool crlf = false;
+                while (Line(line, crlf) && line.empty()) {}
                 if (at_ > input_.size())
                     round.stop = true;
                 else if (line.size() > kAnswerMax || line.find('\0') != std::string_view::npos)
                     round.dropped = true;
                 else
                     round.paths.emplace_back(line);
+                round.crlf = round.crlf || crlf;
             }
         }
         return round;
     }
 
 private:
-    int Get() { return at_ < input_.size() ? static_cast<unsigned char>(input_[at_++]) : EOF; }
+    // The next character; a CR LF reads as one '\n'.
+    int Get()
+    {
+        if (at_ + 1 < input_.size() && input_[at_] == '\r' && input_[at_ + 1] == '\n')
+            ++at_;
+        return at_ < input_.size() ? static_cast<unsigned char>(input_[at_++]) : EOF;
+    }
 
-    // The next line without its line end; false, past the input's end, when it has none.
-    bool Line(std::string_view& line)
+    // The next line without its line end (LF or CR LF); false, past the input's end, when it has
+    // none.
+    bool Line(std::string_view& line, bool& crlf)
     {
         size_t end = at_ <= input_.size() ? input_.find('\n', at_) : std::string_view::npos;
         if (end == std::string_view::npos) {
@@ -96,6 +114,9 @@ private:
             return false;
         }
         line = input_.substr(at_, end - at_);
+        crlf = !line.empty() && line.back() == '\r';
+        if (crlf)
+            line.remove_suffix(1);
         at_ = end + 1;
         return true;
     }
@@ -156,6 +177,10 @@ void RunConsole(const uint8_t* data, size_t size)
             g_hostCalls.Hit();
         if (round.dropped && !round.stop)
             g_dropped.Hit();
+        if (!calls.empty() && round.crlf)
+            g_crlf.Hit();
+        if (!calls.empty() && round.menuRest && !round.paths.empty())
+            g_menuRest.Hit();
         Require((result == -1) == round.stop,
             "the console stops exactly where the model does: at the exit letter or the input's end");
         if (round.stop)

@@ -103,15 +103,37 @@ const char* StatusText(int status)
 
 // ---- Answers typed on standard input ----
 
+// The next character typed; a line end written CR LF reads as one '\n' (a CR alone is a
+// character).
+int GetChar()
+{
+    int c = std::getchar();
+    if (c == '\r') {
+        int next = std::getchar();
+        if (next == '\n')
+            return next;
+        if (next != EOF)
+            std::ungetc(next, stdin);
+    }
+    return c;
+}
+
+// Reads and drops the rest of the menu's line: a file test's answers are the lines after it.
+void SkipRestOfLine()
+{
+    int c;
+    while ((c = GetChar()) != EOF && c != '\n') {}
+}
+
 enum class Answer { Read, Dropped, End };
 
 const size_t kAnswerMax = 255;  // characters of one answer line
 
-// Prompts and reads one answer line, cut at its line end; a line that is only a line end is read
-// again. A line that cannot be a file name is read to its end and dropped whole: one longer than
-// 255 characters, or one holding a NUL byte (as a C string it would end there and name another
-// file). A last line that the input ends before its line end counts as not typed: it may have been
-// cut short of the name meant.
+// Prompts and reads one answer line, cut at its line end (LF or CR LF); a line that is only a line
+// end is read again. A line that cannot be a file name is read to its end and dropped whole: one
+// longer than 255 characters, or one holding a NUL byte (as a C string it would end there and name
+// another file). A last line that the input ends before its line end counts as not typed: it may
+// have been cut short of the name meant.
 Answer Ask(const char* prompt, char (&answer)[kAnswerMax + 1])
 {
     std::printf("%s", prompt);
@@ -121,7 +143,7 @@ Answer Ask(const char* prompt, char (&answer)[kAnswerMax + 1])
         bool tooLong = false;
         bool nul = false;
         int c;
-        while ((c = std::getchar()) != EOF && c != '\n') {
+        while ((c = GetChar()) != EOF && c != '\n') {
             nul = nul || c == '\0';
             if (length < kAnswerMax)
                 answer[length++] = static_cast<char>(c);
@@ -190,25 +212,30 @@ int GetWirelessNetworkSettings()
     return TEST_IO_GetNetworkSettings(HOA_NETWORK_WIRELESS);
 }
 
+enum Reads : bool { kLetterOnly = false, kAnswerLines = true };
+
 struct Entry {
     char letter;
     const char* line;    // in the menu
     const char* banner;  // when chosen
     int (*test)();       // null: the exit letter
+    Reads reads;         // answer lines: they begin on the line after the letter's
 };
 
 const Entry kMenu[] = {
-    {'a', "   a: get available storage", "## A key => get available storage !!", TEST_IO_GetAvailableStorage},
-    {'c', "   c: copy file", "## C key => copy file !!", TEST_IO_CopyFile},
-    {'d', "   d: delete file", "## D key => delete file !!", TEST_IO_DeleteFile},
-    {'f', "   f: move file", "## F key => move file !!", TEST_IO_MoveFile},
-    {'s', "   s: get storage path", "## S key => get storage path !!", TEST_IO_GetStoragePath},
-    {'m', "   m: get wired network setting", "## M key => get wired network setting !!", GetWiredNetworkSettings},
-    {'n', "   n: set network setting", "## N key => set network setting !!", TEST_IO_SetNetworkSettings},
+    {'a', "   a: get available storage", "## A key => get available storage !!", TEST_IO_GetAvailableStorage,
+        kLetterOnly},
+    {'c', "   c: copy file", "## C key => copy file !!", TEST_IO_CopyFile, kAnswerLines},
+    {'d', "   d: delete file", "## D key => delete file !!", TEST_IO_DeleteFile, kAnswerLines},
+    {'f', "   f: move file", "## F key => move file !!", TEST_IO_MoveFile, kAnswerLines},
+    {'s', "   s: get storage path", "## S key => get storage path !!", TEST_IO_GetStoragePath, kLetterOnly},
+    {'m', "   m: get wired network setting", "## M key => get wired network setting !!", GetWiredNetworkSettings,
+        kLetterOnly},
+    {'n', "   n: set network setting", "## N key => set network setting !!", TEST_IO_SetNetworkSettings, kLetterOnly},
     {'i', "   i: get wireless network setting", "## I key => get wireless network setting !!",
-        GetWirelessNetworkSettings},
-    {'t', "   t: get network status", "## T key => get network status !!", TEST_IO_GetNetworkStatus},
-    {'e', "   e: exit program", "## E key => EXIT program !!", nullptr},
+        GetWirelessNetworkSettings, kLetterOnly},
+    {'t', "   t: get network status", "## T key => get network status !!", TEST_IO_GetNetworkStatus, kLetterOnly},
+    {'e', "   e: exit program", "## E key => EXIT program !!", nullptr, kLetterOnly},
 };
 
 }  // namespace
@@ -222,15 +249,17 @@ int Run(void)
         std::printf("%s\n", entry.line);
     std::printf("\n   Input key:");
     std::fflush(stdout);
-    int c = std::getchar();
+    int c = GetChar();
     if (c == '\n')
-        c = std::getchar();
+        c = GetChar();
     std::printf("\n");
     if (c == EOF)
         return kStop;
     for (const Entry& entry : kMenu) {
         if (entry.letter == c) {
             std::printf("%s\n", entry.banner);
+            if (entry.reads == kAnswerLines)
+                SkipRestOfLine();
             return entry.test != nullptr ? entry.test() : kStop;
         }
     }

@@ -391,6 +391,45 @@ TEST_F(ConsoleTest, ADroppedAnswerEndsItsWholeDialogue)
     EXPECT_EQ(testkit::ReadFile(source), "content");
 }
 
+// Lines may end with CR LF, and the rest of the menu's line is no answer: a file test's answers are
+// the lines after the letter's, so that none of them runs as command letters.
+TEST_F(ConsoleTest, AnswersAreTheLinesAfterTheMenusLineEvenWhenLinesEndWithCrLf)
+{
+    const std::string longest = (dir_ / std::string(254 - dir_.string().size(), 'v')).string();
+    ASSERT_EQ(longest.size(), 255u);
+    const std::string overLong(256, 'v');
+    const std::string tooLong = "\ninput too long (at most 255 characters)\n";
+    const std::string copy = "## C key => copy file !!\ninput source file : input destination file : ";
+    const std::string move = "## F key => move file !!\ninput source file : input destination file : ";
+    const std::string remove = "## D key => delete file !!\ninput source file : ";
+    const Env storages = {{"HESTO_STORAGE", kStorages}};
+
+    const Case cases[] = {
+        {"delete, then a letter", storages, "d\r\nvictim\r\na\r\ne\r\n", {remove, kStorageRound, kExit},
+            {"HOA_IO_DeleteFile victim 1", "HOA_IO_GetAvailableStorage"}},
+        {"copy", {}, "c\r\nsource\r\ncopy\r\ne\r\n", {copy, kExit}, {"HOA_IO_CopyFile source copy"}},
+        {"move after empty lines", {}, "f\r\n\r\nsource\r\n\r\n\nmoved\r\ne\r\n", {move, kExit},
+            {"HOA_IO_MoveFile source moved"}},
+        {"an answer of 255 characters", {}, "d\r\n" + longest + "\r\ne\r\n", {remove, kExit},
+            {"HOA_IO_DeleteFile " + longest + " 1"}},
+        {"a dropped answer", storages, "c\r\n" + overLong + "\r\n/mnt/x\r\na\r\ne\r\n",
+            {"## C key => copy file !!\ninput source file : " + tooLong + "input destination file : ", kStorageRound,
+                kExit},
+            {"HOA_IO_GetAvailableStorage"}},
+        {"the rest of the menu's line", {}, "dkeep\nvictim\ne\n", {remove, kExit}, {"HOA_IO_DeleteFile victim 1"}},
+        {"the rest of the menu's line with CR LF", {}, "c \r\nsource\r\ncopy\r\ne\r\n", {copy, kExit},
+            {"HOA_IO_CopyFile source copy"}},
+        // A CR alone ends no line: the menu reads it as a letter.
+        {"a CR alone", {}, "\re\n", {"## \r key => ??\n", kExit}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : {(dir_ / "victim").string(), (dir_ / "source").string(), longest})
+            testkit::WriteFile(file, "content");
+        Check(c);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "copy") && fs::exists(dir_ / "moved"));
+}
+
 TEST_F(ConsoleTest, ALastAnswerWithoutALineEndIsNotUsed)
 {
     const std::string victim = (dir_ / "victim").string(), keep = (dir_ / "keep").string();
