@@ -616,9 +616,18 @@ bool WriteAll(int fd, const char* data, size_t left)
 // The text goes into a fresh file of the owner alone (mode 0600), which then takes the old file's
 // name in one step: a reader that opened the old file, whatever its mode, never sees the new text,
 // and the file holds either the old or the whole new text. Anything at the name but a regular file
-// (a FIFO, a link, a folder) is left as it is and nothing is written.
+// (a FIFO, a link, a folder) is left as it is and nothing is written. A text longer than a getter
+// reads (kFileMaxBytes) is refused, with a log line, and the old file stays: a getter then still
+// answers the text set before.
 void DIAMOPb_Ctrl::save_File(const char* path, AEString text)
 {
+    const char* data = text.CString();
+    const size_t length = std::strlen(data);
+    if (length > diamo::kFileMaxBytes) {
+        DIAMOEDK_log("%s refused: %zu bytes, more than the %zu a file holds; the file stays as it was\n", path, length,
+            diamo::kFileMaxBytes);
+        return;
+    }
     diamo::FileFolder folder(path);
     if (!folder.IsOpen())
         return;
@@ -637,8 +646,7 @@ void DIAMOPb_Ctrl::save_File(const char* path, AEString text)
     }
     if (fd < 0)
         return;
-    const char* data = text.CString();
-    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data, std::strlen(data));
+    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data, length);
     written = ::close(fd) == 0 && written;
     if (!written || ::renameat(folder.Fd(), fresh.c_str(), folder.Fd(), folder.Name()) != 0)
         ::unlinkat(folder.Fd(), fresh.c_str(), 0);

@@ -122,7 +122,7 @@ public:
 
     // Files: written and read whole, only as regular files in their own folder (DIAMOFiles.h);
     // never through a symbolic link, a FIFO, a device or a folder. A file larger than
-    // kFileMaxBytes is not read.
+    // kFileMaxBytes is not read, and a text longer than that is not written (the old file stays).
     void save_File(const char* path, AEString text);
     void read_File(const char* path, char*& out);  // out: malloc'ed, NUL-terminated, or null
     int remove_File(const char* path);

@@ -389,6 +389,49 @@ TEST_F(EdkTest, GettersReadAFileOfAtMostTheBound)
     }
 }
 
+// What a getter answers after a setter is the text set or the one before: a text the getter would
+// refuse is refused by the setter, which says so in its log, and the old file stays.
+TEST_F(EdkTest, SettersRefuseATextAboveTheBoundAndKeepTheOldFile)
+{
+    Runtime& rt = Runtime::Get();
+    BeginMovie();
+    const std::string largest(diamo::kFileMaxBytes, 'k');
+    const std::string above = largest + "k";
+    // Each file's setter with a text (the resume pair is written by media-control state 5, each
+    // file with its own argument; the state's log shows both game times).
+    const struct {
+        const char* file;
+        const char* getter;
+        bool credential;
+        std::function<void(const std::string&)> set;
+    } kSetters[] = {
+        {diamo::kPasscodeFile, "getPasscode", true,
+            [&](const std::string& t) { Call("setPasscode", {rt.Str(t.c_str())}); }},
+        {diamo::kSessionKeyFile, "getSessionKey", true,
+            [&](const std::string& t) { Call("setSessionKey", {rt.Str(t.c_str())}); }},
+        {diamo::kResumeFile, "DIAMO_getResumeFile", false,
+            [&](const std::string& t) { MediaControl(5, "", t.c_str(), "0"); }},
+        {diamo::kResumeTimeFile, "DIAMO_getResumeTime", false,
+            [&](const std::string& t) { MediaControl(5, "", "0", t.c_str()); }},
+    };
+    for (const auto& f : kSetters) {
+        SCOPED_TRACE(f.file);
+        f.set("old");
+        ASSERT_EQ(Call(f.getter), "\"old\"");
+        testing::internal::CaptureStdout();
+        f.set(above);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Call(f.getter), "\"old\"");
+        EXPECT_TRUE(testkit::ReadFile(Path(f.file)) == "old") << "the old file stays";
+        EXPECT_NE(log.find(std::string(f.file) + " refused: 4097 bytes"), std::string::npos) << log;
+        EXPECT_TRUE(!f.credential || log.find("kkkk") == std::string::npos) << "a credential is never logged";
+
+        f.set(largest);  // the bound itself is written and read back whole
+        EXPECT_TRUE(Call(f.getter) == "\"" + largest + "\"");
+        fs::remove(Path(f.file));
+    }
+}
+
 TEST_F(EdkTest, AFolderAtAFilePathIsNeitherReadNorReplaced)
 {
     BeginMovie();
