@@ -233,9 +233,10 @@ protected:
     }
 
     // Begins the user's record of state events anew, from what the state announces now (the
-    // callback configured).
+    // callback configured), once no Terminate is under way.
     void Resync()
     {
+        recordTerminates_ = QuietTerminates();
         Api();
         StateAndEvents now = CurrentStateAndEvents();
         static const std::map<int, int> kAnnounced = {
@@ -271,6 +272,7 @@ protected:
     // The events received in a playback are those sent from eventsBefore_ on, in order; the record of
     // state events begins at recordBegins_ of them, after the state event knownBefore_.
     uint64_t eventsBefore_ = 0;
+    uint64_t recordTerminates_ = 0;  // Terminates begun before the record began
     size_t recordBegins_ = 0;
     int knownBefore_ = kNoEvent;
     std::mutex callbackMutex_;  // guards the members below
@@ -321,12 +323,19 @@ TEST_F(RandomPlaybackTest, OperationsFromSeveralThreadsAndTheCallbackWithFaultsK
             received_.clear();
         }
         eventsBefore_ = CurrentStateAndEvents().eventsSent;
+        recordTerminates_ = QuietTerminates();
         recordBegins_ = 0;
         knownBefore_ = kNoEvent;
         quiet_ = false;
         for (int round = 0; round <= kRounds; ++round) {
             // Round 0: the test's thread opens and plays; then each thread makes one call.
             uint64_t terminates = QuietTerminates();
+            if (terminates != recordTerminates_) {
+                // A callback's Terminate came between two rounds: events of the old stream may
+                // have gone out before the next configuration of the callback, and none was sent.
+                Resync();
+                terminates = recordTerminates_;
+            }
             Api();
             std::vector<Op> ops;
             if (round == 0)
@@ -369,7 +378,7 @@ TEST_F(RandomPlaybackTest, OperationsFromSeveralThreadsAndTheCallbackWithFaultsK
             [this] { return inCallback_.load() == 0 && EventsDelivered() && vexapbstandin::LiveBufferThreads() == 0; },
             "the callbacks and the readers to end");
         ExpectNothingOpen("once the callbacks have returned");
-        if (terminatesBegun_.load() == terminates) {
+        if (terminatesBegun_.load() == terminates && terminates == recordTerminates_) {
             ASSERT_NO_FATAL_FAILURE(CheckLastStateEvent("after the last Terminate"));
         }
         ASSERT_EQ(vexapbstandin::LostBuffers(), 0) << "a push buffer never went back to the player";
