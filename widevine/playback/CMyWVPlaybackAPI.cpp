@@ -236,10 +236,8 @@ void EndPlaybackLocked()
     ClosePlayer();
 }
 
-// A call with a session other than the open stream's (a stream closed since, or none at all)
-// touches nothing, and so does a call from the callback of an event sent before the latest Close
-// or Terminate: such a call never reaches a session the adapter has torn down, nor opens anything
-// behind a close.
+// A call from the callback of an event sent before the latest Close or Terminate changes nothing
+// of what is opened after it (see FromStaleCallback).
 bool RefusedCallback()
 {
     if (!FromStaleCallback())
@@ -248,6 +246,10 @@ bool RefusedCallback()
     return true;
 }
 
+// A call with a session other than the open stream's (one replaced by a later OpenURL, one closed
+// since, or none at all) touches nothing, and neither does a refused callback's: such a call never
+// reaches a session the adapter has torn down, acts on no other stream, nor opens anything behind
+// a close. (Close of a replaced session tears it down: see Close.)
 bool Refused(WVSession* session)
 {
     if (RefusedCallback())

@@ -119,7 +119,7 @@ private:
 // Closes and Terminates begun so far (changed under the operation lock). Every event carries the
 // count of its sending; a call from the callback of an event sent before a Close or Terminate
 // began, or of the event Terminate sends, is refused (FromStaleCallback), so such a callback opens
-// nothing behind a close.
+// nothing behind a close, nor ends, silences or reconfigures what is opened after it.
 extern std::atomic<uint64_t> g_closes;
 bool FromStaleCallback();
 
