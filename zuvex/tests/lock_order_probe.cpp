@@ -1,6 +1,8 @@
-// A lock-order inversion for ThreadSanitizer to see, on two threads that DirectFB starts (as DirectFB
-// runs the driver's code): the first takes lock A, then B; once it has ended, the second takes B,
-// then A. No deadlock can happen, yet the lock order has a cycle. By the argument:
+// Lock-order inversions for ThreadSanitizer to see, on threads that DirectFB starts (as DirectFB runs
+// the driver's code): for each of several pairs of locks A and B, one thread takes A, then B; once
+// it has ended, another takes B, then A. No deadlock can happen, yet the lock order has a cycle.
+// ThreadSanitizer misses such a cycle now and then on DirectFB's threads, so there are several
+// pairs: a run shows whether the cycles are reported at all. By the argument:
 //   own       A and B are locks of our own (pthread mutexes)
 //   directfb  A and B are DirectFB's (taken through direct_mutex_lock)
 //   mixed     A is ours, B is DirectFB's
@@ -16,6 +18,8 @@ extern "C" {
 }
 
 namespace {
+
+constexpr int kPairs = 8;
 
 struct Lock {
     bool own;
@@ -38,17 +42,18 @@ struct Lock {
     }
 };
 
-Lock g_a, g_b;
+struct Order {
+    Lock* first;
+    Lock* second;
+};
 
-// arg: null for A then B, else B then A.
 void* TakeInOrder(DirectThread*, void* arg)
 {
-    Lock* first = arg == nullptr ? &g_a : &g_b;
-    Lock* second = arg == nullptr ? &g_b : &g_a;
-    first->Take();
-    second->Take();
-    second->Drop();
-    first->Drop();
+    const Order* order = static_cast<const Order*>(arg);
+    order->first->Take();
+    order->second->Take();
+    order->second->Drop();
+    order->first->Drop();
     return nullptr;
 }
 
@@ -68,15 +73,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lock_order_probe own|directfb|mixed\n");
         return 2;
     }
-    Init(g_a, std::strcmp(mode, "directfb") != 0);
-    Init(g_b, std::strcmp(mode, "own") == 0);
+    static Lock a[kPairs], b[kPairs];
     direct_initialize();
-    static int reverse;
-    for (int i = 0; i < 2; ++i) {
-        DirectThread* thread =
-            direct_thread_create(DTT_DEFAULT, TakeInOrder, i == 0 ? nullptr : &reverse, "lock order");
-        direct_thread_join(thread);
-        direct_thread_destroy(thread);
+    for (int pair = 0; pair < kPairs; ++pair) {
+        Init(a[pair], std::strcmp(mode, "directfb") != 0);
+        Init(b[pair], std::strcmp(mode, "own") == 0);
+        const Order orders[] = {{&a[pair], &b[pair]}, {&b[pair], &a[pair]}};
+        for (const Order& order : orders) {
+            DirectThread* thread =
+                direct_thread_create(DTT_DEFAULT, TakeInOrder, const_cast<Order*>(&order), "lock order");
+            direct_thread_join(thread);
+            direct_thread_destroy(thread);
+        }
     }
     direct_shutdown();
     std::puts("done");

@@ -29,15 +29,14 @@ TEST_P(SuppressionsTest, ALockOrderCycleIsReportedUnlessOneOfItsLocksIsDirectFBs
 {
     testkit::ChildOptions options;
     options.args = {GetParam().mode};
-    options.env = {{"TSAN_OPTIONS", "halt_on_error=1:second_deadlock_stack=1:suppressions=" TSAN_SUPPRESSIONS}};
+    // As the preset runs the tests, but on to the end: each cycle is reported.
+    options.env = {{"TSAN_OPTIONS", "second_deadlock_stack=1:suppressions=" TSAN_SUPPRESSIONS}};
     testkit::ChildRun run = testkit::RunChild(LOCK_ORDER_PROBE, options, std::chrono::seconds(60));
     ASSERT_FALSE(run.timedOut);
     bool reported = run.err.find("WARNING: ThreadSanitizer: lock-order-inversion") != std::string::npos;
     EXPECT_EQ(reported, GetParam().reported) << run.err;
-    if (!GetParam().reported) {
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "done\n");
-    }
+    EXPECT_EQ(run.status, GetParam().reported ? 66 : 0) << run.err;  // ThreadSanitizer's exit code
+    EXPECT_EQ(run.out, "done\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, SuppressionsTest,
