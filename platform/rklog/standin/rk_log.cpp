@@ -277,6 +277,15 @@ std::vector<Line> LinesOf(const std::string& area)
     return out;
 }
 
+std::vector<std::string> TextsOf(const std::string& area, int level)
+{
+    std::vector<std::string> texts;
+    for (const Line& l : LinesOf(area))
+        if (l.level == level)
+            texts.push_back(l.text);
+    return texts;
+}
+
 void ClearLines()
 {
     std::lock_guard<std::mutex> lock(S().m);

@@ -37,6 +37,8 @@ void ActivateAll(bool on);
 // --- observation ---
 std::vector<Line> Lines();
 std::vector<Line> LinesOf(const std::string& area);
+// The texts of the lines of one area at one level, in order.
+std::vector<std::string> TextsOf(const std::string& area, int level);
 void ClearLines();
 std::vector<std::string> Calls();
 int AreaId(const std::string& name);         // -1 when never registered

@@ -535,13 +535,13 @@ constexpr bool SameName(const char* a, const char* b)
 #define RKWSLIB_ASYNC(method)                                                                                          \
     static_assert(SameName(RKWSLibRequests::method.name, #method) && RKWSLibRequests::method.call == &RKWSLib::method, \
         "the request row RKWSLibRequests::" #method " names another method or call");                                  \
-    static_assert(RKWSLibRequests::method.Count(PropertyKind::Int) <= RequestRecord::kMaxNumbers,                      \
+    static_assert(RKWSLibRequests::method.Fits(PropertyKind::Int),                                                     \
         "the request row of " #method " reads more integer properties than RequestRecord::numbers holds");             \
-    static_assert(RKWSLibRequests::method.Count(PropertyKind::String) <= RequestRecord::kMaxTexts,                     \
+    static_assert(RKWSLibRequests::method.Fits(PropertyKind::String),                                                  \
         "the request row of " #method " reads more text properties than RequestRecord::texts holds");                  \
-    static_assert(RKWSLibRequests::method.Count(PropertyKind::Bool) <= 1,                                              \
+    static_assert(RKWSLibRequests::method.Fits(PropertyKind::Bool),                                                    \
         "the request row of " #method " reads more than one boolean property (RequestRecord::flag)");                  \
-    static_assert(RKWSLibRequests::method.Count(PropertyKind::IntArray) <= 1,                                          \
+    static_assert(RKWSLibRequests::method.Fits(PropertyKind::IntArray),                                                \
         "the request row of " #method " reads more than one Array property (RequestRecord::ids)");
 #define RKWSLIB_METHOD(method)
 #define RKWSLIB_STATIC(method)

@@ -34,6 +34,12 @@ struct RequestRecord {
     AEString texts[kMaxTexts];
     bool flag = false;  // the one Bool property
     AEArray<int> ids;   // the one IntArray property
+
+    // How many properties of the kind the record holds.
+    static constexpr int Slots(PropertyKind kind)
+    {
+        return kind == PropertyKind::Int ? kMaxNumbers : kind == PropertyKind::String ? kMaxTexts : 1;
+    }
 };
 
 // The body's log line after the call.
@@ -61,12 +67,12 @@ struct AsyncMethod {
             n += p.kind == kind ? 1 : 0;
         return n;
     }
-    // Whether the request record holds every property of the row.
+    // Whether the request record holds every property of the kind, and every property of the row.
+    constexpr bool Fits(PropertyKind kind) const { return Count(kind) <= RequestRecord::Slots(kind); }
     constexpr bool FitsRecord() const
     {
-        return Count(PropertyKind::Int) <= RequestRecord::kMaxNumbers &&
-            Count(PropertyKind::String) <= RequestRecord::kMaxTexts && Count(PropertyKind::Bool) <= 1 &&
-            Count(PropertyKind::IntArray) <= 1;
+        return Fits(PropertyKind::Int) && Fits(PropertyKind::String) && Fits(PropertyKind::Bool) &&
+            Fits(PropertyKind::IntArray);
     }
 };
 

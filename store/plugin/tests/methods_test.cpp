@@ -301,11 +301,7 @@ TEST_F(StoreTest, GetTitlesLogsItsRequestWithIntegers)
     Request(ws_, "getTitles",
         rt.NewObject({{"genreid", rt.Int(12)}, {"CurrentPageNumber", rt.Int(2)}, {"ItemsPerPage", rt.Int(25)},
             {"purchasetype", rt.Int(1)}}));
-    std::vector<std::string> detail;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.level == 8)
-            detail.push_back(l.text);
-    EXPECT_EQ(detail,
+    EXPECT_EQ(rklogstandin::TextsOf("RK_WSAE", 8),
         std::vector<std::string>{
             "RKWSLibAE::getTitles, parameters geneeid:12, currentPageNo:2,itemsPerPage:25, purchaseType:1 "});
 }

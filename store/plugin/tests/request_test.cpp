@@ -12,15 +12,6 @@ using namespace storetest;
 
 const ::testing::Environment* const kPeer = ::testing::AddGlobalTestEnvironment(ServicePeer());
 
-std::vector<std::string> LogTexts(int level)
-{
-    std::vector<std::string> texts;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.level == level)
-            texts.push_back(l.text);
-    return texts;
-}
-
 TEST_F(StoreTest, TheConventionsChecksInOrderLeaveTheCallbackAlone)
 {
     Runtime& rt = Runtime::Get();
@@ -72,7 +63,7 @@ TEST_F(StoreTest, TheConventionsChecksInOrderLeaveTheCallbackAlone)
     }
     EXPECT_FALSE(rt.UpdatesStarted(ws_));
     EXPECT_FALSE(rt.UpdatesStarted(initialized));
-    std::vector<std::string> errors = LogTexts(1);
+    std::vector<std::string> errors = rklogstandin::TextsOf("RK_WSAE", 1);
     EXPECT_EQ(std::count(errors.begin(), errors.end(), "RKWSLibAE::init left since Already initialized!"), 2);
 }
 
@@ -93,7 +84,7 @@ TEST_F(StoreTest, OnCompleteComesOnTheRuntimeThreadWithTheStatusUnchanged)
     EXPECT_EQ(calledOn, std::this_thread::get_id());
     EXPECT_FALSE(rt.UpdatesStarted(ws_));
     EXPECT_EQ(rt.RefCount(callback), 0);
-    EXPECT_EQ(LogTexts(4).back(), "Exiting RKWSLibAE::init") << "the handler's own trace";
+    EXPECT_EQ(rklogstandin::TextsOf("RK_WSAE", 4).back(), "Exiting RKWSLibAE::init") << "the handler's own trace";
 
     // A failed set-up: the client's status as it is, false, and the object stays uninitialized.
     ASObject* other = New();
@@ -113,7 +104,7 @@ TEST_F(StoreTest, ACatalogueRequestEndToEnd)
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().requestLine, "POST /api/RealTimeBrowse.asmx HTTP/1.1");
     EXPECT_EQ(requests.back().Header("User-Agent"), "RKSDK: fw-7|2.1 RKMODEL:BD-1");
-    std::vector<std::string> trace = LogTexts(4);
+    std::vector<std::string> trace = rklogstandin::TextsOf("RK_WSAE", 4);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "RKWSLib::getNavigation, ret:0"), trace.end());
 
     // A failure travels as the client's status, with the value of the record it left.
@@ -157,7 +148,7 @@ TEST_F(StoreTest, DestroyingTheObjectWhileARequestRunsWaitsAndDeliversNothing)
     objects_.erase(std::find(objects_.begin(), objects_.end(), ws_));
     // The worker's own line, written once its call returned (the service counts a connection as
     // served only after it has closed it, which may come later).
-    std::vector<std::string> trace = LogTexts(4);
+    std::vector<std::string> trace = rklogstandin::TextsOf("RK_WSAE", 4);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "RKWSLib::getNavigation, ret:0"), trace.end())
         << "the worker's request ended first";
     rt.PumpOnce();

@@ -59,11 +59,7 @@ TEST_F(StoreTest, AWorkerThatCannotStartAnswersMinusFiveAndKeepsNothing)
     EXPECT_EQ(rt.RefCount(callback), 0) << "the callback is not kept";
     EXPECT_EQ(rt.LiveBlocks(), blocks) << "the request record is gone";
     EXPECT_FALSE(rt.UpdatesStarted(ws_));
-    std::vector<std::string> errors;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.level == 1)
-            errors.push_back(l.text);
-    EXPECT_EQ(errors, std::vector<std::string>{"Failed to launch worker thread: init!"});
+    EXPECT_EQ(rklogstandin::TextsOf("RK_WSAE", 1), std::vector<std::string>{"Failed to launch worker thread: init!"});
     EXPECT_EQ(Init(ws_), "onComplete(0,true)") << "the next request starts at once";
 }
 
@@ -100,11 +96,7 @@ TEST_F(ThreadJoinTest, AJoinThatFailsIsNotCountedAsAJoin)
     RKThread::DestroyThread(t);
     EXPECT_EQ(t_joins, 1) << "the thread is joined once its join succeeds";
     EXPECT_EQ(Runtime::Get().LiveBlocks(), 0u);
-    std::vector<std::string> errors;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.level == 1)
-            errors.push_back(l.text);
-    EXPECT_EQ(errors,
+    EXPECT_EQ(rklogstandin::TextsOf("RK_WSAE", 1),
         (std::vector<std::string>{"RKThread: pthread_join failed (22)", "RKThread: pthread_join failed (22)",
             "RKThread::DestroyThread: the thread was not joined; the object stays"}));
 }

@@ -193,16 +193,6 @@ struct SelfCallingBody {
     }
 };
 
-// The level-1 lines of the store's log area.
-std::vector<std::string> Errors()
-{
-    std::vector<std::string> texts;
-    for (const rklogstandin::Line& l : rklogstandin::LinesOf("RK_WSAE"))
-        if (l.level == 1)
-            texts.push_back(l.text);
-    return texts;
-}
-
 TEST_F(ThreadTest, AWorkersWaitForItselfIsRefusedAndCountsAsNoJoin)
 {
     const char* const kOwnEnd = "RKThread: a thread cannot wait for its own end";
@@ -253,7 +243,7 @@ TEST_F(ThreadTest, AWorkersWaitForItselfIsRefusedAndCountsAsNoJoin)
         EXPECT_EQ(events.Calls(),
             (std::vector<std::string>{
                 "own call returned", "body returned", "worker thread ended", "owner's wait returned"}));
-        EXPECT_EQ(Errors(), c.logged);
+        EXPECT_EQ(rklogstandin::TextsOf("RK_WSAE", 1), c.logged);
         RKThread::DestroyThread(t);
         EXPECT_EQ(rtstandin::Runtime::Get().LiveBlocks(), 0u) << "the owner destroyed the object";
     }
