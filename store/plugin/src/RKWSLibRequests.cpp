@@ -3,8 +3,6 @@
 // worker's body.
 #include "RKWSLibRequests.h"
 
-#include <cstring>
-
 #include "RKThread.h"
 #include "RKWSAELog.h"
 #include "RKWSLib.h"
@@ -64,22 +62,6 @@ bool ReadRequest(const AsyncMethod& method, ASObject* request, RequestRecord& re
 }
 
 }  // namespace
-
-// --- the rows by name ---
-
-const AsyncMethod* RKWSLibRequests::Find(const char* name)
-{
-    static const AsyncMethod* const rows[] = {
-#define RKWSLIB_ASYNC(name) &RKWSLibRequests::name,
-#define RKWSLIB_METHOD(name)
-#define RKWSLIB_STATIC(name)
-#include "RKWSLibMethods.h"
-    };
-    for (const AsyncMethod* row : rows)
-        if (std::strcmp(row->name, name) == 0)
-            return row;
-    return nullptr;
-}
 
 // --- the handler ---
 

@@ -82,9 +82,6 @@ struct RKWSLibRequests {
 #define RKWSLIB_METHOD(name)
 #define RKWSLIB_STATIC(name)
 #include "RKWSLibMethods.h"
-
-    // The row of an asynchronous method by its name, or null.
-    static const AsyncMethod* Find(const char* name);
 };
 
 #endif  // RKWSLIB_REQUESTS_H

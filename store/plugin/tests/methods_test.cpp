@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
-#include "RKWSLibRequests.h"
 #include "StoreTestSupport.h"
 #include "TempFiles.h"
 
@@ -232,7 +232,14 @@ TEST_F(StoreTest, EveryMethodOfTheClassHasItsRow)
             methods = r.methods;
     ASSERT_FALSE(methods.empty());
     const std::vector<MethodCase> cases = Cases();
-    auto asynchronous = [](const std::string& method) { return RKWSLibRequests::Find(method.c_str()) != nullptr; };
+    // The asynchronous methods, from the class's one list of its methods.
+    const std::set<std::string> kAsynchronous = {
+#define RKWSLIB_ASYNC(name) #name,
+#define RKWSLIB_METHOD(name)
+#define RKWSLIB_STATIC(name)
+#include "RKWSLibMethods.h"
+    };
+    auto asynchronous = [&](const std::string& method) { return kAsynchronous.count(method) != 0; };
     auto hasCase = [&](const std::string& method) {
         return std::any_of(cases.begin(), cases.end(), [&](const MethodCase& c) { return method == c.method; });
     };
@@ -241,7 +248,7 @@ TEST_F(StoreTest, EveryMethodOfTheClassHasItsRow)
             [&](const SynchronousCase& c) { return method == c.method; });
     };
     for (const std::string& method : methods) {
-        if (RKWSLibRequests::Find(method.c_str()) == &RKWSLibRequests::init)
+        if (method == "init")
             continue;
         if (asynchronous(method))
             EXPECT_TRUE(hasCase(method)) << "the asynchronous method " << method << " has no row in Cases()";
